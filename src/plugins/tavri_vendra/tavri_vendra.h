@@ -1,0 +1,133 @@
+/*
+ * tavri_vendra.h - declarations of the tavri_vendra plug-in.
+ *
+ * The plug-in turns ISS telemetry into the motion of scene nodes: the Earth
+ * under the station, the horizon height, the ground-track heading, the
+ * attitude indicators and a state indicator.  All lasting state is
+ * file-scope and zero at load; nothing is allocated or freed.
+ */
+#ifndef TAVRI_VENDRA_H
+#define TAVRI_VENDRA_H
+
+#include <stdint.h>
+
+#include "rnp.h"
+#include "tavri.h"
+#include "tavri_keshisp_comm.h"
+#include "univ_time.h"
+
+/* Classical orbital elements and derived quantities; metres, seconds,
+ * radians. */
+typedef struct ORBITAL_ELEMENTS {
+    double semi_major_axis;  /* a; r_mag if circular, 0 if parabolic, < 0 if hyperbolic */
+    double semiparam;        /* p */
+    double e_mag;            /* eccentricity */
+    double inclination;      /* [0, pi] */
+    double arg_periapsis;    /* [0, 2pi]; longitude of periapsis if equatorial */
+    double long_asc_node;    /* [0, 2pi]; 0 if equatorial */
+    double r_mag;            /* distance at the last conversion */
+    double vel_mag;          /* speed at the last conversion */
+    double true_anom;        /* nu; argument of latitude / true longitude if circular */
+    double mean_anom;        /* M, never reduced */
+    double mean_motion;      /* n, rad/s */
+    double orbital_anom;     /* E, H, B or nu, by orbit class */
+    double sin_v;            /* sin(true_anom) */
+    double cos_v;            /* cos(true_anom) */
+    double orb_energy;       /* v^2/2 - mu/r */
+    double orb_ang_momentum; /* |r x v| */
+} ORBITAL_ELEMENTS;
+
+/* Orbit classes: one tolerance for every test of the orbit mechanics. */
+constexpr double ORBIT_TOLERANCE = 1e-15;
+inline bool orbit_is_circular(double e) { return e < ORBIT_TOLERANCE; }
+inline bool orbit_is_elliptic(double e) { return !orbit_is_circular(e) && e < 1.0 - ORBIT_TOLERANCE; }
+inline bool orbit_is_hyperbolic(double e)
+{
+    return !orbit_is_circular(e) && !orbit_is_elliptic(e) && e > 1.0 + ORBIT_TOLERANCE;
+}
+inline bool orbit_is_parabolic(double e)
+{
+    return !orbit_is_circular(e) && !orbit_is_elliptic(e) && !orbit_is_hyperbolic(e);
+}
+constexpr double ORBIT_PI = 3.141592653589793;
+constexpr double ORBIT_TWO_PI = 6.283185307179586;
+inline bool orbit_is_prograde_equatorial(double i) { return i < ORBIT_TOLERANCE; }
+inline bool orbit_is_retrograde_equatorial(double i) { return i > ORBIT_PI - ORBIT_TOLERANCE; }
+inline bool orbit_is_equatorial(double i)
+{
+    return orbit_is_prograde_equatorial(i) || orbit_is_retrograde_equatorial(i);
+}
+
+/* Fixed settings. */
+constexpr double MAX_POSITION_DIFF = 1000.0;    /* m, per axis */
+constexpr int32_t MAX_CONSECUTIVE_MISMATCH = 50; /* samples in a row */
+constexpr int32_t VRD_FLASH_NODE = 2;           /* EARTH attrib flag enabling the cycle */
+
+/* Earth's gravitational parameter used by the frame cycle, m^3/s^2. */
+constexpr double VENDRA_MU = 3.986012e14;
+
+/* ---- Shared state (plugin_state.cpp) ---------------------------------- */
+extern int32_t earth_node, earth_dir_node, horizon_node, iss_state_node, j2_att_node,
+    iss_att_node, iss_pos_node, solar_att_node;
+extern int32_t debug_state, debug_oe;
+extern TAVRI_KESHISP_COMM *kesh_isp_comm;
+extern double start_time;
+extern double LastISSTimeTag;
+extern double StaleTime;
+extern ORBITAL_ELEMENTS OE;
+extern RNP rnp;
+extern UTIME myutime;
+constexpr int LOG_BUFFER_SIZE = 512;
+extern char LogBuffer[LOG_BUFFER_SIZE];
+
+/* The node of the current scene with index node_id, or null when the index
+ * names no node of it: every node access of the plug-in goes through here. */
+TVS_NODE *scene_node(int32_t node_id);
+/* TVF_ModifiedNode for a node of the current scene; nothing otherwise. */
+void notice_node(int32_t node_id, int32_t mask);
+
+/* ---- Plug-in frame (tavri_vendra.cpp, frame_cycle.cpp, state_keeping.cpp) */
+extern "C" int32_t TVF_InitializePluginCB(TVS_PLUGIN *plugin);
+void UpdateState(void);
+void initialize_orbital_state(const double inertial_pos[3], const double inertial_vel[3]);
+int32_t CheckDataValidity(const double reportedPos[3], const double estimatedpos[3]);
+
+/* ---- Telemetry readers (telemetry_readers.cpp) ------------------------- */
+int32_t GetISSTimeTag(double *TimeTag);
+int32_t GetISSPosVel(double pos[3], double vel[3]);
+int32_t GetSolarLOS(double SLOS[3]);
+int32_t GetJ2000Quat(double J2Quat[4]);
+int32_t GetISSLVLH(double LVLH[4]);
+
+/* ---- Orbit mechanics (kepler_solvers.cpp, anomaly_conversions.cpp,
+ *      orbit_elements.cpp, orbit_propagation.cpp) ------------------------ */
+int32_t KepEqtnE(double M, double e, double *E);
+int32_t KepEqtnH(double M, double e, double *H);
+int32_t KepEqtnB(double M, double *B);
+void mean_anom_to_nu(ORBITAL_ELEMENTS *OE, double dt);
+void nu_to_anomalies(ORBITAL_ELEMENTS *OE);
+/* Guarded magnitude: components below 2^-511 in size count as 0. */
+double guarded_magnitude(const double v[3]);
+void orb_car_to_elem(const double pos[3], const double vel[3], double mu, ORBITAL_ELEMENTS *OE);
+void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], double vel[3]);
+void get_estimated_position(double mu, ORBITAL_ELEMENTS *OE, double dt, double estimated_pos[3],
+                            double estimated_vel[3]);
+
+/* ---- Ground position (ground_position.cpp, ground_heading.cpp) --------- */
+void Get_ECEF_Frame(double ecef_pos[3], const double inertial_pos[3]);
+/* Geodetic latitude, longitude (degrees) and altitude (km) of an Earth-fixed
+ * position in metres, in single precision.  Returns the number of Newton
+ * passes, or -1 with the failure result (latitude -1, altitude -1). */
+int32_t geodetic_lat_long_alt(const double pos[3], float *lat, float *lon, float *alt);
+void CalcLatLong_PCS(const double pos[3]);
+double calculate_orb_dir(double lat, double lon);
+double avg_orb_dir(double current_orb_dir);
+
+/* ---- Attitude display (attitude_rotations.cpp, attitude_nodes.cpp) ----- */
+void quat2euler(double ang_YPR[3], const double quat[4]);
+void euler231(double angle[3], const double mat[3][3]);
+void UpdateISSAttitude(void);
+void UpdateJ2000Attitude(void);
+void UpdateSunLOSAttitude(void);
+
+#endif /* TAVRI_VENDRA_H */

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# tavri.sh run   - set up, build, and run tavri-run on its built-in ISS simulation
+# tavri.sh test  - set up, build, and run every test (also under sanitizers)
+# tavri.sh build - set up and build only
+# Extra arguments after "run" go to tavri-run.
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+scripts/setup-deps.sh
+
+build() { # build <dir> <cmake options...>
+  local dir=$1
+  shift
+  cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+cmd=${1:-run}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  build)
+    build build
+    ;;
+  run)
+    build build >/dev/null
+    mkdir -p "$ROOT/tavri-run-output"
+    exec build/tavri-run --out-dir "$ROOT/tavri-run-output" "$@"
+    ;;
+  test)
+    build build
+    ctest --test-dir build -j "$JOBS" --output-on-failure
+    build build-sanitize -DTAVRI_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-sanitize -j "$JOBS" --output-on-failure
+    ;;
+  *)
+    echo "usage: $0 run [tavri-run options] | test | build" >&2
+    exit 2
+    ;;
+esac
