@@ -11,7 +11,8 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 struct PluginRecord {
     TVS_PLUGIN plugin{};
@@ -60,7 +61,10 @@ std::deque<PluginRecord> &plugin_records()
     return records;
 }
 
-void counting_execute_core() { ++host().counters.execute_core_calls; }
+void counting_execute_core()
+{
+    ++host().counters.execute_core_calls;
+}
 
 void add_log_entry(tavri_host::Level level, const char *text, const char *file, std::int32_t line)
 {
@@ -178,7 +182,8 @@ void TVF_LogWarningF(const char *text, const char *file, std::int32_t line)
 
 } // extern "C"
 
-namespace tavri_host {
+namespace tavri_host
+{
 
 void reset()
 {
@@ -206,9 +211,18 @@ void reset()
     TVV_double_on = 0;
 }
 
-void publish_data(const std::string &name, void *record) { host().shared_data[name] = record; }
-void withdraw_data(const std::string &name) { host().shared_data.erase(name); }
-std::int64_t data_lookups() { return host().data_lookups; }
+void publish_data(const std::string &name, void *record)
+{
+    host().shared_data[name] = record;
+}
+void withdraw_data(const std::string &name)
+{
+    host().shared_data.erase(name);
+}
+std::int64_t data_lookups()
+{
+    return host().data_lookups;
+}
 
 std::int32_t add_node(const std::string &name)
 {
@@ -236,7 +250,10 @@ TVS_NODE *node(const std::string &name)
     return nullptr;
 }
 
-std::int64_t node_lookups() { return host().node_lookups; }
+std::int64_t node_lookups()
+{
+    return host().node_lookups;
+}
 
 void set_seconds(double t)
 {
@@ -259,14 +276,14 @@ LoadResult load_plugin(const std::string &path, const std::vector<std::string> &
     void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char *why = dlerror();
-        result.error = "cannot load plug-in module '" + path + "': " + (why ? why : "unknown error");
+        result.error =
+            "cannot load plug-in module '" + path + "': " + (why ? why : "unknown error");
         return result;
     }
     dlerror();
     void *entry = dlsym(handle, "TVF_InitializePluginCB");
     if (entry == nullptr) {
-        result.error =
-            "plug-in module '" + path + "' has no entry point TVF_InitializePluginCB";
+        result.error = "plug-in module '" + path + "' has no entry point TVF_InitializePluginCB";
         dlclose(handle);
         return result;
     }
@@ -288,7 +305,10 @@ LoadResult load_plugin(const std::string &path, const std::vector<std::string> &
     return result;
 }
 
-std::size_t installed_function_count() { return host().functions.size(); }
+std::size_t installed_function_count()
+{
+    return host().functions.size();
+}
 
 void run_frame()
 {
@@ -296,25 +316,59 @@ void run_frame()
         f.func();
 }
 
-const Counters &counters() { return host().counters; }
-int bracket_depth() { return host().depth; }
-void record_notices(bool on) { host().record_notices = on; }
-const std::vector<ModifiedNotice> &notices() { return host().notices; }
-void clear_notices() { host().notices.clear(); }
+const Counters &counters()
+{
+    return host().counters;
+}
+int bracket_depth()
+{
+    return host().depth;
+}
+void record_notices(bool on)
+{
+    host().record_notices = on;
+}
+const std::vector<ModifiedNotice> &notices()
+{
+    return host().notices;
+}
+void clear_notices()
+{
+    host().notices.clear();
+}
 
-void record_log(bool on) { host().record_log = on; }
-const std::vector<LogEntry> &log_entries() { return host().log; }
-void clear_log() { host().log.clear(); }
-void set_log_sink(std::function<void(const LogEntry &)> sink) { host().sink = std::move(sink); }
+void record_log(bool on)
+{
+    host().record_log = on;
+}
+const std::vector<LogEntry> &log_entries()
+{
+    return host().log;
+}
+void clear_log()
+{
+    host().log.clear();
+}
+void set_log_sink(std::function<void(const LogEntry &)> sink)
+{
+    host().sink = std::move(sink);
+}
 
 void default_log_sink(const LogEntry &entry)
 {
-    std::fprintf(stderr, "[tavri %s] %s:%d: %s%s", entry.level == Level::status ? "status" : "warning",
-                 entry.file.c_str(), entry.line, entry.text.c_str(),
+    std::fprintf(stderr, "[tavri %s] %s:%d: %s%s",
+                 entry.level == Level::status ? "status" : "warning", entry.file.c_str(),
+                 entry.line, entry.text.c_str(),
                  (!entry.text.empty() && entry.text.back() == '\n') ? "" : "\n");
 }
 
-const std::vector<VersionEntry> &versions() { return host().versions; }
-const std::vector<InstalledFunction> &installed_functions() { return host().functions; }
+const std::vector<VersionEntry> &versions()
+{
+    return host().versions;
+}
+const std::vector<InstalledFunction> &installed_functions()
+{
+    return host().functions;
+}
 
 } // namespace tavri_host

@@ -17,7 +17,8 @@
 
 #include "tavri.h"
 
-namespace tavri_host {
+namespace tavri_host
+{
 
 /* Clears every piece of host state: shared data, scene, installed functions,
  * plug-ins, log, notices, counters, versions; the clock goes back to
@@ -46,9 +47,9 @@ void use_real_time();
 
 /* ---- Plug-ins ---------------------------------------------------------- */
 struct LoadResult {
-    bool loaded = false;      /* module opened and entry point found */
-    std::int32_t status = 0;  /* what the entry point returned */
-    std::string error;        /* why it could not be loaded */
+    bool loaded = false;     /* module opened and entry point found */
+    std::int32_t status = 0; /* what the entry point returned */
+    std::string error;       /* why it could not be loaded */
     TVS_PLUGIN *plugin = nullptr;
 };
 /* Opens the module at path, finds TVF_InitializePluginCB and calls it with a
@@ -66,13 +67,13 @@ struct ModifiedNotice {
     std::int32_t mask;
 };
 struct Counters {
-    std::int64_t begin_calls = 0;        /* TVF_BgnModifyScene */
-    std::int64_t end_calls = 0;          /* TVF_EndModifyScene */
-    std::int64_t modified_calls = 0;     /* TVF_ModifiedNode */
+    std::int64_t begin_calls = 0;          /* TVF_BgnModifyScene */
+    std::int64_t end_calls = 0;            /* TVF_EndModifyScene */
+    std::int64_t modified_calls = 0;       /* TVF_ModifiedNode */
     std::int64_t unbracketed_modified = 0; /* TVF_ModifiedNode outside a bracket */
     std::int64_t unbalanced_brackets = 0;  /* End without Bgn, Bgn inside a bracket,
                                               or a bracket on another scene */
-    std::int64_t execute_core_calls = 0; /* calls of the host's TVF_ExecuteCore */
+    std::int64_t execute_core_calls = 0;   /* calls of the host's TVF_ExecuteCore */
 };
 const Counters &counters();
 /* Depth of the open modify bracket (0 outside). */

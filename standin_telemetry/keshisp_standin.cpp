@@ -7,8 +7,10 @@
 
 #include "tavri_host.h"
 
-namespace keshisp_standin {
-namespace {
+namespace keshisp_standin
+{
+namespace
+{
 
 struct Item {
     std::string name;
@@ -75,11 +77,16 @@ const std::vector<std::string> &all_names()
 {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n{COARSE_TIME_TAG, FINE_TIME_TAG};
-        for (const char *s : POSITION) n.emplace_back(s);
-        for (const char *s : VELOCITY) n.emplace_back(s);
-        for (const char *s : SOLAR_LOS) n.emplace_back(s);
-        for (const char *s : J2000_QUAT) n.emplace_back(s);
-        for (const char *s : LVLH_QUAT) n.emplace_back(s);
+        for (const char *s : POSITION)
+            n.emplace_back(s);
+        for (const char *s : VELOCITY)
+            n.emplace_back(s);
+        for (const char *s : SOLAR_LOS)
+            n.emplace_back(s);
+        for (const char *s : J2000_QUAT)
+            n.emplace_back(s);
+        for (const char *s : LVLH_QUAT)
+            n.emplace_back(s);
         return n;
     }();
     return names;
@@ -95,9 +102,15 @@ void reset()
     t.count = 0;
 }
 
-TAVRI_KESHISP_COMM *channel() { return &channel_record; }
+TAVRI_KESHISP_COMM *channel()
+{
+    return &channel_record;
+}
 
-void publish() { tavri_host::publish_data("TAVRI_KESHISP_COMM", channel()); }
+void publish()
+{
+    tavri_host::publish_data("TAVRI_KESHISP_COMM", channel());
+}
 
 void set_value(const std::string &name, double value)
 {
@@ -126,9 +139,21 @@ void set_unreadable(const std::string &name, std::int32_t status)
     item(name).status = status == 0 ? 1 : status;
 }
 
-void record_reads(bool on) { telemetry().record = on; }
-const std::vector<std::string> &reads() { return telemetry().reads; }
-void clear_reads() { telemetry().reads.clear(); }
-std::int64_t read_count() { return telemetry().count; }
+void record_reads(bool on)
+{
+    telemetry().record = on;
+}
+const std::vector<std::string> &reads()
+{
+    return telemetry().reads;
+}
+void clear_reads()
+{
+    telemetry().reads.clear();
+}
+std::int64_t read_count()
+{
+    return telemetry().count;
+}
 
 } // namespace keshisp_standin

@@ -16,7 +16,8 @@
 
 #include "tavri_keshisp_comm.h"
 
-namespace keshisp_standin {
+namespace keshisp_standin
+{
 
 /* Telemetry names of the ISS quantities, in the order a reader asks. */
 inline constexpr const char *COARSE_TIME_TAG = "USGNC_PS_Pointing_Coarse_Time_Tag";
@@ -37,8 +38,8 @@ const std::vector<std::string> &all_names();
 /* One complete telemetry sample. */
 struct Sample {
     double coarse_time_tag = 0.0, fine_time_tag = 0.0;
-    double pos[3] = {0, 0, 0};        /* J2000, m */
-    double vel[3] = {0, 0, 0};        /* J2000, m/s */
+    double pos[3] = {0, 0, 0}; /* J2000, m */
+    double vel[3] = {0, 0, 0}; /* J2000, m/s */
     double lvlh_quat[4] = {1, 0, 0, 0};
     double j2000_quat[4] = {1, 0, 0, 0};
     double solar_los[3] = {1, 0, 0};

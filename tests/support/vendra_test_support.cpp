@@ -4,10 +4,12 @@
 
 #include "tavri.h"
 
-namespace vendra_test {
+namespace vendra_test
+{
 
-const char *const NODE_NAMES[8] = {"EARTH",     "EARTH_DIR",        "HORIZON",          "ISS_STATE",
-                                   "J2000_ATT", "ISS_INERTIAL_ATT", "ISS_INERTIAL_POS", "SOLAR_LOS_ATT"};
+const char *const NODE_NAMES[8] = {
+    "EARTH",     "EARTH_DIR",        "HORIZON",          "ISS_STATE",
+    "J2000_ATT", "ISS_INERTIAL_ATT", "ISS_INERTIAL_POS", "SOLAR_LOS_ATT"};
 
 void make_kivo_scene()
 {

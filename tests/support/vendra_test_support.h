@@ -11,10 +11,14 @@
 #include "keshisp_standin.h"
 #include "tavri_host.h"
 
-namespace vendra_test {
+namespace vendra_test
+{
 
 /* Path of the built plug-in module. */
-inline const char *module_path() { return TAVRI_VENDRA_MODULE; }
+inline const char *module_path()
+{
+    return TAVRI_VENDRA_MODULE;
+}
 
 /* Node names of the plug-in, in the order of its lookups. */
 extern const char *const NODE_NAMES[8];

@@ -39,8 +39,14 @@ typedef struct ORBITAL_ELEMENTS {
 
 /* Orbit classes: one tolerance for every test of the orbit mechanics. */
 constexpr double ORBIT_TOLERANCE = 1e-15;
-inline bool orbit_is_circular(double e) { return e < ORBIT_TOLERANCE; }
-inline bool orbit_is_elliptic(double e) { return !orbit_is_circular(e) && e < 1.0 - ORBIT_TOLERANCE; }
+inline bool orbit_is_circular(double e)
+{
+    return e < ORBIT_TOLERANCE;
+}
+inline bool orbit_is_elliptic(double e)
+{
+    return !orbit_is_circular(e) && e < 1.0 - ORBIT_TOLERANCE;
+}
 inline bool orbit_is_hyperbolic(double e)
 {
     return !orbit_is_circular(e) && !orbit_is_elliptic(e) && e > 1.0 + ORBIT_TOLERANCE;
@@ -51,24 +57,30 @@ inline bool orbit_is_parabolic(double e)
 }
 constexpr double ORBIT_PI = 3.141592653589793;
 constexpr double ORBIT_TWO_PI = 6.283185307179586;
-inline bool orbit_is_prograde_equatorial(double i) { return i < ORBIT_TOLERANCE; }
-inline bool orbit_is_retrograde_equatorial(double i) { return i > ORBIT_PI - ORBIT_TOLERANCE; }
+inline bool orbit_is_prograde_equatorial(double i)
+{
+    return i < ORBIT_TOLERANCE;
+}
+inline bool orbit_is_retrograde_equatorial(double i)
+{
+    return i > ORBIT_PI - ORBIT_TOLERANCE;
+}
 inline bool orbit_is_equatorial(double i)
 {
     return orbit_is_prograde_equatorial(i) || orbit_is_retrograde_equatorial(i);
 }
 
 /* Fixed settings. */
-constexpr double MAX_POSITION_DIFF = 1000.0;    /* m, per axis */
+constexpr double MAX_POSITION_DIFF = 1000.0;     /* m, per axis */
 constexpr int32_t MAX_CONSECUTIVE_MISMATCH = 50; /* samples in a row */
-constexpr int32_t VRD_FLASH_NODE = 2;           /* EARTH attrib flag enabling the cycle */
+constexpr int32_t VRD_FLASH_NODE = 2;            /* EARTH attrib flag enabling the cycle */
 
 /* Earth's gravitational parameter used by the frame cycle, m^3/s^2. */
 constexpr double VENDRA_MU = 3.986012e14;
 
 /* ---- Shared state (plugin_state.cpp) ---------------------------------- */
-extern int32_t earth_node, earth_dir_node, horizon_node, iss_state_node, j2_att_node,
-    iss_att_node, iss_pos_node, solar_att_node;
+extern int32_t earth_node, earth_dir_node, horizon_node, iss_state_node, j2_att_node, iss_att_node,
+    iss_pos_node, solar_att_node;
 extern int32_t debug_state, debug_oe;
 extern TAVRI_KESHISP_COMM *kesh_isp_comm;
 extern double start_time;
