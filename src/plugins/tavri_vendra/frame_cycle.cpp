@@ -1,1 +1,214 @@
-// (being written)
+/*
+ * frame_cycle.cpp - the frame function UpdateState.
+ *
+ * Each run finds the telemetry channel (first run only), checks the EARTH
+ * node's enable flag, reads the telemetry time tag, waits for live telemetry
+ * and starts the orbital state, then either takes up a fresh sample or
+ * propagates the orbit from the last run, and places the Earth, heading and
+ * horizon nodes under the station.  Every return path calls TVF_ExecuteCore.
+ */
+#include <stdio.h>
+
+#include "plugin_log.h"
+#include "tavri_vendra.h"
+
+namespace
+{
+
+constexpr double MIN_RUN_INTERVAL = 0.00005; /* s of host time */
+constexpr int32_t TELEMETRY_FAULT_FLAG = 4;  /* ISS_STATE attrib: telemetry unreadable */
+constexpr double INDICATOR_FRESH = 0.0;      /* ISS_STATE x: a fresh sample was read */
+constexpr double INDICATOR_PROPAGATED = 1.0; /* ISS_STATE x: the orbit was propagated */
+
+/* Sets or clears the telemetry fault flag of ISS_STATE inside a bracket. */
+void set_telemetry_fault(bool on)
+{
+    TVF_BgnModifyScene(TVV_scene);
+    if (TVS_NODE *node = scene_node(iss_state_node)) {
+        if (on)
+            node->attrib |= TELEMETRY_FAULT_FLAG;
+        else
+            node->attrib &= ~TELEMETRY_FAULT_FLAG;
+    }
+    TVF_EndModifyScene(TVV_scene);
+}
+
+/* Writes the data-state indicator (ISS_STATE x) inside a bracket. */
+void set_indicator(double value)
+{
+    TVF_BgnModifyScene(TVV_scene);
+    if (TVS_NODE *node = scene_node(iss_state_node))
+        node->x = value;
+    TVF_EndModifyScene(TVV_scene);
+}
+
+/* True while the EARTH node carries the enable flag; a missing EARTH node
+ * counts as the flag clear. */
+bool display_enabled()
+{
+    const TVS_NODE *earth = scene_node(earth_node);
+    return earth != nullptr && (earth->attrib & VRD_FLASH_NODE) != 0;
+}
+
+/* Brings the time record and the Earth orientation to elapsedtime. */
+void advance_earth_orientation(double *elapsedtime)
+{
+    univ_time(&myutime, elapsedtime);
+    np_J2000(&rnp, &myutime, elapsedtime);
+}
+
+/* The seven diagnostic lines of the plausibility test. */
+void log_estimate(double cur_time, const double pos[3], const double vel[3],
+                  const double estimated_pos[3], const double estimated_vel[3])
+{
+    VENDRA_STATUSF("%lf time has passed since we last had valid data\n", cur_time - StaleTime);
+    VENDRA_STATUSF("ESTIMATED Pos X is %lf Actual was %lf Diff of %lf\n", estimated_pos[0], pos[0],
+                   estimated_pos[0] - pos[0]);
+    VENDRA_STATUSF("ESTIMATED Pos Y is %lf Actual was %lf Diff of %lf\n", estimated_pos[1], pos[1],
+                   estimated_pos[1] - pos[1]);
+    VENDRA_STATUSF("ESTIMATED Pos Z is %lf Actual was %lf Diff of %lf\n", estimated_pos[2], pos[2],
+                   estimated_pos[2] - pos[2]);
+    VENDRA_STATUSF("ESTIMATED Vel X is %lf Actual was %lf Diff of %lf\n", estimated_vel[0], vel[0],
+                   estimated_vel[0] - vel[0]);
+    VENDRA_STATUSF("ESTIMATED Vel Y is %lf Actual was %lf Diff of %lf\n", estimated_vel[1], vel[1],
+                   estimated_vel[1] - vel[1]);
+    VENDRA_STATUSF("ESTIMATED Vel Z is %lf Actual was %lf Diff of %lf\n", estimated_vel[2], vel[2],
+                   estimated_vel[2] - vel[2]);
+}
+
+} // namespace
+
+/* The frame function: no arguments, no result; called by the host once per
+ * frame on its own thread. */
+void UpdateState(void)
+{
+    static int32_t first_pass = 1;
+    static int32_t initialized = 0;
+    static double prev_time = -1.0;
+
+    double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0}, ecef_pos[3] = {0, 0, 0};
+    double estimated_pos[3] = {0, 0, 0}, estimated_vel[3] = {0, 0, 0};
+    double ISS_Time_Tag = 0.0, elapsedtime = 0.0;
+
+    /* 1. Channel. */
+    if (first_pass) {
+        kesh_isp_comm =
+            static_cast<TAVRI_KESHISP_COMM *>(TVF_GetDataFromProcess("TAVRI_KESHISP_COMM"));
+        if (kesh_isp_comm != nullptr) {
+            TVF_ExecuteCore();
+            first_pass = 0;
+            return;
+        }
+        VENDRA_WARNING("Unable to communicate with KeshISP plugin.  tavri_vendra will not run");
+        set_telemetry_fault(true);
+        TVF_ExecuteCore();
+        return;
+    }
+
+    /* 2. Display enable.  A pause also ends any run of stale frames, so that
+     * the next initialization takes its sample up untested. */
+    if (!display_enabled()) {
+        if (debug_state)
+            VENDRA_STATUS("EARTH Node VRD_FLASH_NOD is Not Set.  Not Running tavri_vendra.\n");
+        initialized = 0;
+        LastISSTimeTag = 0.0;
+        StaleTime = 0.0;
+        TVF_ExecuteCore();
+        return;
+    }
+
+    /* 3. Minimum interval. */
+    double cur_time = TVF_GetSeconds();
+    if (cur_time - prev_time < MIN_RUN_INTERVAL) {
+        TVF_ExecuteCore();
+        return;
+    }
+
+    /* 4. Time tag. */
+    if (GetISSTimeTag(&ISS_Time_Tag) != 0) {
+        if (debug_state)
+            VENDRA_WARNING("Unable to get ISS Time Tag from the KESH plugin \n");
+        set_telemetry_fault(true);
+        TVF_ExecuteCore();
+        return;
+    }
+
+    /* 5. Initialization, once the time tag has changed. */
+    if (!initialized) {
+        VENDRA_STATUSF("Initialized is 0... LastISSTimeTag is %lf ISS_Time_Tag is %lf\n",
+                       LastISSTimeTag, ISS_Time_Tag);
+        if (LastISSTimeTag == 0.0 || LastISSTimeTag == ISS_Time_Tag) {
+            if (debug_state)
+                VENDRA_STATUS("waiting for valid data to initialize Orbital State ...\n");
+            fputs("---Wait for valid data to initialize orb state\n", stderr);
+            LastISSTimeTag = ISS_Time_Tag;
+            TVF_ExecuteCore();
+            return;
+        }
+        if (debug_state)
+            VENDRA_STATUS("Initializing Orbital State \n");
+        if (GetISSPosVel(pos, vel) != 0) {
+            set_telemetry_fault(true);
+            TVF_ExecuteCore();
+            if (debug_state)
+                VENDRA_STATUS("Ack Unable to get Position and / or Velocity. \n");
+            return;
+        }
+        set_telemetry_fault(false);
+        initialize_orbital_state(pos, vel);
+        initialized = 1;
+    }
+
+    /* 6. Elapsed time since the orbital state was started. */
+    elapsedtime = cur_time - start_time;
+    if (debug_state)
+        VENDRA_STATUSF("elapsedtime is %lf\n", elapsedtime);
+
+    if (ISS_Time_Tag != LastISSTimeTag) {
+        /* 7. Fresh sample. */
+        if (debug_state)
+            VENDRA_STATUS("Current Data Detected!\n");
+        if (GetISSPosVel(pos, vel) != 0) {
+            TVF_ExecuteCore();
+            return;
+        }
+        set_indicator(INDICATOR_FRESH);
+        if (StaleTime != 0.0) {
+            get_estimated_position(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
+                                   estimated_vel);
+            if (debug_state)
+                log_estimate(cur_time, pos, vel, estimated_pos, estimated_vel);
+            if (CheckDataValidity(pos, estimated_pos) == 0) {
+                LastISSTimeTag = ISS_Time_Tag;
+                prev_time = cur_time;
+                TVF_ExecuteCore();
+                return;
+            }
+        }
+        orb_car_to_elem(pos, vel, VENDRA_MU, &OE);
+        StaleTime = 0.0;
+        UpdateISSAttitude();
+        UpdateJ2000Attitude();
+        UpdateSunLOSAttitude();
+        LastISSTimeTag = ISS_Time_Tag;
+        /* The Earth turns under fresh samples too: without this, a host whose
+         * every frame brings a fresh sample would never rotate the Earth. */
+        advance_earth_orientation(&elapsedtime);
+    } else {
+        /* 8. Stale run: propagate from the last completed run. */
+        advance_earth_orientation(&elapsedtime);
+        get_estimated_position(VENDRA_MU, &OE, cur_time - prev_time, pos, vel);
+        set_indicator(INDICATOR_PROPAGATED);
+        TVF_ExecuteCore();
+        if (StaleTime == 0.0)
+            StaleTime = prev_time;
+    }
+
+    /* 9, 10. Earth-fixed position, ground position, heading and nodes. */
+    Get_ECEF_Frame(ecef_pos, pos);
+    CalcLatLong_PCS(ecef_pos);
+
+    /* 11. */
+    prev_time = cur_time;
+    TVF_ExecuteCore();
+}

@@ -1,1 +1,58 @@
-// (being written)
+/*
+ * state_keeping.cpp - the station's orbital state: its start from a
+ * telemetry sample, and the plausibility test of fresh samples against the
+ * propagated orbit.
+ */
+#include <math.h>
+#include <string.h>
+
+#include "plugin_log.h"
+#include "tavri_vendra.h"
+
+/* Given: the measured J2000 position (m) and velocity (m/s).
+ * Starts the time system and the Earth orientation from the computer's UTC
+ * clock at elapsed time 0, which is the host time start_time, and the
+ * orbital elements OE from the state vector (mu = 3.986012e14 m^3/s^2). */
+void initialize_orbital_state(const double inertial_pos[3], const double inertial_vel[3])
+{
+    start_time = TVF_GetSeconds();
+    S_univ_time_init(&myutime);
+    S_rnp_init(&rnp);
+    double t = 0.0;
+    univ_time_init(&myutime, &t);
+    rnp_J2000_init(&rnp, &myutime, &t);
+    memset(&OE, 0, sizeof OE);
+    orb_car_to_elem(inertial_pos, inertial_vel, VENDRA_MU, &OE);
+}
+
+/* Given: the measured and the propagated J2000 position (m).
+ * Returns 1 to take the sample up, 0 to reject it.  A sample disagrees when
+ * on some axis (x, y, z in turn) the positions differ by more than
+ * MAX_POSITION_DIFF; at most MAX_CONSECUTIVE_MISMATCH samples in a row are
+ * rejected, the next disagreeing one is taken up. */
+int32_t CheckDataValidity(const double reportedPos[3], const double estimatedpos[3])
+{
+    static int32_t ConsectutiveSkips = 0;
+
+    bool disagrees = false;
+    for (int axis = 0; axis < 3 && !disagrees; ++axis)
+        disagrees = fabs(reportedPos[axis] - estimatedpos[axis]) > MAX_POSITION_DIFF;
+
+    if (!disagrees) {
+        ConsectutiveSkips = 0;
+        return 1;
+    }
+    if (ConsectutiveSkips < MAX_CONSECUTIVE_MISMATCH) {
+        ++ConsectutiveSkips;
+        if (debug_state)
+            VENDRA_STATUSF("Ack.  Ignoring ISP Data set... May have arrived late? (%d of %d) \n",
+                           ConsectutiveSkips, MAX_CONSECUTIVE_MISMATCH);
+        return 0;
+    }
+    if (debug_state)
+        VENDRA_STATUSF("Ack.  Forcing Integration of ISP dataset since max consecutive mismatches "
+                       "reached (%d). \n",
+                       ConsectutiveSkips);
+    ConsectutiveSkips = 0;
+    return 1;
+}
