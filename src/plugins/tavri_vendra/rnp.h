@@ -31,9 +31,9 @@ typedef struct RNP_IN {
     int32_t lon_coef[106]; /* 0.0001 arcsec */
     int32_t M_coef[106];
     int32_t O_coef[106];
-    int32_t obl_coef[106];   /* 0.0001 arcsec */
-    double londt_coef[106];  /* 0.0001 arcsec per Julian century */
-    double obldt_coef[106];  /* 0.0001 arcsec per Julian century */
+    int32_t obl_coef[106];  /* 0.0001 arcsec */
+    double londt_coef[106]; /* 0.0001 arcsec per Julian century */
+    double obldt_coef[106]; /* 0.0001 arcsec per Julian century */
     double M50_to_J2000[3][3];
     double *polar_mjd;
     double *xp_tbl, *yp_tbl;
@@ -83,5 +83,13 @@ typedef struct RNP {
 void S_rnp_init(RNP *rnp);
 int32_t rnp_J2000_init(RNP *R, UTIME *U, double *time);
 int32_t np_J2000(RNP *R, UTIME *U, double *time);
+
+/* ---- Steps shared by rnp_J2000_init and np_J2000 -------------------- */
+void rnp_identity(double M[3][3]);
+void rnp_R3(double a, double M[3][3]);
+void rnp_product(const double A[3][3], const double B[3][3], double C[3][3]);
+void rnp_nutation_precession(RNP *R, const UTIME *U);
+double rnp_apparent_sidereal_angle(double S, double equ_equinox);
+void rnp_gast_hms(RNP_OUT *out);
 
 #endif /* RNP_H */

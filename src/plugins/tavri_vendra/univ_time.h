@@ -19,14 +19,14 @@ typedef struct UTIME_IN {
     double second;
     int32_t Tz_year, Tz_month, Tz_day, Tz_hour, Tz_min; /* T-zero epoch, UTC */
     double Tz_second;
-    int32_t mbd;             /* lookups and jed use whole JD + 0.5 */
+    int32_t mbd;              /* lookups and jed use whole JD + 0.5 */
     int32_t override_deltaAT; /* non-zero: keep deltaAT as stored */
     int32_t override_DUT1;    /* non-zero: keep DUT1 as stored */
     int32_t deltaAT;          /* TAI - UTC, s */
     int32_t last_deltaAT_index;
     double DUT1; /* UT1 - UTC, s */
     int32_t last_DUT1_index;
-    double drjd[41];        /* MJD from which each TAI - UTC value holds */
+    double drjd[41];         /* MJD from which each TAI - UTC value holds */
     int32_t deltaAT_tbl[41]; /* TAI - UTC, s */
     double *DUT1_drjd;       /* MJD of the DUT1 table (caller-owned) */
     double *DUT1_tbl;        /* UT1 - UTC at those dates, s (caller-owned) */
@@ -93,5 +93,22 @@ int32_t univ_time_init(UTIME *U, double *time);
 int32_t univ_time(UTIME *U, double *time);
 int32_t calendar_date(double jd, int32_t *year, int32_t *month, int32_t *day, int32_t *hour,
                       int32_t *min, double *sec);
+
+/* ---- Helpers shared by univ_time_init and univ_time ------------------ */
+
+/* Mean sidereal time at a Julian date, seconds, not reduced to one day. */
+typedef struct MEAN_SIDEREAL_TIME {
+    double del_day;   /* days since the 0h within the Julian day */
+    double ratio;     /* sidereal / solar rate at that 0h, IAU 1982 */
+    double GMST_MID;  /* GMST at that 0h, IAU 1982 */
+    double GMST;      /* GMST at the date, IAU 1982 */
+    double ratio_m50; /* the same three in the 1900 model */
+    double GMST_MID_m50;
+    double GMST_m50;
+} MEAN_SIDEREAL_TIME;
+
+void mean_sidereal_time(double jd, MEAN_SIDEREAL_TIME *st);
+void sidereal_day_hms(double S, int32_t *hr, int32_t *min, double *sec);
+void gps_week_seconds(UTIME *U);
 
 #endif /* UNIV_TIME_H */
