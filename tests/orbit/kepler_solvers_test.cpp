@@ -1,0 +1,129 @@
+// Kepler's equation (elliptic, hyperbolic) and Barker's equation.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "tavri_vendra.h"
+
+namespace
+{
+
+constexpr double DEG = ORBIT_PI / 180.0;
+
+struct NewtonCase {
+    const char *name;
+    bool hyperbolic;
+    double M, e;
+    int32_t steps; // Newton steps the solver reports
+    double anomaly;
+};
+
+// Iteration counts and results of the Newton solvers.  The results are
+// checked to 1e-15 rad: once two iterates differ by less than 1e-8 the
+// quadratic convergence of Newton's method has already reached rounding
+// level, so only the last bits may differ.  Where the value is not given to
+// full precision (large M) the residual of the equation is checked as well.
+const NewtonCase NEWTON_CASES[] = {
+    {"E_M1_e01", false, 1.0, 0.1, 3, 1.0885977523978936},
+    {"E_M0_starts_above", false, 0.0, 0.5, 4, 0.0},
+    {"E_M_pi", false, ORBIT_PI, 0.3, 3, ORBIT_PI},
+    {"E_M_minus_pi", false, -ORBIT_PI, 0.3, 3, -ORBIT_PI},
+    {"E_many_revolutions", false, 100.0, 0.3, 4, 99.79964398781283},
+    {"H_M10_e2", true, 10.0, 2.0, 11, 2.5348145176603545},
+    {"H_Mminus10_e5", true, -10.0, 5.0, 6, -1.5763501631668453},
+    {"H_M1_e15", true, 1.0, 1.5, 7, 1.161635444504607},
+};
+
+class NewtonSolvers : public ::testing::TestWithParam<NewtonCase>
+{
+};
+
+TEST_P(NewtonSolvers, StepsAndResult)
+{
+    const NewtonCase &c = GetParam();
+    double anomaly = NAN;
+    int32_t steps = c.hyperbolic ? KepEqtnH(c.M, c.e, &anomaly) : KepEqtnE(c.M, c.e, &anomaly);
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_NEAR(anomaly, c.anomaly, 1e-15 * std::fmax(1.0, std::fabs(c.anomaly)));
+    double residual = c.hyperbolic ? c.e * std::sinh(anomaly) - anomaly - c.M
+                                   : anomaly - c.e * std::sin(anomaly) - c.M;
+    EXPECT_NEAR(residual, 0.0, 1e-13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NewtonSolvers, ::testing::ValuesIn(NEWTON_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Vallado, Fundamentals of Astrodynamics and Applications, example of
+// algorithm KepEqtnE: M = 235.4 deg, e = 0.4 gives E = 220.512074767522 deg.
+// The book prints 12 decimals of a degree (1e-12 deg = 2e-14 rad).
+TEST(KeplerElliptic, ValladoExample)
+{
+    double E = 0.0;
+    ASSERT_GT(KepEqtnE(235.4 * DEG, 0.4, &E), 0);
+    EXPECT_NEAR(E / DEG, 220.512074767522, 1e-11);
+}
+
+// Newton's method restarted from M -/+ e on an unreduced mean anomaly does
+// not settle for a nearly parabolic ellipse just past one revolution: the
+// first step lands where 1 - e cos E is tiny and the iterates wander.  The
+// solver stops after exactly 1000 steps with the 1000th iterate; the
+// wandering is chaotic, so only the very same number of the very same steps
+// reproduces that value bit for bit.
+TEST(KeplerElliptic, NonConvergenceReturnsThousandthIterate)
+{
+    const double M = 6.328, e = 0.999;
+    double E = 0.0;
+    ASSERT_EQ(KepEqtnE(M, e, &E), -1);
+
+    double iterate = M - e; // M > pi
+    double before_last = iterate;
+    for (int k = 1; k <= 1000; ++k) {
+        before_last = iterate;
+        iterate = iterate + (M - iterate + e * std::sin(iterate)) / (1.0 - e * std::cos(iterate));
+    }
+    EXPECT_EQ(E, iterate);
+    EXPECT_NE(E, before_last);
+    EXPECT_GT(std::fabs(E - e * std::sin(E) - M), 1.0); // far from a root
+}
+
+// A hyperbolic mean anomaly of 1000 starts at H = 998.5, where sinh and cosh
+// overflow: every step gives not-a-number, the test of convergence never
+// passes, and the solver gives up with -1 and the last (non-finite) iterate.
+TEST(KeplerHyperbolic, OverflowDoesNotConverge)
+{
+    double H = 0.0;
+    EXPECT_EQ(KepEqtnH(1000.0, 1.5, &H), -1);
+    EXPECT_TRUE(std::isnan(H));
+}
+
+// Starting values: with e >= 3.6 the start is M/(e - 1) even for |M| > pi;
+// the solver then converges from there to the root.
+TEST(KeplerHyperbolic, LargeMeanAnomalyWithLargeEccentricity)
+{
+    double H = 0.0;
+    int32_t steps = KepEqtnH(50.0, 4.0, &H);
+    ASSERT_GT(steps, 0);
+    EXPECT_NEAR(4.0 * std::sinh(H) - H - 50.0, 0.0, 1e-12);
+}
+
+struct BarkerCase {
+    double M, B;
+};
+
+// Barker's equation B + B^3/3 = M: B = 1 for M = 4/3, B = -1 for M = -4/3
+// (to a few ulps: the closed form goes through tan, atan and a cube root),
+// a larger case with its residual, and M = 0, where 1/(1.5 M) is infinite and
+// B comes out at rounding level.
+TEST(Barker, ClosedFormSolutions)
+{
+    const BarkerCase cases[] = {
+        {4.0 / 3.0, 1.0}, {-4.0 / 3.0, -1.0}, {0.0, 0.0}, {2.0 + 8.0 / 3.0, 2.0}};
+    for (const BarkerCase &c : cases) {
+        double B = NAN;
+        EXPECT_EQ(KepEqtnB(c.M, &B), 0) << c.M;
+        EXPECT_NEAR(B, c.B, 4e-15) << c.M;
+        EXPECT_NEAR(B + B * B * B / 3.0, c.M, 1e-14) << c.M;
+    }
+}
+
+} // namespace
