@@ -5,6 +5,7 @@
 #include "frame_cycle_fixture.h"
 
 #include <erfa.h>
+#include <erfam.h>
 
 #include <cmath>
 
@@ -24,6 +25,7 @@ struct GroundPosition {
  * coordinates on the plug-in's ellipsoid (a = 6378.14 km, f = 0.0033523298). */
 GroundPosition erfa_ground_position(double unix_seconds, const double j2000_pos[3])
 {
+    double p[3] = {j2000_pos[0], j2000_pos[1], j2000_pos[2]};
     const double ut1 = 2440587.5, ut2 = unix_seconds / 86400.0;
     const double tt2 = ut2 + (37.0 + 32.184) / 86400.0;
     double rp[3][3], rn[3][3], np[3][3], dpsi, deps;
@@ -33,7 +35,7 @@ GroundPosition erfa_ground_position(double unix_seconds, const double j2000_pos[
     eraRxr(rn, rp, np);
     eraRz(eraAnp(eraGmst82(ut1, ut2) + eraEqeq94(ut1, tt2)), np);
     double ecef[3];
-    eraRxp(np, j2000_pos, ecef);
+    eraRxp(np, p, ecef);
     double elong, phi, height;
     eraGc2gde(6378140.0, 0.0033523298, ecef, &elong, &phi, &height);
     return {phi * ERFA_DR2D, elong * ERFA_DR2D, height / 1000.0};

@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"capitals", {"mod", "-DEBUG_STATE", "-Debug_oe"}, -1, 0, 0},
         OptionCase{"prefix only", {"mod", "-debug", "-debug_oex", "-debug_statefoo"}, -1, 0, 0},
         OptionCase{"repeats change nothing", {"mod", "-debug_oe", "-debug_oe"}, -1, 0, 1},
-        OptionCase{"argc counts fewer than given", {"mod", "-debug_oe", "-debug_state"}, 2, 0, 1}));
+        OptionCase{"argc counts fewer than given", {"mod", "-debug_oe", "-debug_state"}, 2, 0, 1}),
+    [](const auto &info) { return std::to_string(info.index); });
 
 TEST(PluginEntry, WithoutKivoItRefusesAndTouchesNothing)
 {

@@ -17,7 +17,7 @@ const char *build_stamp()
     static char stamp[sizeof __TIME__ + sizeof __DATE__];
     if (stamp[0] == '\0') {
         snprintf(stamp, sizeof stamp, "%s-%s", __TIME__, __DATE__);
-        char *day = stamp + sizeof __TIME__ + 3; /* "HH:MM:SS-" then "Mmm " */
+        char *day = stamp + sizeof __TIME__ + 4; /* after "HH:MM:SS-" and "Mmm " */
         if (*day == ' ')
             *day = '0';
     }
