@@ -1,0 +1,181 @@
+/*
+ * command_line.cpp - parsing and checking the options of tavri-run.
+ */
+#include "command_line.h"
+
+#include <cmath>
+
+#include <CLI/CLI.hpp>
+
+#include "iss_simulation.h"
+#include "utc_epoch.h"
+
+namespace
+{
+
+const char *const DESCRIPTION =
+    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host, on the built-in ISS "
+    "simulation or on recorded telemetry, and records what it does to the scene.";
+
+const char *const FOOTER = R"(
+Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
+simulation runs one orbit and a replay runs until the time of its last row.
+During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
+
+Files under --out-dir DIR (unless --out, --log or --plot name others):
+  DIR/frames.csv        node values per frame (CSV, values as %.17g)
+  DIR/ground-track.svg  ground-track picture
+  DIR/host-log.jsonl    host log, one JSON object per entry
+
+Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
+current from its time (inclusive) to the next row's; an empty cell cannot be read.
+
+Plug-in options that begin with '-' are given as --plugin-option=-debug_state.
+
+Exit status: 0 run completed, 1 plug-in module not loaded or refused to run,
+2 usage or input error, 130 stopped by an interrupt (files are complete).)";
+
+bool finite_positive(double v)
+{
+    return std::isfinite(v) && v > 0.0;
+}
+
+/* Checks that need several options, and the values CLI11 cannot check. */
+bool check_options(const CLI::App &app, Options &o, const std::string &faults_text,
+                   std::string &message)
+{
+    if (!finite_positive(o.rate)) {
+        message = "--rate must be a positive number of frames per second";
+        return false;
+    }
+    if (app.count("--frames") && o.frames < 1) {
+        message = "--frames must be at least 1";
+        return false;
+    }
+    if (app.count("--duration") && !(std::isfinite(o.duration) && o.duration >= 0.0)) {
+        message = "--duration must be a number of seconds, 0 or more";
+        return false;
+    }
+    if (app.count("--epoch")) {
+        std::string why;
+        if (!parse_utc_epoch(o.epoch_text, o.epoch_ms, why)) {
+            message = "--epoch: " + why;
+            return false;
+        }
+        o.epoch_given = true;
+    }
+    if (!o.telemetry.empty()) {
+        for (const char *sim_only : {"--sample-rate", "--faults", "--seed"})
+            if (app.count(sim_only)) {
+                message = std::string(sim_only) +
+                          " applies to the built-in simulation only, not to --telemetry";
+                return false;
+            }
+    }
+    if (!finite_positive(o.sample_rate)) {
+        message = "--sample-rate must be a positive number of samples per second";
+        return false;
+    }
+    if (app.count("--faults") && !parse_fault_list(faults_text, o.faults, message)) {
+        message = "--faults: " + message;
+        return false;
+    }
+    return true;
+}
+
+/* Files under --out-dir for what was not named on its own. */
+void apply_out_dir(Options &o)
+{
+    if (o.out_dir.empty())
+        return;
+    const std::string dir = o.out_dir.back() == '/' ? o.out_dir : o.out_dir + "/";
+    if (o.out.empty())
+        o.out = dir + OUT_DIR_CSV;
+    if (o.plot.empty())
+        o.plot = dir + OUT_DIR_SVG;
+    if (o.log.empty())
+        o.log = dir + OUT_DIR_LOG;
+}
+
+} // namespace
+
+const char *runner_version()
+{
+    return "tavri-run 1.0.0";
+}
+
+CommandLine parse_command_line(int argc, const char *const *argv, Options &o, std::string &message)
+{
+    CLI::App app(DESCRIPTION, "tavri-run");
+    app.footer(FOOTER);
+    app.set_version_flag("--version", runner_version());
+    std::string faults_text;
+
+    app.add_option("--telemetry", o.telemetry,
+                   "Replay recorded telemetry (CSV) instead of the simulation")
+        ->type_name("FILE");
+    app.add_option("--epoch", o.epoch_text,
+                   "UTC of host time 0, e.g. 2019-12-09T18:00:00Z or 2019-12-09T18:00:00.250Z "
+                   "(default: now)")
+        ->type_name("UTC");
+    app.add_option("--rate", o.rate, "Frames per second of host time")
+        ->type_name("HZ")
+        ->capture_default_str();
+    auto *frames = app.add_option("--frames", o.frames, "Number of frames")->type_name("N");
+    app.add_option("--duration", o.duration, "Run the frames k with k/rate <= SECONDS")
+        ->type_name("SECONDS")
+        ->excludes(frames);
+    app.add_option("--plugin", o.plugin,
+                   "Plug-in module (default: tavri_vendra.so beside tavri-run)")
+        ->type_name("PATH");
+    app.add_option("--plugin-option", o.plugin_options,
+                   "Argument for the plug-in (argv[1..] in order), repeatable")
+        ->type_name("OPT")
+        ->allow_extra_args(false);
+    app.add_option("--double-on", o.double_on, "TVV_double_on: write ISS_INERTIAL_POS")
+        ->type_name("0|1")
+        ->check(CLI::Range(0, 1))
+        ->capture_default_str();
+    app.add_option("--lvlh-gate", o.lvlh_gate,
+                   "Flag 4 of ISS_INERTIAL_ATT: LVLH attitude update on")
+        ->type_name("0|1")
+        ->check(CLI::Range(0, 1))
+        ->capture_default_str();
+    app.add_option("--out", o.out, "Node values per frame (CSV)")->type_name("FILE");
+    app.add_option("--log", o.log, "Host log (JSON lines)")->type_name("FILE");
+    app.add_option("--plot", o.plot, "Ground-track picture (SVG)")->type_name("FILE.svg");
+    app.add_option("--out-dir", o.out_dir,
+                   "Write frames.csv, ground-track.svg and host-log.jsonl here")
+        ->type_name("DIR");
+    app.add_option("--save-telemetry", o.save_telemetry,
+                   "Write the telemetry the run used as a telemetry CSV (replayable)")
+        ->type_name("FILE");
+    app.add_flag("--realtime", o.realtime,
+                 "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
+    app.add_flag("--quiet", o.quiet, "No progress line and no summary");
+    app.add_option("--sample-rate", o.sample_rate, "Simulation: telemetry samples per second")
+        ->type_name("HZ")
+        ->capture_default_str();
+    app.add_option("--faults", faults_text,
+                   "Simulation: faults, combinable: drop,stale,late,outage (or all, none)")
+        ->type_name("LIST");
+    app.add_option("--seed", o.seed, "Simulation: seed of the fault pattern")
+        ->capture_default_str();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        message = app.help();
+        return CommandLine::done;
+    } catch (const CLI::CallForVersion &v) {
+        message = std::string(v.what()) + "\n";
+        return CommandLine::done;
+    } catch (const CLI::ParseError &e) {
+        message = e.what();
+        return CommandLine::usage_error;
+    }
+    if (!check_options(app, o, faults_text, message))
+        return CommandLine::usage_error;
+    apply_out_dir(o);
+    return CommandLine::run;
+}

@@ -1,0 +1,48 @@
+/*
+ * command_line.h - the options of tavri-run.
+ */
+#ifndef TAVRI_RUN_COMMAND_LINE_H
+#define TAVRI_RUN_COMMAND_LINE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/* Fixed file names under --out-dir. */
+constexpr const char *OUT_DIR_CSV = "frames.csv";
+constexpr const char *OUT_DIR_SVG = "ground-track.svg";
+constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
+
+struct Options {
+    std::string telemetry;     /* recorded telemetry; empty: the simulation */
+    std::string epoch_text;    /* as given; empty: now */
+    std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
+    bool epoch_given = false;
+    double rate = 60.0;       /* frames per second of host time */
+    std::int64_t frames = -1; /* -1: not given */
+    double duration = -1.0;   /* s; -1: not given */
+    std::string plugin;       /* empty: the module beside the runner */
+    std::vector<std::string> plugin_options;
+    int double_on = 1;
+    int lvlh_gate = 1;
+    std::string out, log, plot; /* output files, after --out-dir is applied */
+    std::string out_dir;
+    std::string save_telemetry; /* the telemetry the run used, as CSV */
+    bool realtime = false;
+    bool quiet = false;
+    double sample_rate = 1.0; /* simulated samples per second */
+    unsigned faults = 0;      /* Fault flags */
+    std::uint64_t seed = 1;
+};
+
+enum class CommandLine { run, done, usage_error };
+
+/* Reads argv into options.  run: go on; done: --help or --version, whose
+ * text is in message; usage_error: message says why. */
+CommandLine parse_command_line(int argc, const char *const *argv, Options &options,
+                               std::string &message);
+
+/* Program version text. */
+const char *runner_version();
+
+#endif

@@ -1,0 +1,350 @@
+/*
+ * plugin_run.cpp - the frame loop of tavri-run.
+ */
+#include "plugin_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "frame_csv.h"
+#include "ground_track_svg.h"
+#include "json_log.h"
+#include "keshisp_standin.h"
+#include "tavri_host.h"
+#include "virtual_clock.h"
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t interrupt_requested = 0;
+
+extern "C" void on_interrupt(int)
+{
+    interrupt_requested = 1;
+}
+
+/* Flag values of the scene. */
+constexpr std::int32_t EARTH_ENABLE_FLAG = 2; /* the plug-in runs while EARTH has it */
+constexpr std::int32_t LVLH_GATE_FLAG = 4;    /* ISS_INERTIAL_ATT: LVLH update on */
+constexpr double HORIZON_RADIUS_KM = 6371.0;  /* HORIZON.z = altitude + this */
+
+/* Where host log entries go: counted, and written to the JSON log once it
+ * is open (entries from before are kept until then). */
+struct LogContext {
+    std::int64_t frame = -1;
+    double time = 0.0;
+    JsonLogWriter *writer = nullptr;
+    std::vector<std::pair<double, tavri_host::LogEntry>> early;
+    RunStatistics *stats = nullptr;
+
+    void take(const tavri_host::LogEntry &entry)
+    {
+        if (entry.level == tavri_host::Level::warning)
+            ++stats->warnings;
+        else
+            ++stats->statuses;
+        if (writer != nullptr)
+            writer->write(frame, time, entry);
+        else if (frame < 0)
+            early.emplace_back(time, entry);
+    }
+};
+
+struct Outputs {
+    FrameCsvWriter csv;
+    JsonLogWriter log;
+    TelemetryCsvWriter telemetry;
+    GroundTrack track;
+    bool want_track = false;
+    bool want_telemetry = false;
+};
+
+bool open_outputs(const Options &o, Outputs &out, std::string &error)
+{
+    if (!o.out.empty() && !out.csv.open(o.out, error))
+        return false;
+    if (!o.log.empty() && !out.log.open(o.log, error))
+        return false;
+    if (!o.save_telemetry.empty()) {
+        if (!out.telemetry.open(o.save_telemetry, error))
+            return false;
+        out.want_telemetry = true;
+    }
+    out.want_track = !o.plot.empty();
+    return true;
+}
+
+bool close_outputs(const RunPlan &plan, Outputs &out, std::string &error)
+{
+    const Options &o = *plan.options;
+    bool ok = true;
+    if (!out.csv.close())
+        ok = false, error = o.out + ": writing the frame values failed";
+    if (!out.log.close())
+        ok = false, error = o.log + ": writing the host log failed";
+    if (!out.telemetry.close())
+        ok = false, error = o.save_telemetry + ": writing the telemetry failed";
+    if (out.want_track && !out.track.write_svg(o.plot, plan.plot_title, plan.plot_note, error))
+        ok = false;
+    return ok;
+}
+
+/* The scene at start: the eight nodes of the plug-in with every field 0,
+ * EARTH enabled, the LVLH gate as asked; TVS_KIVO and the telemetry
+ * channel published. */
+SceneNodes set_up_scene(const Options &o)
+{
+    static TVS_KIVO kivo{"kivo"};
+    tavri_host::publish_data("TVS_KIVO", &kivo);
+    keshisp_standin::publish();
+    for (const char *name : PLUGIN_NODE_NAMES)
+        tavri_host::add_node(name);
+    tavri_host::node("EARTH")->attrib = EARTH_ENABLE_FLAG;
+    tavri_host::node("ISS_INERTIAL_ATT")->attrib = o.lvlh_gate ? LVLH_GATE_FLAG : 0;
+    TVV_double_on = o.double_on;
+    SceneNodes n;
+    n.earth = tavri_host::node("EARTH");
+    n.earth_dir = tavri_host::node("EARTH_DIR");
+    n.horizon = tavri_host::node("HORIZON");
+    n.iss_state = tavri_host::node("ISS_STATE");
+    n.iss_inertial_att = tavri_host::node("ISS_INERTIAL_ATT");
+    n.j2000_att = tavri_host::node("J2000_ATT");
+    n.solar_los_att = tavri_host::node("SOLAR_LOS_ATT");
+    n.iss_inertial_pos = tavri_host::node("ISS_INERTIAL_POS");
+    return n;
+}
+
+/* Makes the stand-in telemetry answer from row: readable channels give
+ * their value, the others status 1. */
+void apply_row(const TelemetryRow &row)
+{
+    for (int c = 0; c < CHANNEL_COUNT; ++c) {
+        if (row.readable & (1u << c))
+            keshisp_standin::set_value(channel_name_string(c), row.value[c]);
+        else
+            keshisp_standin::set_unreadable(channel_name_string(c), 1);
+    }
+}
+
+/* Every channel unreadable, registered in the plug-in's reading order so
+ * that the stand-in finds each name at its first try. */
+void register_channels()
+{
+    for (int c = 0; c < CHANNEL_COUNT; ++c)
+        keshisp_standin::set_unreadable(channel_name_string(c), 1);
+}
+
+/* A progress line on a terminal, for runs longer than a second. */
+class Progress
+{
+  public:
+    Progress(bool enabled, std::int64_t frames, Clock::time_point start)
+        : enabled_(enabled), frames_(frames), start_(start)
+    {
+    }
+    void update(std::int64_t k)
+    {
+        const Clock::time_point now = Clock::now();
+        if (!enabled_ || now - start_ < std::chrono::seconds(1) ||
+            now - last_ < std::chrono::milliseconds(250))
+            return;
+        last_ = now;
+        shown_ = true;
+        std::fprintf(stderr, "\rtavri-run: frame %lld of %lld (%.0f%%)  ",
+                     static_cast<long long>(k), static_cast<long long>(frames_),
+                     100.0 * static_cast<double>(k) / frames_);
+    }
+    void finish()
+    {
+        if (shown_)
+            std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+  private:
+    bool enabled_;
+    std::int64_t frames_;
+    Clock::time_point start_, last_{};
+    bool shown_ = false;
+};
+
+void note_ground(RunStatistics &s, double lat, double lon, double alt)
+{
+    s.final_lat = lat, s.final_lon = lon, s.final_alt = alt;
+    if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(alt))
+        return;
+    if (!s.have_ground) {
+        s.have_ground = true;
+        s.lat_min = s.lat_max = lat, s.lon_min = s.lon_max = lon, s.alt_min = s.alt_max = alt;
+        return;
+    }
+    s.lat_min = std::fmin(s.lat_min, lat), s.lat_max = std::fmax(s.lat_max, lat);
+    s.lon_min = std::fmin(s.lon_min, lon), s.lon_max = std::fmax(s.lon_max, lon);
+    s.alt_min = std::fmin(s.alt_min, alt), s.alt_max = std::fmax(s.alt_max, alt);
+}
+
+void count_frame(RunStatistics &s, FrameKind kind)
+{
+    switch (kind) {
+    case FrameKind::fresh:
+        ++s.fresh;
+        break;
+    case FrameKind::stale:
+        ++s.stale;
+        break;
+    case FrameKind::rejected:
+        ++s.rejected;
+        break;
+    case FrameKind::no_update:
+        break;
+    }
+}
+
+bool load(const RunPlan &plan, std::string &error)
+{
+    const tavri_host::LoadResult loaded =
+        tavri_host::load_plugin(plan.plugin_path, plan.options->plugin_options);
+    if (!loaded.loaded) {
+        error = loaded.error;
+        return false;
+    }
+    if (loaded.status == 0) {
+        error = "the plug-in module '" + plan.plugin_path +
+                "' refused to run (TVF_InitializePluginCB returned 0)";
+        return false;
+    }
+    return true;
+}
+
+/* The frames themselves. */
+void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log, Outputs &out,
+                RunStatistics &stats)
+{
+    const Options &o = *plan.options;
+    const tavri_host::Counters &counters = tavri_host::counters();
+    const Clock::time_point start = Clock::now();
+    Progress progress(!o.quiet && isatty(STDERR_FILENO), plan.frames, start);
+    std::uint32_t readable = 0;
+    double values[NODE_VALUE_COUNT];
+    std::int64_t k = 0;
+    for (; k < plan.frames && !interrupt_requested; ++k) {
+        const double t = static_cast<double>(k) / o.rate;
+        if (const TelemetryRow *row = plan.feed->advance(t)) {
+            apply_row(*row);
+            readable = row->readable;
+            ++stats.samples;
+            if (out.want_telemetry)
+                out.telemetry.write(*row);
+        }
+        if (o.realtime)
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
+        tavri_host::set_seconds(t);
+        virtual_clock::set_host_time(t);
+        log.frame = k, log.time = t;
+        const std::int64_t modified_before = counters.modified_calls;
+        const std::int64_t reads_before = keshisp_standin::read_count();
+        tavri_host::run_frame();
+        const FrameKind kind = classify_frame(
+            counters.modified_calls - modified_before, keshisp_standin::read_count() - reads_before,
+            (readable & POSVEL_CHANNELS) == POSVEL_CHANNELS, nodes.iss_state->x);
+        count_frame(stats, kind);
+        if (kind == FrameKind::fresh || kind == FrameKind::stale) {
+            note_ground(stats, nodes.earth->P, nodes.earth->Y,
+                        nodes.horizon->z - HORIZON_RADIUS_KM);
+            if (out.want_track)
+                out.track.add(nodes.earth->P, nodes.earth->Y);
+        }
+        if (out.csv.is_open()) {
+            read_node_values(nodes, values);
+            out.csv.write_row(k, t, values);
+        }
+        if ((k & 4095) == 0)
+            progress.update(k);
+    }
+    progress.finish();
+    stats.frames_run = k;
+    stats.interrupted = k < plan.frames;
+    stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+} // namespace
+
+FrameKind classify_frame(std::int64_t modified_calls, std::int64_t reads, bool posvel_readable,
+                         double indicator)
+{
+    /* A frame that reaches the ground position writes EARTH, EARTH_DIR and
+     * HORIZON (three notices); one that takes up a sample also writes the
+     * attitude nodes and ISS_INERTIAL_POS first.  A rejected sample was
+     * read in full (two time-tag reads and six of position and velocity)
+     * but left the ground nodes alone. */
+    if (modified_calls >= 3)
+        return indicator == 1.0 ? FrameKind::stale : FrameKind::fresh;
+    if (reads >= 8 && posvel_readable)
+        return FrameKind::rejected;
+    return FrameKind::no_update;
+}
+
+std::int64_t frames_for_duration(double duration, double rate)
+{
+    auto last = static_cast<std::int64_t>(std::floor(duration * rate));
+    while (static_cast<double>(last + 1) / rate <= duration)
+        ++last;
+    while (last > 0 && static_cast<double>(last) / rate > duration)
+        --last;
+    return last + 1;
+}
+
+int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
+{
+    const Options &o = *plan.options;
+    stats = RunStatistics{};
+    stats.frames_planned = plan.frames;
+    LogContext log;
+    log.stats = &stats;
+
+    tavri_host::reset();
+    keshisp_standin::reset();
+    tavri_host::record_notices(false);
+    tavri_host::record_log(false);
+    tavri_host::set_log_sink([&log](const tavri_host::LogEntry &e) { log.take(e); });
+    const SceneNodes nodes = set_up_scene(o);
+    register_channels();
+    tavri_host::set_seconds(0.0);
+    virtual_clock::start(o.epoch_ms);
+
+    int status = 0;
+    Outputs out;
+    if (!load(plan, error)) {
+        status = 1;
+    } else if (!open_outputs(o, out, error)) {
+        status = 2;
+    } else {
+        if (out.log.is_open()) {
+            for (const auto &[time, entry] : log.early)
+                out.log.write(-1, time, entry);
+            log.writer = &out.log;
+        }
+        interrupt_requested = 0;
+        struct sigaction action = {}, previous = {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous);
+        run_frames(plan, nodes, log, out, stats);
+        sigaction(SIGINT, &previous, nullptr);
+        if (!close_outputs(plan, out, error))
+            status = 1;
+        else if (stats.interrupted)
+            status = 130;
+    }
+    log.writer = nullptr;
+    tavri_host::set_log_sink({});
+    virtual_clock::stop();
+    return status;
+}

@@ -1,0 +1,56 @@
+/*
+ * plugin_run.h - one run of the plug-in in the stand-in host: the scene,
+ * the telemetry, the virtual clock, the frames and what they leave behind.
+ */
+#ifndef TAVRI_RUN_PLUGIN_RUN_H
+#define TAVRI_RUN_PLUGIN_RUN_H
+
+#include <cstdint>
+#include <string>
+
+#include "command_line.h"
+#include "telemetry_feed.h"
+
+/* What the frames did, for the summary. */
+struct RunStatistics {
+    std::int64_t frames_planned = 0;
+    std::int64_t frames_run = 0;
+    std::int64_t fresh = 0;    /* frames that took up a fresh sample */
+    std::int64_t stale = 0;    /* frames that propagated the orbit */
+    std::int64_t rejected = 0; /* fresh samples the plausibility test refused */
+    std::int64_t samples = 0;  /* telemetry rows that became current */
+    std::int64_t warnings = 0; /* host log entries, by level */
+    std::int64_t statuses = 0;
+    bool have_ground = false; /* some frame wrote the EARTH node */
+    double lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0, alt_min = 0, alt_max = 0;
+    double final_lat = 0, final_lon = 0, final_alt = 0; /* degrees, km */
+    double wall_seconds = 0;                            /* of the frame loop */
+    bool interrupted = false;
+};
+
+/* How a frame went, from what the host saw during it. */
+enum class FrameKind { no_update, fresh, stale, rejected };
+
+/* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
+ * reads during it; posvel_readable: the current sample's position and
+ * velocity can be read; indicator: ISS_STATE.x after the frame. */
+FrameKind classify_frame(std::int64_t modified_calls, std::int64_t reads, bool posvel_readable,
+                         double indicator);
+
+/* Frames k with k / rate <= duration: the count N (at least 1). */
+std::int64_t frames_for_duration(double duration, double rate);
+
+struct RunPlan {
+    const Options *options = nullptr;
+    std::string plugin_path;
+    std::int64_t frames = 0;
+    TelemetryFeed *feed = nullptr;
+    std::string plot_title, plot_note;
+};
+
+/* Runs the plan.  Returns the exit status: 0 completed, 1 the module could
+ * not be loaded or refused to run, 2 an output file could not be created,
+ * 130 stopped by an interrupt; error says why for 1 and 2. */
+int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);
+
+#endif

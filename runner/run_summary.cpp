@@ -1,0 +1,68 @@
+/*
+ * run_summary.cpp - the report after a run.
+ */
+#include "run_summary.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "utc_epoch.h"
+
+namespace
+{
+
+void add(std::string &text, const char *format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    text += line;
+}
+
+void add_file(std::string &text, const char *what, const std::string &path)
+{
+    if (!path.empty())
+        add(text, "  %-10s %s\n", what, path.c_str());
+}
+
+} // namespace
+
+std::string run_summary(const Options &o, const std::string &source, const RunStatistics &s)
+{
+    std::string text;
+    add(text, "tavri-run: %s\n", source.c_str());
+    add(text, "  epoch      %s (host time 0), %g frames per second of host time\n",
+        format_utc_epoch(o.epoch_ms).c_str(), o.rate);
+    const double host_seconds =
+        s.frames_run > 0 ? static_cast<double>(s.frames_run - 1) / o.rate : 0.0;
+    add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s\n",
+        static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
+        host_seconds, s.interrupted ? ", stopped by an interrupt" : "");
+    add(text,
+        "  samples    %lld became current; frames: %lld fresh, %lld stale (propagated), "
+        "%lld rejected\n",
+        static_cast<long long>(s.samples), static_cast<long long>(s.fresh),
+        static_cast<long long>(s.stale), static_cast<long long>(s.rejected));
+    add(text, "  host log   %lld warnings, %lld status lines\n", static_cast<long long>(s.warnings),
+        static_cast<long long>(s.statuses));
+    if (s.have_ground) {
+        add(text, "  latitude   %.3f to %.3f deg\n", s.lat_min, s.lat_max);
+        add(text, "  longitude  %.3f to %.3f deg\n", s.lon_min, s.lon_max);
+        add(text, "  altitude   %.3f to %.3f km\n", s.alt_min, s.alt_max);
+        add(text, "  final      latitude %.4f deg, longitude %.4f deg, altitude %.3f km\n",
+            s.final_lat, s.final_lon, s.final_alt);
+    } else {
+        add(text, "  ground     no frame placed the Earth (the plug-in wrote no EARTH node)\n");
+    }
+    const double fps =
+        s.wall_seconds > 0.0 ? static_cast<double>(s.frames_run) / s.wall_seconds : 0.0;
+    add(text, "  speed      %.0f frames per second (%.3f s of wall time)%s\n", fps, s.wall_seconds,
+        o.realtime ? ", paced to the wall clock" : "");
+    add_file(text, "frames", o.out);
+    add_file(text, "plot", o.plot);
+    add_file(text, "log", o.log);
+    add_file(text, "telemetry", o.save_telemetry);
+    return text;
+}

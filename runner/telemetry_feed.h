@@ -1,0 +1,47 @@
+/*
+ * telemetry_feed.h - where the telemetry of a run comes from: recorded rows
+ * or the simulation.  A feed is asked, frame by frame with growing host
+ * time, for the sample current at that time.
+ */
+#ifndef TAVRI_RUN_TELEMETRY_FEED_H
+#define TAVRI_RUN_TELEMETRY_FEED_H
+
+#include <cstddef>
+
+#include "iss_simulation.h"
+#include "telemetry_csv.h"
+
+class TelemetryFeed
+{
+  public:
+    virtual ~TelemetryFeed() = default;
+    /* The row that became current at host time t or since the last call
+     * (the latest of them), or null when the current row did not change.
+     * t does not decrease from call to call. */
+    virtual const TelemetryRow *advance(double t) = 0;
+};
+
+/* Recorded rows: row i is current from its time to the next row's. */
+class ReplayFeed : public TelemetryFeed
+{
+  public:
+    explicit ReplayFeed(const TelemetryTable &table) : table_(table) {}
+    const TelemetryRow *advance(double t) override;
+
+  private:
+    const TelemetryTable &table_;
+    std::size_t next_ = 0;
+};
+
+/* The simulation: sample j is current from j / sample_rate on. */
+class SimulationFeed : public TelemetryFeed
+{
+  public:
+    explicit SimulationFeed(const SimulationSettings &settings) : simulation_(settings) {}
+    const TelemetryRow *advance(double t) override;
+
+  private:
+    IssSimulation simulation_;
+};
+
+#endif
