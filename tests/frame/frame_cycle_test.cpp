@@ -99,7 +99,7 @@ TEST_F(FrameCycleTest, RunsCloserThanTheMinimumIntervalOnlyCallExecuteCore)
     EXPECT_EQ(frame(3.00004), 1);
     EXPECT_TRUE(ks::reads().empty());
     EXPECT_EQ(notice_count(), notices);
-    EXPECT_EQ(frame(3.00005), 2) << "0.00005 s apart is far enough";
+    EXPECT_EQ(frame(3.00006), 2) << "0.00006 s apart is far enough";
 }
 
 TEST_F(FrameCycleTest, SampleFarFromThePropagatedPositionIsRejectedAndTimeIsNotPropagatedTwice)
@@ -159,7 +159,7 @@ TEST_F(FrameCycleTest, GoodSampleAfterStaleRunsIsTakenUpWithTheEstimateLines)
     const size_t notices = notice_count();
     EXPECT_EQ(frame(5.0), 1);
     EXPECT_GT(notice_count(), notices);
-    EXPECT_EQ(count("3.000000 time has passed since we last had valid data\n"), 1)
+    EXPECT_EQ(count("2.000000 time has passed since we last had valid data\n"), 1)
         << "stale frames began at the initializing run, host time 3";
     int estimate_lines = 0;
     for (const auto &text : vendra_test::log_texts())

@@ -30,7 +30,7 @@ std::int64_t readings()
 
 extern "C" int clock_gettime(clockid_t id, struct timespec *ts)
 {
-    if (id == CLOCK_REALTIME && active && ts != nullptr) {
+    if (id == CLOCK_REALTIME && active) {
         const auto ms = static_cast<std::int64_t>(std::floor(TVF_GetSeconds() * 1000.0));
         ts->tv_sec = static_cast<time_t>(epoch + ms / 1000);
         ts->tv_nsec = static_cast<long>((ms % 1000) * 1000000);
