@@ -145,25 +145,29 @@ const RoundTripCase ROUND_TRIPS[] = {
 INSTANTIATE_TEST_SUITE_P(Classes, AnomalyRoundTrip, ::testing::ValuesIn(ROUND_TRIPS),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Textbook relations for one elliptic true anomaly in (pi, 2pi): E and M lie
+// Textbook relations for elliptic true anomalies in (pi, 2pi): E and M lie
 // in (pi, 2pi) too, with tan(E/2) = sqrt((1-e)/(1+e)) tan(nu/2) and Kepler's
 // equation M = E - e sin E (Vallado, nu2anomaly).  Rounding level, 1e-14.
 TEST_F(AnomalyConversions, EllipticSecondHalfOfTheOrbit)
 {
-    const double e = 0.3, nu = 5.0;
-    ORBITAL_ELEMENTS oe = record(e, nu);
-    const ORBITAL_ELEMENTS before = oe;
-    nu_to_anomalies(&oe);
-    expect_orbit_untouched(oe, before);
-    EXPECT_EQ(oe.true_anom, nu);
-    double E = 2.0 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2)) + 2.0 * ORBIT_PI;
-    EXPECT_NEAR(oe.orbital_anom, E, 1e-14);
-    EXPECT_NEAR(oe.mean_anom, E - e * std::sin(E), 1e-14);
-    EXPECT_GT(oe.orbital_anom, ORBIT_PI);
-    EXPECT_GT(oe.mean_anom, ORBIT_PI);
-    EXPECT_LT(oe.mean_anom, 2.0 * ORBIT_PI);
-    EXPECT_EQ(oe.sin_v, std::sin(nu));
-    EXPECT_EQ(oe.cos_v, std::cos(nu));
+    const double e = 0.3;
+    for (double nu : {3.5, 5.0, 5.8, 6.2}) {
+        ORBITAL_ELEMENTS oe = record(e, nu);
+        const ORBITAL_ELEMENTS before = oe;
+        nu_to_anomalies(&oe);
+        expect_orbit_untouched(oe, before);
+        EXPECT_EQ(oe.true_anom, nu);
+        double E = 2.0 * std::atan(std::sqrt((1 - e) / (1 + e)) * std::tan(nu / 2));
+        if (E < 0.0)
+            E += 2.0 * ORBIT_PI;
+        EXPECT_NEAR(oe.orbital_anom, E, 1e-14) << nu;
+        EXPECT_NEAR(oe.mean_anom, E - e * std::sin(E), 1e-14) << nu;
+        EXPECT_GT(oe.orbital_anom, ORBIT_PI) << nu;
+        EXPECT_GT(oe.mean_anom, ORBIT_PI) << nu;
+        EXPECT_LT(oe.mean_anom, 2.0 * ORBIT_PI) << nu;
+        EXPECT_EQ(oe.sin_v, std::sin(nu));
+        EXPECT_EQ(oe.cos_v, std::cos(nu));
+    }
 }
 
 // Hyperbolic: tanh(H/2) = sqrt((e-1)/(e+1)) tan(nu/2) and M = e sinh H - H.

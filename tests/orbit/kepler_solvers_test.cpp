@@ -29,9 +29,19 @@ const NewtonCase NEWTON_CASES[] = {
     {"E_M_pi", false, ORBIT_PI, 0.3, 3, ORBIT_PI},
     {"E_M_minus_pi", false, -ORBIT_PI, 0.3, 3, -ORBIT_PI},
     {"E_many_revolutions", false, 100.0, 0.3, 4, 99.79964398781283},
+    // Each start value shows in the step count (from the other start the
+    // counts would be 7, 7 and 5).
+    {"E_start_above", false, 0.5, 0.9, 3, 1.3844127202021628},
+    {"E_start_below", false, -0.5, 0.9, 3, -1.3844127202021628},
+    {"E_beyond_pi_starts_below", false, 4.0, 0.9, 4, 3.600958331435393},
     {"H_M10_e2", true, 10.0, 2.0, 11, 2.5348145176603545},
     {"H_Mminus10_e5", true, -10.0, 5.0, 6, -1.5763501631668453},
     {"H_M1_e15", true, 1.0, 1.5, 7, 1.161635444504607},
+    // 1.6 <= e < 3.6: M/(e - 1) for |M| <= pi (M + e would take 8 and 10
+    // steps), M + e for M < -pi (M/(e - 1) would take 13).
+    {"H_small_M_medium_e", true, 2.0, 2.0, 6, 1.266466394761583},
+    {"H_small_M_e25", true, 3.0, 2.5, 6, 1.3136597360773739},
+    {"H_large_negative_M", true, -10.0, 2.0, 11, -2.5348145176603545},
 };
 
 class NewtonSolvers : public ::testing::TestWithParam<NewtonCase>

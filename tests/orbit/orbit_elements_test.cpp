@@ -142,26 +142,30 @@ double periapsis_cosine(const double r[3], const double v[3], double mu)
     return er / (std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) * rm);
 }
 
-// Equatorial states at periapsis at phase angles where rounding puts q just
-// above 1: the true anomaly is 0, or 2pi when rounding also makes r.v
-// slightly negative, and no warning is logged (acos(q) would be NaN).
-TEST_F(OrbitElements, PeriapsisCosineJustAboveOneByRounding)
+// Equatorial states at periapsis (7700 m/s) or apoapsis (7000 m/s) at phase
+// angles where rounding puts q just beyond +1 or -1: the true anomaly is 0
+// (2pi when rounding also makes r.v slightly negative) or pi, and no warning
+// is logged (acos(q) would be NaN).
+TEST_F(OrbitElements, PeriapsisCosineJustBeyondOneByRounding)
 {
     struct {
-        double phase, true_anom;
-    } cases[] = {{0.13, 0.0}, {0.07, 2.0 * ORBIT_PI}};
+        double phase, speed, true_anom, periapsis;
+    } cases[] = {{0.13, 7700.0, 0.0, 0.13},
+                 {0.07, 7700.0, 2.0 * ORBIT_PI, 0.07},
+                 {0.04, 7000.0, ORBIT_PI, ORBIT_PI + 0.04},
+                 {0.32, 7000.0, ORBIT_PI, ORBIT_PI + 0.32}};
     for (const auto &c : cases) {
-        const double R = 6778137.0, V = 7700.0;
+        const double R = 6778137.0;
         const double r[3] = {R * std::cos(c.phase), R * std::sin(c.phase), 0.0};
-        const double v[3] = {-V * std::sin(c.phase), V * std::cos(c.phase), 0.0};
+        const double v[3] = {-c.speed * std::sin(c.phase), c.speed * std::cos(c.phase), 0.0};
         const double q = periapsis_cosine(r, v, VENDRA_MU);
-        ASSERT_GT(q, 1.0) << c.phase;
-        ASSERT_LT(q, 1.01) << c.phase;
+        ASSERT_GT(std::fabs(q), 1.0) << c.phase;
+        ASSERT_LT(std::fabs(q), 1.01) << c.phase;
         orb_car_to_elem(r, v, VENDRA_MU, &oe);
         EXPECT_EQ(oe.inclination, 0.0);
         EXPECT_FALSE(orbit_is_circular(oe.e_mag));
         EXPECT_EQ(oe.true_anom, c.true_anom) << c.phase;
-        EXPECT_NEAR(oe.arg_periapsis, c.phase, 1e-12) << c.phase;
+        EXPECT_NEAR(oe.arg_periapsis, c.periapsis, 1e-12) << c.phase;
     }
     EXPECT_TRUE(tavri_host::log_entries().empty());
 }

@@ -216,6 +216,30 @@ TEST_F(Propagation, CircularAngleAdvancesByMeanMotion)
     }
 }
 
+// The degenerate orbits do not read the angles they lack: an equatorial
+// record ignores its node, a circular one its periapsis, whatever they hold.
+TEST_F(Propagation, DegenerateOrbitsIgnoreUndefinedAngles)
+{
+    const State starts[] = {{{2.4e6, 3.2e6, 0.0}, {-8000.0, 6000.0, 0.0}},
+                            {{2.4e6, 3.2e6, 0.0}, {8000.0, -6000.0, 0.0}},
+                            {{2.4e6, 3.2e6, 0.0}, {-4800.0, 3600.0, 8000.0}}};
+    for (const State &s : starts) {
+        ORBITAL_ELEMENTS clean{};
+        orb_car_to_elem(s.r, s.v, 4e14, &clean);
+        ORBITAL_ELEMENTS dirty = clean;
+        dirty.arg_periapsis = 1.0;
+        if (orbit_is_equatorial(dirty.inclination))
+            dirty.long_asc_node = 2.0;
+        double pos_a[3], vel_a[3], pos_b[3], vel_b[3];
+        orb_elem_to_car(4e14, &clean, 100.0, pos_a, vel_a);
+        orb_elem_to_car(4e14, &dirty, 100.0, pos_b, vel_b);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(pos_a[i], pos_b[i]);
+            EXPECT_EQ(vel_a[i], vel_b[i]);
+        }
+    }
+}
+
 // When Kepler's equation does not converge (e = 0.999 just past one
 // revolution), the warning is logged, the mean anomaly stays advanced and
 // the state is built from the previous true anomaly: r = p/(1 + e cos nu)
