@@ -91,7 +91,7 @@ TEST(GeodeticConversion, AxisGuardAltitudeIsThatOfTheEquatorialOrbit)
  * iteration on |F| <= 0.001; the results themselves are single precision.
  * - latitude: 2 single-precision ulps at 64..90 degrees (2 x 7.63e-6 deg);
  *   observed at most 1 ulp;
- * - longitude: 1 ulp at 128..256 degrees (1.53e-5 deg); observed half that;
+ * - longitude: 1 ulp at 128..256 degrees (1.53e-5 deg); observed 3.1e-6;
  *   not compared within 0.01 degree of the poles, where it is undefined and
  *   the conversion reports +-90 by its 1 mm axis guard;
  * - altitude: 8 x 2^-24 of the distance from the centre (0.6 m at 6400 km,
@@ -353,6 +353,28 @@ TEST_F(GroundNodes, WritesEarthHeadingAndHorizonInOneBracket)
     EXPECT_EQ(k.unbracketed_modified, 0);
     EXPECT_EQ(k.unbalanced_brackets, 0);
     EXPECT_TRUE(tavri_host::log_entries().empty());
+}
+
+TEST_F(GroundNodes, NodesCarryTheGeodeticResults)
+{
+    /* Over a spread of positions the Earth node carries latitude and
+     * longitude, the horizon node the altitude plus 6371 km summed in
+     * single precision: bit for bit the results of the geodetic part. */
+    for (double r_km = 6400.0; r_km <= 100000.0; r_km *= 1.7) {
+        for (double lat = -90.0; lat <= 90.0; lat += 15.0) {
+            const double lon = 0.37 * r_km;
+            const double pos[3] = {r_km * 1000.0 * std::cos(lat * DEG) * std::cos(lon * DEG),
+                                   r_km * 1000.0 * std::cos(lat * DEG) * std::sin(lon * DEG),
+                                   r_km * 1000.0 * std::sin(lat * DEG)};
+            float glat, glon, galt;
+            geodetic_lat_long_alt(pos, &glat, &glon, &galt);
+            CalcLatLong_PCS(pos);
+            SCOPED_TRACE(testing::Message() << "r " << r_km << " km, lat " << lat);
+            EXPECT_EQ(tavri_host::node("EARTH")->P, (double)glat);
+            EXPECT_EQ(tavri_host::node("EARTH")->Y, (double)glon);
+            EXPECT_EQ(tavri_host::node("HORIZON")->z, (double)(galt + 6371.0f));
+        }
+    }
 }
 
 TEST_F(GroundNodes, FailureResultIsDisplayed)

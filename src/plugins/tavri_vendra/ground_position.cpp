@@ -63,23 +63,56 @@ static float geodetic_longitude(double X, double Y)
     return (float)((double)fPhi * 180.0 / PI_D);
 }
 
+/* Derived constants: Q = (e^2 a)^2 in single precision; 2Q and e^2 = 2f - f^2
+ * in double; k1 = 1 - e^2 rounded to single; k2 = (1 - f)(1 - f) with the
+ * first factor rounded to single. */
+static const float Q = INCLINATION_OF_ORBIT * INCLINATION_OF_ORBIT;
+static const double TWO_Q = 2.0 * (double)INCLINATION_OF_ORBIT * (double)INCLINATION_OF_ORBIT;
+static const double E_SQ =
+    2.0 * (double)FLATTENING_CONSTANT - (double)FLATTENING_CONSTANT * (double)FLATTENING_CONSTANT;
+static const float K1 = (float)(1.0 - E_SQ);
+static const double K2 =
+    (double)(float)(1.0 - (double)FLATTENING_CONSTANT) * (1.0 - (double)FLATTENING_CONSTANT);
+
+/* Given: K = k1 z^2 and L = (x^2 + y^2 + K) - Q (km^2, single).  Solves
+ *   F(B) = K B^4 + 2K B^3 + L B^2 - 2Q B - Q = 0
+ * by Newton's method from B = 0.0065 until |F| <= 0.001.  Returned: *b, the
+ * last iterate, and *dek, the last correction.  Returns the number of
+ * passes, or -1 when F' falls to 0.02 or below (points near the Earth's
+ * centre) or the passes run out. */
+static int32_t solve_geodetic_quartic(float K, float L, float *b, float *dek)
+{
+    float fBinit = 0.0065f;
+    float fTest = 1.0f;
+    float fDek = 0.0f;
+    int32_t passes = 0;
+    const double dK = (double)K, dL = (double)L;
+    while (fTest > EPSI) {
+        if (passes == MAX_NEWTON_PASSES)
+            return -1;
+        const float bb = fBinit;
+        const double db = (double)bb;
+        const float fDmk = (float)((double)(K * bb * bb * bb * bb) + (dK + dK) * db * db * db +
+                                   (double)((bb * bb) * L) - db * TWO_Q - (double)Q);
+        const float fDmdb =
+            (float)((4.0 * dK) * db * db * db + (dK * 6.0) * db * db + (db + db) * dL - TWO_Q);
+        if (fDmdb <= EPSILON)
+            return -1;
+        fDek = (float)(-(double)fDmk / (double)fDmdb);
+        fBinit = bb + fDek;
+        fTest = fabsf(fDmk);
+        passes++;
+    }
+    *b = fBinit;
+    *dek = fDek;
+    return passes;
+}
+
 /* Given: pos, Earth-fixed position (m).  Returned: lat, lon (degrees) and alt
  * (km above the ellipsoid), single precision.  Returns the number of Newton
- * passes on the quartic
- *   F(B) = K B^4 + 2K B^3 + L B^2 - 2Q B - Q,
- * or -1 with latitude -1 and altitude -1 when the derivative vanishes (points
- * near the Earth's centre) or the passes run out. */
+ * passes, or -1 with latitude -1 and altitude -1 (the longitude stands). */
 int32_t geodetic_lat_long_alt(const double pos[3], float *lat, float *lon, float *alt)
 {
-    /* Q = (e^2 a)^2 single; 2Q, e^2 double; k1 = 1 - e^2 single;
-     * k2 = (1 - f)(1 - f) with the first factor single. */
-    const float Q = INCLINATION_OF_ORBIT * INCLINATION_OF_ORBIT;
-    const double TWO_Q = 2.0 * (double)INCLINATION_OF_ORBIT * (double)INCLINATION_OF_ORBIT;
-    const double f = (double)FLATTENING_CONSTANT;
-    const double E_SQ = 2.0 * f - f * f;
-    const float K1 = (float)(1.0 - E_SQ);
-    const double K2 = (double)(float)(1.0 - f) * (1.0 - f);
-
     const double fInputX = pos[0] / 1000.0;
     const double fInputY = pos[1] / 1000.0;
     const double fInputZ = pos[2] / 1000.0;
@@ -89,40 +122,19 @@ int32_t geodetic_lat_long_alt(const double pos[3], float *lat, float *lon, float
     const float STATE_VECTOR_K = (float)(((double)K1 * Z) * Z);
     const float M = STATE_VECTOR_M, K = STATE_VECTOR_K;
 
-    const float fPhi = geodetic_longitude(X, Y);
-    *lon = fPhi;
+    *lon = geodetic_longitude(X, Y);
 
     const float L = (M + K) - Q;
-
-    float fBinit = 0.0065f;
-    float fTest = 1.0f;
-    float fDek = 0.0f;
-    int32_t passes = 0;
-    while (fTest > EPSI) {
-        if (passes == MAX_NEWTON_PASSES) {
-            *lat = -1.0f;
-            *alt = -1.0f;
-            return -1;
-        }
-        const float b = fBinit;
-        const double db = (double)b, dK = (double)K, dL = (double)L;
-        const float fDmk = (float)((double)(K * b * b * b * b) + (dK + dK) * db * db * db +
-                                   (double)((b * b) * L) - db * TWO_Q - (double)Q);
-        const float fDmdb =
-            (float)((4.0 * dK) * db * db * db + (dK * 6.0) * db * db + (db + db) * dL - TWO_Q);
-        if (fDmdb <= EPSILON) {
-            *lat = -1.0f;
-            *alt = -1.0f;
-            return -1;
-        }
-        fDek = (float)(-(double)fDmk / (double)fDmdb);
-        fBinit = b + fDek;
-        fTest = fabsf(fDmk);
-        passes++;
+    float b = 0.0f, fDek = 0.0f;
+    const int32_t passes = solve_geodetic_quartic(K, L, &b, &fDek);
+    if (passes < 0) {
+        *lat = -1.0f;
+        *alt = -1.0f;
+        return -1;
     }
 
     /* The last correction counts twice. */
-    const float STATE_VECTOR_B = fBinit + fDek;
+    const float STATE_VECTOR_B = b + fDek;
     const float STATE_VECTOR_A = 1.0f + STATE_VECTOR_B;
     const float B = STATE_VECTOR_B, A = STATE_VECTOR_A;
 
