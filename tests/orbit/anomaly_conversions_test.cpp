@@ -10,7 +10,7 @@
 namespace
 {
 
-class AnomalyConversions : public ::testing::Test
+class OrbitAnomaly : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -113,12 +113,12 @@ struct RoundTripCase {
 // True anomaly -> mean anomaly -> (dt = 0) -> true anomaly returns the start
 // to within the Kepler solvers' stop rule, 1e-8 rad, in every class, and the
 // sine and cosine agree with the angle to the same size.
-class AnomalyRoundTrip : public AnomalyConversions,
-                         public ::testing::WithParamInterface<RoundTripCase>
+class OrbitAnomalyRoundTrip : public OrbitAnomaly,
+                              public ::testing::WithParamInterface<RoundTripCase>
 {
 };
 
-TEST_P(AnomalyRoundTrip, ZeroStepGivesStartingTrueAnomaly)
+TEST_P(OrbitAnomalyRoundTrip, ZeroStepGivesStartingTrueAnomaly)
 {
     const RoundTripCase &c = GetParam();
     ORBITAL_ELEMENTS oe = record(c.e, c.nu);
@@ -142,13 +142,13 @@ const RoundTripCase ROUND_TRIPS[] = {
     {"hyperbolic_inbound", 1.8, 2.0 * ORBIT_PI - 1.2},
     {"parabolic", 1.0, 2.5},
 };
-INSTANTIATE_TEST_SUITE_P(Classes, AnomalyRoundTrip, ::testing::ValuesIn(ROUND_TRIPS),
+INSTANTIATE_TEST_SUITE_P(Orbit, OrbitAnomalyRoundTrip, ::testing::ValuesIn(ROUND_TRIPS),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Textbook relations for elliptic true anomalies in (pi, 2pi): E and M lie
 // in (pi, 2pi) too, with tan(E/2) = sqrt((1-e)/(1+e)) tan(nu/2) and Kepler's
 // equation M = E - e sin E (Vallado, nu2anomaly).  Rounding level, 1e-14.
-TEST_F(AnomalyConversions, EllipticSecondHalfOfTheOrbit)
+TEST_F(OrbitAnomaly, EllipticSecondHalfOfTheOrbit)
 {
     const double e = 0.3;
     for (double nu : {3.5, 5.0, 5.8, 6.2}) {
@@ -171,7 +171,7 @@ TEST_F(AnomalyConversions, EllipticSecondHalfOfTheOrbit)
 }
 
 // Hyperbolic: tanh(H/2) = sqrt((e-1)/(e+1)) tan(nu/2) and M = e sinh H - H.
-TEST_F(AnomalyConversions, HyperbolicAnomalies)
+TEST_F(OrbitAnomaly, HyperbolicAnomalies)
 {
     const double e = 2.5, nu = -1.0;
     ORBITAL_ELEMENTS oe = record(e, nu);
@@ -186,7 +186,7 @@ TEST_F(AnomalyConversions, HyperbolicAnomalies)
 }
 
 // A circular record keeps its angle unreduced over many revolutions.
-TEST_F(AnomalyConversions, CircularAngleIsNotReduced)
+TEST_F(OrbitAnomaly, CircularAngleIsNotReduced)
 {
     ORBITAL_ELEMENTS oe = record(0.0, 1.0);
     nu_to_anomalies(&oe);
@@ -203,7 +203,7 @@ TEST_F(AnomalyConversions, CircularAngleIsNotReduced)
 
 // Parabolic orbit at nu = pi/2: B = 1, Barker's mean anomaly 4/3; back from
 // there sin = 1, cos = 0 and pi/2 to a few ulps (tan, atan, cube root).
-TEST_F(AnomalyConversions, ParabolicQuarterTurn)
+TEST_F(OrbitAnomaly, ParabolicQuarterTurn)
 {
     ORBITAL_ELEMENTS oe = record(1.0, ORBIT_PI / 2.0);
     nu_to_anomalies(&oe);
@@ -216,7 +216,7 @@ TEST_F(AnomalyConversions, ParabolicQuarterTurn)
 }
 
 // e = 1 - 1e-15 is parabolic: its own anomaly is tan(nu/2), not E.
-TEST_F(AnomalyConversions, BoundaryEccentricityIsParabolic)
+TEST_F(OrbitAnomaly, BoundaryEccentricityIsParabolic)
 {
     ORBITAL_ELEMENTS oe = record(0.999999999999999, 1.0);
     nu_to_anomalies(&oe);
@@ -225,7 +225,7 @@ TEST_F(AnomalyConversions, BoundaryEccentricityIsParabolic)
 }
 
 // A step advances the mean anomaly by n dt, forwards and backwards.
-TEST_F(AnomalyConversions, StepAdvancesMeanAnomaly)
+TEST_F(OrbitAnomaly, StepAdvancesMeanAnomaly)
 {
     ORBITAL_ELEMENTS oe = record(0.2, 1.0);
     nu_to_anomalies(&oe);
@@ -247,12 +247,12 @@ struct NonConvergenceCase {
 // When Kepler's equation does not settle, a warning is logged, the mean
 // anomaly stays advanced, the orbit's own anomaly holds the solver's last
 // iterate and the true anomaly with its sine and cosine keep the old values.
-class NonConvergence : public AnomalyConversions,
-                       public ::testing::WithParamInterface<NonConvergenceCase>
+class OrbitAnomalyNonConvergence : public OrbitAnomaly,
+                                   public ::testing::WithParamInterface<NonConvergenceCase>
 {
 };
 
-TEST_P(NonConvergence, KeepsPreviousTrueAnomaly)
+TEST_P(OrbitAnomalyNonConvergence, KeepsPreviousTrueAnomaly)
 {
     const NonConvergenceCase &c = GetParam();
     ORBITAL_ELEMENTS oe = record(c.e, 1.0);
@@ -289,7 +289,7 @@ const NonConvergenceCase NON_CONVERGING[] = {
     {"hyperbolic", 1.5, 1000.0,
      "ERROR: mean_anom_to_nu - Iteration for Hyperbolic Anomaly did not converge."},
 };
-INSTANTIATE_TEST_SUITE_P(Classes, NonConvergence, ::testing::ValuesIn(NON_CONVERGING),
+INSTANTIATE_TEST_SUITE_P(Orbit, OrbitAnomalyNonConvergence, ::testing::ValuesIn(NON_CONVERGING),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -44,11 +44,11 @@ const NewtonCase NEWTON_CASES[] = {
     {"H_large_negative_M", true, -10.0, 2.0, 11, -2.5348145176603545},
 };
 
-class NewtonSolvers : public ::testing::TestWithParam<NewtonCase>
+class OrbitKeplerNewton : public ::testing::TestWithParam<NewtonCase>
 {
 };
 
-TEST_P(NewtonSolvers, StepsAndResult)
+TEST_P(OrbitKeplerNewton, StepsAndResult)
 {
     const NewtonCase &c = GetParam();
     double anomaly = NAN;
@@ -60,13 +60,13 @@ TEST_P(NewtonSolvers, StepsAndResult)
     EXPECT_NEAR(residual, 0.0, 1e-13);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NewtonSolvers, ::testing::ValuesIn(NEWTON_CASES),
+INSTANTIATE_TEST_SUITE_P(Orbit, OrbitKeplerNewton, ::testing::ValuesIn(NEWTON_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Vallado, Fundamentals of Astrodynamics and Applications, example of
 // algorithm KepEqtnE: M = 235.4 deg, e = 0.4 gives E = 220.512074767522 deg.
 // The book prints 12 decimals of a degree (1e-12 deg = 2e-14 rad).
-TEST(KeplerElliptic, ValladoExample)
+TEST(OrbitKeplerElliptic, ValladoExample)
 {
     double E = 0.0;
     ASSERT_GT(KepEqtnE(235.4 * DEG, 0.4, &E), 0);
@@ -79,7 +79,7 @@ TEST(KeplerElliptic, ValladoExample)
 // solver stops after exactly 1000 steps with the 1000th iterate; the
 // wandering is chaotic, so only the very same number of the very same steps
 // reproduces that value bit for bit.
-TEST(KeplerElliptic, NonConvergenceReturnsThousandthIterate)
+TEST(OrbitKeplerElliptic, NonConvergenceReturnsThousandthIterate)
 {
     const double M = 6.328, e = 0.999;
     double E = 0.0;
@@ -99,7 +99,7 @@ TEST(KeplerElliptic, NonConvergenceReturnsThousandthIterate)
 // A hyperbolic mean anomaly of 1000 starts at H = 998.5, where sinh and cosh
 // overflow: every step gives not-a-number, the test of convergence never
 // passes, and the solver gives up with -1 and the last (non-finite) iterate.
-TEST(KeplerHyperbolic, OverflowDoesNotConverge)
+TEST(OrbitKeplerHyperbolic, OverflowDoesNotConverge)
 {
     double H = 0.0;
     EXPECT_EQ(KepEqtnH(1000.0, 1.5, &H), -1);
@@ -108,7 +108,7 @@ TEST(KeplerHyperbolic, OverflowDoesNotConverge)
 
 // Starting values: with e >= 3.6 the start is M/(e - 1) even for |M| > pi;
 // the solver then converges from there to the root.
-TEST(KeplerHyperbolic, LargeMeanAnomalyWithLargeEccentricity)
+TEST(OrbitKeplerHyperbolic, LargeMeanAnomalyWithLargeEccentricity)
 {
     double H = 0.0;
     int32_t steps = KepEqtnH(50.0, 4.0, &H);
@@ -124,7 +124,7 @@ struct BarkerCase {
 // (to a few ulps: the closed form goes through tan, atan and a cube root),
 // a larger case with its residual, and M = 0, where 1/(1.5 M) is infinite and
 // B comes out at rounding level.
-TEST(Barker, ClosedFormSolutions)
+TEST(OrbitKeplerBarker, ClosedFormSolutions)
 {
     const BarkerCase cases[] = {
         {4.0 / 3.0, 1.0}, {-4.0 / 3.0, -1.0}, {0.0, 0.0}, {2.0 + 8.0 / 3.0, 2.0}};

@@ -28,7 +28,7 @@ class OrbitElements : public ::testing::Test
 
 // Guarded magnitude: a component below 2^-511 in size contributes nothing, a
 // component of exactly 2^-511 contributes its square.
-TEST(GuardedMagnitude, SmallComponentsCountAsZero)
+TEST(OrbitGuardedMagnitude, SmallComponentsCountAsZero)
 {
     const double guard = 1.4916681462400413e-154;
     EXPECT_EQ(guard, std::ldexp(1.0, -511));

@@ -15,7 +15,7 @@ namespace
 using two_body::distance;
 using two_body::State;
 
-class Propagation : public ::testing::Test
+class OrbitPropagation : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -58,14 +58,14 @@ double magnitude(const double v[3])
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-class StateRoundTrip : public Propagation, public ::testing::WithParamInterface<StateCase>
+class OrbitStateRoundTrip : public OrbitPropagation, public ::testing::WithParamInterface<StateCase>
 {
 };
 
 // State -> elements -> state at dt = 0 reproduces the state to rounding:
 // relative 1e-13 of the position and velocity magnitudes (a few dozen ulps
 // through the inverse cosines, sines and products).
-TEST_P(StateRoundTrip, ZeroStepReturnsTheState)
+TEST_P(OrbitStateRoundTrip, ZeroStepReturnsTheState)
 {
     const StateCase &c = GetParam();
     ORBITAL_ELEMENTS oe{};
@@ -81,7 +81,7 @@ TEST_P(StateRoundTrip, ZeroStepReturnsTheState)
 // after steps forwards and backwards, r x v and v^2/2 - mu/r of the
 // propagated state agree with the start to relative 1e-12 (rounding in the
 // state, amplified at most a few hundred times by the anomaly solution).
-TEST_P(StateRoundTrip, EnergyAndAngularMomentumAreConserved)
+TEST_P(OrbitStateRoundTrip, EnergyAndAngularMomentumAreConserved)
 {
     const StateCase &c = GetParam();
     ORBITAL_ELEMENTS oe{};
@@ -99,13 +99,13 @@ TEST_P(StateRoundTrip, EnergyAndAngularMomentumAreConserved)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, StateRoundTrip, ::testing::ValuesIn(STATES),
+INSTANTIATE_TEST_SUITE_P(Orbit, OrbitStateRoundTrip, ::testing::ValuesIn(STATES),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // One orbital period later the station is back where it was; the mean
 // anomaly is larger by 2pi, not reduced.  Position to 1e-6 m and velocity to
 // 1e-9 m/s: rounding of an angle near 2pi (1e-15 rad) times 7e6 m.
-TEST_F(Propagation, OnePeriodReturnsTheSameState)
+TEST_F(OrbitPropagation, OnePeriodReturnsTheSameState)
 {
     for (const State &s : {ISS_LIKE, STATES[0].state}) {
         ORBITAL_ELEMENTS oe{};
@@ -121,7 +121,7 @@ TEST_F(Propagation, OnePeriodReturnsTheSameState)
 
 // Propagation is cumulative: two steps of 30 s equal one of 60 s, to the
 // rounding of the mean anomaly sums (1e-15 rad, a few nanometres).
-TEST_F(Propagation, TwoHalfStepsEqualOneStep)
+TEST_F(OrbitPropagation, TwoHalfStepsEqualOneStep)
 {
     ORBITAL_ELEMENTS twice{};
     orb_car_to_elem(ISS_LIKE.r, ISS_LIKE.v, VENDRA_MU, &twice);
@@ -145,7 +145,7 @@ TEST_F(Propagation, TwoHalfStepsEqualOneStep)
 // an error of order (1e-8)^2 rad in the eccentric anomaly.  1e-4 m and
 // 1e-7 m/s therefore hold with a wide margin (measured: below 1e-7 m) and are
 // still far inside "well under a metre".
-TEST_F(Propagation, AgreesWithNumericalIntegration)
+TEST_F(OrbitPropagation, AgreesWithNumericalIntegration)
 {
     ORBITAL_ELEMENTS oe{};
     orb_car_to_elem(ISS_LIKE.r, ISS_LIKE.v, VENDRA_MU, &oe);
@@ -167,7 +167,7 @@ TEST_F(Propagation, AgreesWithNumericalIntegration)
 // A negative step moves the station backwards along its orbit: it lands
 // where a backwards numerical integration lands (same 1e-4 m as above), and
 // behind the start along the velocity; the mean anomaly drops by n dt.
-TEST_F(Propagation, NegativeStepGoesBackwards)
+TEST_F(OrbitPropagation, NegativeStepGoesBackwards)
 {
     for (const State &s : {ISS_LIKE, STATES[0].state, STATES[8].state}) {
         ORBITAL_ELEMENTS oe{};
@@ -188,7 +188,7 @@ TEST_F(Propagation, NegativeStepGoesBackwards)
 // A circular record advances its angle from the node (inclined) or from the
 // x axis (equatorial, counted along the motion) by n dt; mu = 4e14, r =
 // 4000 km, n = 0.0025 rad/s.  To 1e-6 m (rounding of a 4e6 m radius).
-TEST_F(Propagation, CircularAngleAdvancesByMeanMotion)
+TEST_F(OrbitPropagation, CircularAngleAdvancesByMeanMotion)
 {
     struct {
         const char *name;
@@ -218,7 +218,7 @@ TEST_F(Propagation, CircularAngleAdvancesByMeanMotion)
 
 // The degenerate orbits do not read the angles they lack: an equatorial
 // record ignores its node, a circular one its periapsis, whatever they hold.
-TEST_F(Propagation, DegenerateOrbitsIgnoreUndefinedAngles)
+TEST_F(OrbitPropagation, DegenerateOrbitsIgnoreUndefinedAngles)
 {
     const State starts[] = {{{2.4e6, 3.2e6, 0.0}, {-8000.0, 6000.0, 0.0}},
                             {{2.4e6, 3.2e6, 0.0}, {8000.0, -6000.0, 0.0}},
@@ -244,7 +244,7 @@ TEST_F(Propagation, DegenerateOrbitsIgnoreUndefinedAngles)
 // revolution), the warning is logged, the mean anomaly stays advanced and
 // the state is built from the previous true anomaly: r = p/(1 + e cos nu)
 // along the argument of latitude u = w + nu (Vallado, COE2RV), to 1e-6 m.
-TEST_F(Propagation, NonConvergenceKeepsPreviousTrueAnomaly)
+TEST_F(OrbitPropagation, NonConvergenceKeepsPreviousTrueAnomaly)
 {
     ORBITAL_ELEMENTS oe{};
     oe.e_mag = 0.999;
@@ -282,7 +282,7 @@ TEST_F(Propagation, NonConvergenceKeepsPreviousTrueAnomaly)
 
 // get_estimated_position is orb_elem_to_car, with three "-debug_state"
 // status lines when the option is on and none when it is off.
-TEST_F(Propagation, EstimatedPositionAndDebugLines)
+TEST_F(OrbitPropagation, EstimatedPositionAndDebugLines)
 {
     ORBITAL_ELEMENTS oe{};
     orb_car_to_elem(ISS_LIKE.r, ISS_LIKE.v, VENDRA_MU, &oe);
