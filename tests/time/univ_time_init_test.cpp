@@ -89,6 +89,28 @@ TEST_F(UnivTimeInit, DefaultsAtNoon2024)
     EXPECT_GT(log[0].line, 0);
 }
 
+/* The modified Julian date of the lookups is 60310.5 exactly at 2024-01-01
+ * 12:00: a leap-second row on that very date is taken silently, and one
+ * just after it (the next double) is not reached. */
+TEST_F(UnivTimeInit, ModifiedJulianDateOfTheLookups)
+{
+    struct Case {
+        double row_date;
+        int32_t delta_at;
+        size_t messages;
+    } cases[] = {{60310.5, 37, 0}, {std::nextafter(60310.5, 1e9), 33, 0}};
+    for (const Case &c : cases) {
+        quiet_host();
+        UTIME U = defaults_at(2024, 1, 1, 12, 0, 0.0);
+        U.in.last_deltaAT_index = 24;
+        U.in.drjd[24] = c.row_date;
+        U.in.deltaAT_tbl[24] = 37;
+        init(&U);
+        EXPECT_EQ(U.in.deltaAT, c.delta_at);
+        EXPECT_EQ(time_log().size(), c.messages);
+    }
+}
+
 /* GPS fields from the calendar: 2024-01-01 is a Monday, so 12:00 UTC is
  * 1.5 days + deltaTLS (14 s with this table) into GPS week 2295 (which
  * began 2023-12-31 0h GPS), = 247 modulo 1024 after 2 rollovers.  The
