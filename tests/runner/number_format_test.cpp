@@ -1,0 +1,133 @@
+/*
+ * number_format_test.cpp - format_g17 against the C library's own
+ * printf("%.17g") over many values: every road (integers, single-precision
+ * values, general doubles) and the special values.
+ */
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "number_format.h"
+
+namespace
+{
+
+std::string c_library_text(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string our_text(double v)
+{
+    char text[G17_MAX_CHARS + 1] = {};
+    *format_g17(text, v) = '\0';
+    return text;
+}
+
+/* Checks a value; returns false (after one failure report) on a mismatch. */
+bool same_text(double v)
+{
+    const std::string expected = c_library_text(v), got = our_text(v);
+    EXPECT_EQ(got, expected) << "bits 0x" << std::hex << std::bit_cast<std::uint64_t>(v);
+    return got == expected;
+}
+
+TEST(NumberFormat, SpecialValuesAsPrintf)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double cases[] = {0.0, -0.0, 1.0, -1.0, inf, -inf, nan, -nan, DBL_MAX, -DBL_MAX, DBL_MIN,
+                            DBL_TRUE_MIN, -DBL_TRUE_MIN, 1e17, -1e17, 99999999999999999.0, 1e16,
+                            0.1, 1.0 / 3.0, 1e-5, 1e-4, 123456.789, 1e21, 6371.0,
+                            359.99999991780135, 89.99999997945034, 0.0001, FLT_MAX, FLT_MIN,
+                            FLT_TRUE_MIN, 9007199254740993.0,
+                            /* single-precision values whose exact expansion has a
+                             * tie at the 18th digit: 1 + 2^-17 = 1.00000762939453125 */
+                            1.0 + 0x1p-17, 1.0 + 3 * 0x1p-17, -(2.0 + 0x1p-16)};
+    for (double v : cases)
+        same_text(v);
+}
+
+TEST(NumberFormat, IntegersAndSmallFractionsAsPrintf)
+{
+    for (std::int64_t n = -100000; n <= 100000; n += 7) {
+        if (!same_text(static_cast<double>(n)) || !same_text(static_cast<double>(n) / 8.0))
+            return;
+    }
+}
+
+TEST(NumberFormat, FrameTimesAsPrintf)
+{
+    /* The time column: k / rate for the usual rates. */
+    for (double rate : {60.0, 30.0, 50.0, 7.0, 1000.0})
+        for (std::int64_t k = 0; k < 200000; k += 13)
+            if (!same_text(static_cast<double>(k) / rate))
+                return;
+}
+
+TEST(NumberFormat, RandomBitPatternsAsPrintf)
+{
+    std::mt19937_64 random(20191209);
+    for (int i = 0; i < 400000; ++i)
+        if (!same_text(std::bit_cast<double>(random())))
+            return;
+}
+
+TEST(NumberFormat, RandomSinglePrecisionValuesAsPrintf)
+{
+    /* Every float exponent, and the ranges of latitude, longitude and the
+     * horizon height that the plug-in writes in single precision. */
+    std::mt19937 random(51);
+    for (int i = 0; i < 400000; ++i)
+        if (!same_text(
+                static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(random())))))
+            return;
+    std::uniform_real_distribution<float> lat(-90.0f, 90.0f), lon(-180.0f, 180.0f),
+        height(6500.0f, 6900.0f), small(-0.02f, 0.02f);
+    for (int i = 0; i < 200000; ++i)
+        if (!same_text(lat(random)) || !same_text(lon(random)) || !same_text(height(random)) ||
+            !same_text(small(random)))
+            return;
+}
+
+TEST(NumberFormat, RandomDoublesInPhysicalRangesAsPrintf)
+{
+    std::mt19937_64 random(410);
+    std::uniform_real_distribution<double> position(-8e7, 8e7), angle(-360.0, 360.0),
+        unit(-1.0, 1.0);
+    for (int i = 0; i < 200000; ++i)
+        if (!same_text(position(random)) || !same_text(angle(random)) || !same_text(unit(random)))
+            return;
+}
+
+TEST(NumberFormat, CachedColumnRepeatsAndFollowsChanges)
+{
+    CachedNumber column;
+    const double values[] = {1.5, 1.5, -0.0, 0.0, 0.0, 51.599998474121094, 1.5};
+    for (double v : values) {
+        char text[G17_MAX_CHARS + 1] = {};
+        *column.write(text, v) = '\0';
+        EXPECT_EQ(text, c_library_text(v));
+    }
+}
+
+TEST(NumberFormat, IntegerColumn)
+{
+    for (std::int64_t n :
+         {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, std::int64_t{333600},
+          std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+        char text[G17_MAX_CHARS + 1] = {};
+        *format_integer(text, n) = '\0';
+        EXPECT_EQ(text, std::to_string(n));
+    }
+}
+
+} // namespace
