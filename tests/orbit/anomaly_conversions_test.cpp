@@ -1,6 +1,7 @@
 // Anomaly conversions of the orbital-element record and the orbit classes.
 #include <cmath>
 #include <cstddef>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,11 @@ struct RoundTripCase {
     const char *name;
     double e, nu;
 };
+
+void PrintTo(const RoundTripCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // True anomaly -> mean anomaly -> (dt = 0) -> true anomaly returns the start
 // to within the Kepler solvers' stop rule, 1e-8 rad, in every class, and the
@@ -243,6 +249,11 @@ struct NonConvergenceCase {
     double e, mean_anom;
     const char *warning;
 };
+
+void PrintTo(const NonConvergenceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // When Kepler's equation does not settle, a warning is logged, the mean
 // anomaly stays advanced, the orbit's own anomaly holds the solver's last

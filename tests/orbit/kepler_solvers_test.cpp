@@ -1,5 +1,6 @@
 // Kepler's equation (elliptic, hyperbolic) and Barker's equation.
 #include <cmath>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,11 @@ struct NewtonCase {
     int32_t steps; // Newton steps the solver reports
     double anomaly;
 };
+
+void PrintTo(const NewtonCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // Iteration counts and results of the Newton solvers.  The results are
 // checked to 1e-15 rad: once two iterates differ by less than 1e-8 the

@@ -1,6 +1,7 @@
 // Two-body propagation of the orbital elements and the state vector.
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,11 @@ struct StateCase {
     double mu;
     State state;
 };
+
+void PrintTo(const StateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 // An ISS-like orbit: 400 km, e = 0.003, i = 51.6 deg, at the ascending node
 // and at periapsis.
