@@ -81,7 +81,7 @@ std::string fault_list_text(unsigned faults)
 KeplerElements iss_start_elements()
 {
     KeplerElements el;
-    el.a = EARTH_EQUATOR_RADIUS + 405000.0;
+    el.a = EARTH_EQUATOR_RADIUS + 399000.0;
     el.e = 0.0005;
     el.i = 51.64 * DEG;
     el.raan = 115.0 * DEG;

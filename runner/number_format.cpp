@@ -16,7 +16,8 @@
 #include <charconv>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using u128 = unsigned __int128;
 

@@ -1,0 +1,76 @@
+/*
+ * ground_track_test.cpp - collecting the ground track: decimation, breaks
+ * at the 180th meridian and at non-finite positions.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ground_track_svg.h"
+
+namespace
+{
+
+TEST(GroundTrack, BreaksAtTheAntimeridianAtTheCrossingLatitude)
+{
+    GroundTrack track;
+    track.add(10.0, 170.0);
+    track.add(11.0, 179.0);
+    track.add(12.0, -179.0); /* crossed eastward between the two */
+    track.add(13.0, -170.0);
+    const auto pieces = track.segments();
+    ASSERT_EQ(pieces.size(), 2u);
+    /* The straight line from (11, 179) to (12, 181) meets 180 at 11.5. */
+    EXPECT_DOUBLE_EQ(pieces[0].back().lon, 180.0);
+    EXPECT_DOUBLE_EQ(pieces[0].back().lat, 11.5);
+    EXPECT_DOUBLE_EQ(pieces[1].front().lon, -180.0);
+    EXPECT_DOUBLE_EQ(pieces[1].front().lat, 11.5);
+    EXPECT_DOUBLE_EQ(pieces[1].back().lon, -170.0);
+    EXPECT_DOUBLE_EQ(track.start().lat, 10.0);
+    EXPECT_DOUBLE_EQ(track.end().lat, 13.0);
+}
+
+TEST(GroundTrack, WestwardCrossingToo)
+{
+    GroundTrack track;
+    track.add(0.0, -179.5);
+    track.add(1.0, 179.5);
+    const auto pieces = track.segments();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_DOUBLE_EQ(pieces[0].back().lon, -180.0);
+    EXPECT_DOUBLE_EQ(pieces[0].back().lat, 0.5);
+    EXPECT_DOUBLE_EQ(pieces[1].front().lon, 180.0);
+}
+
+TEST(GroundTrack, LeavesOutPointsCloserThanATenthOfADegreeButKeepsTheEnd)
+{
+    GroundTrack track;
+    for (int k = 0; k <= 1000; ++k)
+        track.add(0.0, k * 0.001); /* one degree in steps of 0.001 */
+    const auto pieces = track.segments();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_LE(pieces[0].size(), 12u);
+    EXPECT_GE(pieces[0].size(), 10u);
+    EXPECT_DOUBLE_EQ(pieces[0].back().lon, 1.0);
+}
+
+TEST(GroundTrack, NonFinitePositionsBreakTheTrack)
+{
+    GroundTrack track;
+    track.add(0.0, 0.0);
+    track.add(0.0, 1.0);
+    track.add(std::nan(""), 2.0);
+    track.add(0.0, 3.0);
+    track.add(0.0, 4.0);
+    const auto pieces = track.segments();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_DOUBLE_EQ(pieces[0].back().lon, 1.0);
+    EXPECT_DOUBLE_EQ(pieces[1].front().lon, 3.0);
+}
+
+TEST(GroundTrack, EscapesTextForXml)
+{
+    EXPECT_EQ(xml_escaped("a<b & \"c\">'d'"), "a&lt;b &amp; &quot;c&quot;&gt;&apos;d&apos;");
+}
+
+} // namespace
