@@ -45,6 +45,10 @@ struct TrackCase {
     const char *what;
     int frames_per_second;
 };
+void PrintTo(const TrackCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class GroundTrackTest : public FrameCycleTest, public ::testing::WithParamInterface<TrackCase>
 {

@@ -121,6 +121,10 @@ struct VectorReaderCase {
     std::vector<std::string> names;
     std::string fail_prefix, fail_suffix, null_text;
 };
+void PrintTo(const VectorReaderCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class VectorReaderTest : public ReaderTest, public ::testing::WithParamInterface<VectorReaderCase>
 {
@@ -228,6 +232,10 @@ struct TimeTagCase {
     int result;
     std::vector<std::string> warnings;
 };
+void PrintTo(const TimeTagCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class TimeTagTest : public ReaderTest, public ::testing::WithParamInterface<TimeTagCase>
 {

@@ -35,6 +35,10 @@ struct OptionCase {
     int argc; // -1: the number of args
     int debug_state, debug_oe;
 };
+void PrintTo(const OptionCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class OptionTest : public ::testing::TestWithParam<OptionCase>
 {
