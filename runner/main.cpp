@@ -124,7 +124,9 @@ int main(int argc, char **argv)
 
     RunStatistics stats;
     const int status = run_plugin(plan, stats, message);
-    if (status == 1 || status == 2) {
+    if (status == 2)
+        return usage_error(message);
+    if (status == 1) {
         std::fprintf(stderr, "tavri-run: %s\n", message.c_str());
         return status;
     }

@@ -67,17 +67,31 @@ struct Outputs {
     bool want_telemetry = false;
 };
 
+/* Creates the output files; when one cannot be created, removes those
+ * already created. */
 bool open_outputs(const Options &o, Outputs &out, std::string &error)
 {
-    if (!o.out.empty() && !out.csv.open(o.out, error))
-        return false;
-    if (!o.log.empty() && !out.log.open(o.log, error))
-        return false;
-    if (!o.save_telemetry.empty()) {
-        if (!out.telemetry.open(o.save_telemetry, error))
+    std::vector<std::string> created;
+    const bool ok = [&] {
+        if (!o.out.empty() && !out.csv.open(o.out, error))
             return false;
-        out.want_telemetry = true;
+        created.push_back(o.out);
+        if (!o.log.empty() && !out.log.open(o.log, error))
+            return false;
+        created.push_back(o.log);
+        if (!o.save_telemetry.empty() && !out.telemetry.open(o.save_telemetry, error))
+            return false;
+        return true;
+    }();
+    if (!ok) {
+        out.csv.close();
+        out.log.close();
+        for (const std::string &path : created)
+            if (!path.empty())
+                std::remove(path.c_str());
+        return false;
     }
+    out.want_telemetry = !o.save_telemetry.empty();
     out.want_track = !o.plot.empty();
     return true;
 }
