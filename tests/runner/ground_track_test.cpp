@@ -11,7 +11,7 @@
 namespace
 {
 
-TEST(GroundTrack, BreaksAtTheAntimeridianAtTheCrossingLatitude)
+TEST(RunnerGroundTrack, BreaksAtTheAntimeridianAtTheCrossingLatitude)
 {
     GroundTrack track;
     track.add(10.0, 170.0);
@@ -30,7 +30,7 @@ TEST(GroundTrack, BreaksAtTheAntimeridianAtTheCrossingLatitude)
     EXPECT_DOUBLE_EQ(track.end().lat, 13.0);
 }
 
-TEST(GroundTrack, WestwardCrossingToo)
+TEST(RunnerGroundTrack, WestwardCrossingToo)
 {
     GroundTrack track;
     track.add(0.0, -179.5);
@@ -42,7 +42,7 @@ TEST(GroundTrack, WestwardCrossingToo)
     EXPECT_DOUBLE_EQ(pieces[1].front().lon, 180.0);
 }
 
-TEST(GroundTrack, LeavesOutPointsCloserThanATenthOfADegreeButKeepsTheEnd)
+TEST(RunnerGroundTrack, LeavesOutPointsCloserThanATenthOfADegreeButKeepsTheEnd)
 {
     GroundTrack track;
     for (int k = 0; k <= 1000; ++k)
@@ -54,7 +54,7 @@ TEST(GroundTrack, LeavesOutPointsCloserThanATenthOfADegreeButKeepsTheEnd)
     EXPECT_DOUBLE_EQ(pieces[0].back().lon, 1.0);
 }
 
-TEST(GroundTrack, NonFinitePositionsBreakTheTrack)
+TEST(RunnerGroundTrack, NonFinitePositionsBreakTheTrack)
 {
     GroundTrack track;
     track.add(0.0, 0.0);
@@ -68,7 +68,7 @@ TEST(GroundTrack, NonFinitePositionsBreakTheTrack)
     EXPECT_DOUBLE_EQ(pieces[1].front().lon, 3.0);
 }
 
-TEST(GroundTrack, EscapesTextForXml)
+TEST(RunnerGroundTrack, EscapesTextForXml)
 {
     EXPECT_EQ(xml_escaped("a<b & \"c\">'d'"), "a&lt;b &amp; &quot;c&quot;&gt;&apos;d&apos;");
 }

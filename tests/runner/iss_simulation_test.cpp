@@ -74,7 +74,7 @@ std::vector<double> ascending_nodes(const std::vector<TelemetryRow> &rows,
     return times;
 }
 
-TEST(IssOrbit, IntegrationKeepsEnergyAndPolarAngularMomentum)
+TEST(RunnerIssOrbit, IntegrationKeepsEnergyAndPolarAngularMomentum)
 {
     /* The point-mass plus J2 field is static and symmetric about z: energy
      * and the z component of the angular momentum are constants.  A day at
@@ -89,7 +89,7 @@ TEST(IssOrbit, IntegrationKeepsEnergyAndPolarAngularMomentum)
     EXPECT_NEAR((s.r[0] * s.v[1] - s.r[1] * s.v[0]) / hz0, 1.0, 1e-10);
 }
 
-TEST(IssOrbit, StartStateHasTheStartElements)
+TEST(RunnerIssOrbit, StartStateHasTheStartElements)
 {
     /* The two-body state at the epoch, checked with the vis-viva equation
      * and the angular momentum vector (Vallado, ch. 2). */
@@ -103,7 +103,7 @@ TEST(IssOrbit, StartStateHasTheStartElements)
     EXPECT_NEAR(norm(s.r), el.a * (1.0 - el.e), 1e-6) << "mean anomaly 0 is perigee";
 }
 
-TEST(IssOrbit, PeriodNodalRegressionAndInclinationAsJ2Theory)
+TEST(RunnerIssOrbit, PeriodNodalRegressionAndInclinationAsJ2Theory)
 {
     const std::vector<TelemetryRow> rows = simulate(0, 4.0 * 86400.0 / 15.5);
     std::vector<double> raan;
@@ -160,7 +160,7 @@ TEST(IssOrbit, PeriodNodalRegressionAndInclinationAsJ2Theory)
     }
 }
 
-TEST(IssOrbit, GeodeticAltitudeAbout410KilometresByErfa)
+TEST(RunnerIssOrbit, GeodeticAltitudeAbout410KilometresByErfa)
 {
     /* Geodetic height above the WGS 84 ellipsoid by eraGc2gde.  Heights do
      * not change under a turn about the polar axis, so the J2000 position
@@ -180,7 +180,7 @@ TEST(IssOrbit, GeodeticAltitudeAbout410KilometresByErfa)
     EXPECT_NEAR(sum / static_cast<double>(rows.size()), 410e3, 6e3);
 }
 
-TEST(SolarEphemeris, SunDirectionAsErfaEarthEphemeris)
+TEST(RunnerSolarEphemeris, SunDirectionAsErfaEarthEphemeris)
 {
     /* eraEpv00 gives the heliocentric Earth in the BCRS (aligned with J2000
      * to 0.02 arcsec); the Sun seen from the Earth is the opposite
@@ -201,7 +201,7 @@ TEST(SolarEphemeris, SunDirectionAsErfaEarthEphemeris)
     }
 }
 
-TEST(StationAttitude, QuaternionsOfRandomTurnsComeBack)
+TEST(RunnerStationAttitude, QuaternionsOfRandomTurnsComeBack)
 {
     /* Every branch of Shepperd's method: turns about each axis by up to
      * 180 degrees, and mixed turns. */
@@ -220,7 +220,7 @@ TEST(StationAttitude, QuaternionsOfRandomTurnsComeBack)
             }
 }
 
-TEST(StationAttitude, TelemetryOfAStationFlyingLvlh)
+TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
 {
     const std::vector<TelemetryRow> rows = simulate(0, 600.0);
     for (const TelemetryRow &row : rows) {
@@ -261,7 +261,7 @@ TEST(StationAttitude, TelemetryOfAStationFlyingLvlh)
     }
 }
 
-TEST(IssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
+TEST(RunnerIssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
 {
     for (double rate : {1.0, 4.0, 0.5}) {
         const std::vector<TelemetryRow> rows = simulate(0, 30.0, 1, rate);
@@ -278,7 +278,7 @@ TEST(IssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
     }
 }
 
-TEST(IssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)
+TEST(RunnerIssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)
 {
     const std::vector<TelemetryRow> rows = simulate(0, 100.0);
     for (const TelemetryRow &row : rows) {
@@ -295,7 +295,7 @@ TEST(IssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)
 
 /* ---- Faults ------------------------------------------------------------ */
 
-TEST(IssFaults, ListsReadAsFlags)
+TEST(RunnerIssFaults, ListsReadAsFlags)
 {
     struct Case {
         const char *text;
@@ -334,7 +334,7 @@ bool same_row(const TelemetryRow &a, const TelemetryRow &b)
     return true;
 }
 
-TEST(IssFaults, SameSeedSamePatternOtherSeedOtherPattern)
+TEST(RunnerIssFaults, SameSeedSamePatternOtherSeedOtherPattern)
 {
     const auto a = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 7);
     const auto b = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 7);
@@ -349,7 +349,7 @@ TEST(IssFaults, SameSeedSamePatternOtherSeedOtherPattern)
 }
 
 /* Each fault alone, against the fault-free samples of the same seed. */
-TEST(IssFaults, EachFaultDoesWhatItSays)
+TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
 {
     const double seconds = 5000.0;
     const auto clean = simulate(0, seconds, 3);

@@ -40,7 +40,7 @@ bool same_text(double v)
     return got == expected;
 }
 
-TEST(NumberFormat, SpecialValuesAsPrintf)
+TEST(RunnerNumberFormat, SpecialValuesAsPrintf)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -56,7 +56,7 @@ TEST(NumberFormat, SpecialValuesAsPrintf)
         same_text(v);
 }
 
-TEST(NumberFormat, IntegersAndSmallFractionsAsPrintf)
+TEST(RunnerNumberFormat, IntegersAndSmallFractionsAsPrintf)
 {
     for (std::int64_t n = -100000; n <= 100000; n += 7) {
         if (!same_text(static_cast<double>(n)) || !same_text(static_cast<double>(n) / 8.0))
@@ -64,7 +64,7 @@ TEST(NumberFormat, IntegersAndSmallFractionsAsPrintf)
     }
 }
 
-TEST(NumberFormat, FrameTimesAsPrintf)
+TEST(RunnerNumberFormat, FrameTimesAsPrintf)
 {
     /* The time column: k / rate for the usual rates. */
     for (double rate : {60.0, 30.0, 50.0, 7.0, 1000.0})
@@ -73,7 +73,7 @@ TEST(NumberFormat, FrameTimesAsPrintf)
                 return;
 }
 
-TEST(NumberFormat, RandomBitPatternsAsPrintf)
+TEST(RunnerNumberFormat, RandomBitPatternsAsPrintf)
 {
     std::mt19937_64 random(20191209);
     for (int i = 0; i < 400000; ++i)
@@ -81,7 +81,7 @@ TEST(NumberFormat, RandomBitPatternsAsPrintf)
             return;
 }
 
-TEST(NumberFormat, RandomSinglePrecisionValuesAsPrintf)
+TEST(RunnerNumberFormat, RandomSinglePrecisionValuesAsPrintf)
 {
     /* Every float exponent, and the ranges of latitude, longitude and the
      * horizon height that the plug-in writes in single precision. */
@@ -98,7 +98,7 @@ TEST(NumberFormat, RandomSinglePrecisionValuesAsPrintf)
             return;
 }
 
-TEST(NumberFormat, RandomDoublesInPhysicalRangesAsPrintf)
+TEST(RunnerNumberFormat, RandomDoublesInPhysicalRangesAsPrintf)
 {
     std::mt19937_64 random(410);
     std::uniform_real_distribution<double> position(-8e7, 8e7), angle(-360.0, 360.0),
@@ -108,7 +108,7 @@ TEST(NumberFormat, RandomDoublesInPhysicalRangesAsPrintf)
             return;
 }
 
-TEST(NumberFormat, CachedColumnRepeatsAndFollowsChanges)
+TEST(RunnerNumberFormat, CachedColumnRepeatsAndFollowsChanges)
 {
     CachedNumber column;
     const double values[] = {1.5, 1.5, -0.0, 0.0, 0.0, 51.599998474121094, 1.5};
@@ -119,7 +119,7 @@ TEST(NumberFormat, CachedColumnRepeatsAndFollowsChanges)
     }
 }
 
-TEST(NumberFormat, IntegerColumn)
+TEST(RunnerNumberFormat, IntegerColumn)
 {
     for (std::int64_t n :
          {std::int64_t{0}, std::int64_t{1}, std::int64_t{-1}, std::int64_t{333600},

@@ -14,7 +14,7 @@ namespace
 
 const std::string POS_X_NAME = "CDT_PS_PDInertPosX";
 
-TEST(TelemetryCsv, ReadsValuesEmptyCellsAndMissingNames)
+TEST(RunnerTelemetryCsv, ReadsValuesEmptyCellsAndMissingNames)
 {
     const std::string text = "time,USGNC_PS_Pointing_Coarse_Time_Tag,CDT_PS_PDInertPosX,"
                              "CDT_CA_QuatLVLH_0\r\n"
@@ -47,7 +47,7 @@ TEST(TelemetryCsv, ReadsValuesEmptyCellsAndMissingNames)
     EXPECT_TRUE(std::signbit(table.rows[3].value[LVLH_0]));
 }
 
-TEST(TelemetryCsv, HeaderOnlyHasNoRows)
+TEST(RunnerTelemetryCsv, HeaderOnlyHasNoRows)
 {
     TelemetryTable table;
     std::string error;
@@ -91,11 +91,11 @@ const MalformedCase MALFORMED[] = {
      "line 2, column 1 (time): the time must be a finite number, not \"inf\""},
 };
 
-class MalformedTelemetry : public ::testing::TestWithParam<MalformedCase>
+class RunnerMalformedTelemetry : public ::testing::TestWithParam<MalformedCase>
 {
 };
 
-TEST_P(MalformedTelemetry, IsRefusedWithFileLineAndColumn)
+TEST_P(RunnerMalformedTelemetry, IsRefusedWithFileLineAndColumn)
 {
     TelemetryTable table;
     std::string error;
@@ -103,7 +103,7 @@ TEST_P(MalformedTelemetry, IsRefusedWithFileLineAndColumn)
     EXPECT_EQ(error, std::string("bad.csv: ") + GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MalformedTelemetry, ::testing::ValuesIn(MALFORMED),
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerMalformedTelemetry, ::testing::ValuesIn(MALFORMED),
                          [](const auto &info) {
                              std::string name = info.param.what;
                              for (char &c : name)
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedTelemetry, ::testing::ValuesIn(MALFORME
                              return name;
                          });
 
-TEST(TelemetryCsv, MissingFileIsNamed)
+TEST(RunnerTelemetryCsv, MissingFileIsNamed)
 {
     TelemetryTable table;
     std::string error;

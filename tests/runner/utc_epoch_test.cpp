@@ -39,7 +39,7 @@ const GoodEpoch GOOD[] = {
     {"9999-12-31T23:59:59Z", 9999, 12, 31, 23, 59, 59, 0},
 };
 
-TEST(UtcEpoch, ReadsIsoTimesLikeErfaCalendar)
+TEST(RunnerUtcEpoch, ReadsIsoTimesLikeErfaCalendar)
 {
     for (const GoodEpoch &g : GOOD) {
         std::int64_t ms = -1;
@@ -49,7 +49,7 @@ TEST(UtcEpoch, ReadsIsoTimesLikeErfaCalendar)
     }
 }
 
-TEST(UtcEpoch, RefusesWhatIsNotAnIsoUtcTime)
+TEST(RunnerUtcEpoch, RefusesWhatIsNotAnIsoUtcTime)
 {
     struct Bad {
         const char *text;
@@ -81,7 +81,7 @@ TEST(UtcEpoch, RefusesWhatIsNotAnIsoUtcTime)
     }
 }
 
-TEST(UtcEpoch, WritesWhatItReads)
+TEST(RunnerUtcEpoch, WritesWhatItReads)
 {
     for (const GoodEpoch &g : GOOD) {
         std::int64_t ms = 0;
@@ -94,7 +94,7 @@ TEST(UtcEpoch, WritesWhatItReads)
     EXPECT_EQ(format_utc_epoch(1575914400250LL), "2019-12-09T18:00:00.250Z");
 }
 
-TEST(UtcEpoch, JulianDateAsErfa)
+TEST(RunnerUtcEpoch, JulianDateAsErfa)
 {
     /* eraDtf2d gives the Julian date of a UTC calendar instant in two
      * parts; 1e-9 day (86 microseconds) is far below the millisecond of the

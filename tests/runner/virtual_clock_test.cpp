@@ -17,7 +17,7 @@ namespace
 
 using ProbeFunction = int (*)(struct timespec *);
 
-class VirtualClockInModule : public ::testing::Test
+class RunnerVirtualClockInModule : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -51,7 +51,7 @@ class VirtualClockInModule : public ::testing::Test
 /* 2019-12-09T18:00:00.250Z */
 constexpr std::int64_t EPOCH_MS = 1575914400250LL;
 
-TEST_F(VirtualClockInModule, ModuleReadsEpochPlusTruncatedHostTime)
+TEST_F(RunnerVirtualClockInModule, ModuleReadsEpochPlusTruncatedHostTime)
 {
     virtual_clock::start(EPOCH_MS);
     struct Case {
@@ -75,7 +75,7 @@ TEST_F(VirtualClockInModule, ModuleReadsEpochPlusTruncatedHostTime)
     }
 }
 
-TEST_F(VirtualClockInModule, FramesOfAWholeRunFollowTheRule)
+TEST_F(RunnerVirtualClockInModule, FramesOfAWholeRunFollowTheRule)
 {
     virtual_clock::start(EPOCH_MS);
     for (std::int64_t k = 0; k < 400000; k += 17) {
@@ -86,7 +86,7 @@ TEST_F(VirtualClockInModule, FramesOfAWholeRunFollowTheRule)
     }
 }
 
-TEST_F(VirtualClockInModule, StoppedClockAndOtherClocksAreTheSystems)
+TEST_F(RunnerVirtualClockInModule, StoppedClockAndOtherClocksAreTheSystems)
 {
     /* Stopped: the module reads the system's UTC; compare with the system
      * clock read around it (the two reads bracket it). */
