@@ -20,7 +20,7 @@ struct Item {
 
 struct Telemetry {
     std::vector<Item> items;
-    std::size_t hint = 0; /* readers ask in a fixed order: try the next item first */
+    std::size_t hint = 0; /* index of the item after the last one found */
     bool record = false;
     std::vector<std::string> reads;
     std::int64_t count = 0;
@@ -32,12 +32,15 @@ Telemetry &telemetry()
     return t;
 }
 
+/* Readers ask for their names in a fixed order, so the item after the last
+ * one found is tried first, then the list from its start. */
 Item *find(const char *name)
 {
     Telemetry &t = telemetry();
     const std::size_t n = t.items.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        std::size_t i = (t.hint + k) % n;
+    if (t.hint < n && std::strcmp(t.items[t.hint].name.c_str(), name) == 0)
+        return &t.items[t.hint++];
+    for (std::size_t i = 0; i < n; ++i) {
         if (std::strcmp(t.items[i].name.c_str(), name) == 0) {
             t.hint = i + 1;
             return &t.items[i];
@@ -119,19 +122,22 @@ void set_value(const std::string &name, double value)
     it.status = 0;
 }
 
+/* Values are stored in the order the plug-in reads them: time tag, position
+ * and velocity, then the LVLH, J2000 and Sun line-of-sight attitude data. */
 void set_sample(const Sample &s)
 {
     set_value(COARSE_TIME_TAG, s.coarse_time_tag);
     set_value(FINE_TIME_TAG, s.fine_time_tag);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         set_value(POSITION[i], s.pos[i]);
+    for (int i = 0; i < 3; ++i)
         set_value(VELOCITY[i], s.vel[i]);
-        set_value(SOLAR_LOS[i], s.solar_los[i]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        set_value(J2000_QUAT[i], s.j2000_quat[i]);
+    for (int i = 0; i < 4; ++i)
         set_value(LVLH_QUAT[i], s.lvlh_quat[i]);
-    }
+    for (int i = 0; i < 4; ++i)
+        set_value(J2000_QUAT[i], s.j2000_quat[i]);
+    for (int i = 0; i < 3; ++i)
+        set_value(SOLAR_LOS[i], s.solar_los[i]);
 }
 
 void set_unreadable(const std::string &name, std::int32_t status)

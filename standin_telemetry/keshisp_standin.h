@@ -32,7 +32,7 @@ inline constexpr const char *J2000_QUAT[4] = {"CDT_CA_J2000toBody_0", "CDT_CA_J2
                                               "CDT_CA_J2000toBody_2", "CDT_CA_J2000toBody_3"};
 inline constexpr const char *LVLH_QUAT[4] = {"CDT_CA_QuatLVLH_0", "CDT_CA_QuatLVLH_1",
                                              "CDT_CA_QuatLVLH_2", "CDT_CA_QuatLVLH_3"};
-/* All seventeen names. */
+/* All nineteen names. */
 const std::vector<std::string> &all_names();
 
 /* One complete telemetry sample. */
