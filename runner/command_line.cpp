@@ -95,6 +95,8 @@ void apply_out_dir(Options &o)
         o.plot = dir + OUT_DIR_SVG;
     if (o.log.empty())
         o.log = dir + OUT_DIR_LOG;
+    if (o.plugin_stderr.empty())
+        o.plugin_stderr = dir + OUT_DIR_STDERR;
 }
 
 } // namespace
@@ -145,8 +147,11 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.add_option("--log", o.log, "Host log (JSON lines)")->type_name("FILE");
     app.add_option("--plot", o.plot, "Ground-track picture (SVG)")->type_name("FILE.svg");
     app.add_option("--out-dir", o.out_dir,
-                   "Write frames.csv, ground-track.svg and host-log.jsonl here")
+                   "Write frames.csv, ground-track.svg, host-log.jsonl and plugin-stderr.txt here")
         ->type_name("DIR");
+    app.add_option("--plugin-stderr", o.plugin_stderr,
+                   "Write the plug-in's standard-error lines to FILE instead of the terminal")
+        ->type_name("FILE");
     app.add_option("--save-telemetry", o.save_telemetry,
                    "Write the telemetry the run used as a telemetry CSV (replayable)")
         ->type_name("FILE");

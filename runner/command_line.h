@@ -12,6 +12,7 @@
 constexpr const char *OUT_DIR_CSV = "frames.csv";
 constexpr const char *OUT_DIR_SVG = "ground-track.svg";
 constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
+constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
 
 struct Options {
     std::string telemetry;     /* recorded telemetry; empty: the simulation */
@@ -27,6 +28,7 @@ struct Options {
     int lvlh_gate = 1;
     std::string out, log, plot; /* output files, after --out-dir is applied */
     std::string out_dir;
+    std::string plugin_stderr;  /* the plug-in's standard error; empty: the terminal */
     std::string save_telemetry; /* the telemetry the run used, as CSV */
     bool realtime = false;
     bool quiet = false;

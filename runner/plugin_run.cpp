@@ -16,6 +16,7 @@
 #include "ground_track_svg.h"
 #include "json_log.h"
 #include "keshisp_standin.h"
+#include "stderr_capture.h"
 #include "tavri_host.h"
 #include "virtual_clock.h"
 
@@ -63,6 +64,7 @@ struct Outputs {
     JsonLogWriter log;
     TelemetryCsvWriter telemetry;
     GroundTrack track;
+    StderrCapture plugin_stderr; /* the plug-in's standard-error lines, when asked */
     bool want_track = false;
     bool want_telemetry = false;
 };
@@ -81,11 +83,15 @@ bool open_outputs(const Options &o, Outputs &out, std::string &error)
         created.push_back(o.log);
         if (!o.save_telemetry.empty() && !out.telemetry.open(o.save_telemetry, error))
             return false;
+        created.push_back(o.save_telemetry);
+        if (!o.plugin_stderr.empty() && !out.plugin_stderr.start(o.plugin_stderr, error))
+            return false;
         return true;
     }();
     if (!ok) {
         out.csv.close();
         out.log.close();
+        out.telemetry.close();
         for (const std::string &path : created)
             if (!path.empty())
                 std::remove(path.c_str());
@@ -160,8 +166,8 @@ void register_channels()
 class Progress
 {
   public:
-    Progress(bool enabled, std::int64_t frames, Clock::time_point start)
-        : enabled_(enabled), frames_(frames), start_(start)
+    Progress(std::FILE *terminal, bool enabled, std::int64_t frames, Clock::time_point start)
+        : terminal_(terminal), enabled_(enabled), frames_(frames), start_(start)
     {
     }
     void update(std::int64_t k)
@@ -172,17 +178,19 @@ class Progress
             return;
         last_ = now;
         shown_ = true;
-        std::fprintf(stderr, "\rtavri-run: frame %lld of %lld (%.0f%%)  ",
+        std::fprintf(terminal_, "\rtavri-run: frame %lld of %lld (%.0f%%)  ",
                      static_cast<long long>(k), static_cast<long long>(frames_),
                      100.0 * static_cast<double>(k) / frames_);
+        std::fflush(terminal_);
     }
     void finish()
     {
         if (shown_)
-            std::fprintf(stderr, "\r%60s\r", "");
+            std::fprintf(terminal_, "\r%60s\r", ""), std::fflush(terminal_);
     }
 
   private:
+    std::FILE *terminal_;
     bool enabled_;
     std::int64_t frames_;
     Clock::time_point start_, last_{};
@@ -239,12 +247,12 @@ bool load(const RunPlan &plan, std::string &error)
 
 /* The frames themselves. */
 void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log, Outputs &out,
-                RunStatistics &stats)
+                std::FILE *terminal, RunStatistics &stats)
 {
     const Options &o = *plan.options;
     const tavri_host::Counters &counters = tavri_host::counters();
     const Clock::time_point start = Clock::now();
-    Progress progress(!o.quiet && isatty(STDERR_FILENO), plan.frames, start);
+    Progress progress(terminal, !o.quiet && isatty(fileno(terminal)), plan.frames, start);
     std::uint32_t readable = 0;
     double values[NODE_VALUE_COUNT];
     std::int64_t k = 0;
@@ -350,7 +358,8 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
         action.sa_handler = on_interrupt;
         sigemptyset(&action.sa_mask);
         sigaction(SIGINT, &action, &previous);
-        run_frames(plan, nodes, log, out, stats);
+        run_frames(plan, nodes, log, out, out.plugin_stderr.terminal(), stats);
+        stats.plugin_stderr_lines = out.plugin_stderr.stop();
         sigaction(SIGINT, &previous, nullptr);
         if (!close_outputs(plan, out, error))
             status = 1;

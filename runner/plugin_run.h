@@ -26,6 +26,7 @@ struct RunStatistics {
     double final_lat = 0, final_lon = 0, final_alt = 0; /* degrees, km */
     double wall_seconds = 0;                            /* of the frame loop */
     bool interrupted = false;
+    std::int64_t plugin_stderr_lines = 0; /* written to --plugin-stderr */
 };
 
 /* How a frame went, from what the host saw during it. */

@@ -63,6 +63,9 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
     add_file(text, "frames", o.out);
     add_file(text, "plot", o.plot);
     add_file(text, "log", o.log);
+    if (!o.plugin_stderr.empty())
+        add(text, "  %-10s %s (%lld lines the plug-in wrote to standard error)\n", "stderr",
+            o.plugin_stderr.c_str(), static_cast<long long>(s.plugin_stderr_lines));
     add_file(text, "telemetry", o.save_telemetry);
     return text;
 }

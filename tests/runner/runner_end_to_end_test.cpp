@@ -405,6 +405,13 @@ TEST(RunnerSimulation, OneOrbitAsThePlugInSeesIt)
     EXPECT_NE(s.find("frames per second"), std::string::npos);
     EXPECT_NE(s.find(" 0 rejected"), std::string::npos) << s;
 
+    /* The plug-in's standard-error lines (it waits for the time tag to
+     * change once, one line a frame) go to their file, not the terminal. */
+    const std::string waits = read_file(dir + "/out/plugin-stderr.txt");
+    EXPECT_NE(waits.find("---Wait for valid data to initialize orb state\n"), std::string::npos);
+    EXPECT_EQ(r.err.find("---Wait"), std::string::npos) << r.err;
+    EXPECT_NE(s.find("out/plugin-stderr.txt"), std::string::npos) << s;
+
     /* The picture is well-formed XML and has a track, arrows and ends. */
     const std::string svg = dir + "/out/ground-track.svg";
     EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0);
