@@ -10,11 +10,15 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 scripts/setup-deps.sh
 
-build() { # build <dir> <cmake options...>
+configure() { # configure <dir> <cmake options...>
   local dir=$1
   shift
   cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-  cmake --build "$dir" -j "$JOBS"
+}
+
+build() { # build <dir> <cmake options...>
+  configure "$@"
+  cmake --build "$1" -j "$JOBS"
 }
 
 cmd=${1:-run}
@@ -24,7 +28,8 @@ case "$cmd" in
     build build
     ;;
   run)
-    build build >/dev/null
+    configure build
+    cmake --build build -j "$JOBS" --target tavri-run >/dev/null
     mkdir -p "$ROOT/tavri-run-output"
     exec build/tavri-run --out-dir "$ROOT/tavri-run-output" "$@"
     ;;
