@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "erfa_ground_position.h"
 #include "resident_memory.h"
@@ -77,31 +78,53 @@ bool start_host()
         return false;
     }
     ks::publish();
+    ks::set_sample(vendra_test::iss_sample(0.0, 0.0)); /* every name readable */
     tavri_host::set_seconds(0.0);
     tavri_host::run_frame(); /* finds the channel */
     return true;
 }
 
-/* Sets the telemetry for frame n; returns the coarse tag now served. */
-void serve_telemetry(std::int64_t n, const soak::FrameEvent &e, double &tag)
+/* The telemetry names as strings made once: serving a value then allocates
+ * nothing, so that the soak loop itself does not make the resident memory
+ * grow (under AddressSanitizer every freed block is held in quarantine). */
+struct Names {
+    std::string coarse{ks::COARSE_TIME_TAG}, fine{ks::FINE_TIME_TAG};
+    std::string pos[3]{ks::POSITION[0], ks::POSITION[1], ks::POSITION[2]};
+    std::string vel[3]{ks::VELOCITY[0], ks::VELOCITY[1], ks::VELOCITY[2]};
+};
+
+/* Serves position, velocity and tag of a sample; the attitude and Sun
+ * values stay those of the first sample. */
+void serve_sample(const Names &names, const ks::Sample &s)
+{
+    ks::set_value(names.coarse, s.coarse_time_tag);
+    ks::set_value(names.fine, s.fine_time_tag);
+    for (int i = 0; i < 3; ++i) {
+        ks::set_value(names.pos[i], s.pos[i]);
+        ks::set_value(names.vel[i], s.vel[i]);
+    }
+}
+
+/* Sets the telemetry for frame n; tag becomes the coarse tag now served. */
+void serve_telemetry(const Names &names, std::int64_t n, const soak::FrameEvent &e, double &tag)
 {
     if (e.new_sample) {
         tag = 100.0 + static_cast<double>(n / soak::FRAMES_PER_SECOND);
         auto s = vendra_test::iss_sample(orbit_rate() * e.host_time, tag);
         if (e.offset)
             s.pos[0] += soak::OFFSET_M;
-        ks::set_sample(s);
+        serve_sample(names, s);
     }
     if (e.tag_fault)
-        ks::set_unreadable(ks::COARSE_TIME_TAG);
+        ks::set_unreadable(names.coarse);
     if (e.paused)
         tavri_host::node("EARTH")->attrib = 0;
 }
 
-void restore_after(const soak::FrameEvent &e, double tag)
+void restore_after(const Names &names, const soak::FrameEvent &e, double tag)
 {
     if (e.tag_fault)
-        ks::set_value(ks::COARSE_TIME_TAG, tag);
+        ks::set_value(names.coarse, tag);
     if (e.paused)
         tavri_host::node("EARTH")->attrib = 2;
 }
@@ -206,19 +229,20 @@ int main(int argc, char **argv)
     std::int64_t start_rss = resident_bytes(), runs = 1;
     double tag = 0.0;
     PendingSample pending;
+    const Names names;
     const auto wall_start = std::chrono::steady_clock::now();
 
     for (std::int64_t n = 0; n < frames; ++n) {
         if (n == warm_up)
             start_rss = resident_bytes();
         const soak::FrameEvent e = soak::frame_event(n);
-        serve_telemetry(n, e, tag);
+        serve_telemetry(names, n, e, tag);
         const std::int64_t notices = tavri_host::counters().modified_calls;
         tavri_host::set_seconds(e.host_time);
         tavri_host::run_frame();
         ++runs;
         check_run(n, e, pending, tavri_host::counters().modified_calls - notices, failures);
-        restore_after(e, tag);
+        restore_after(names, e, tag);
         if (e.throttled) {
             const std::int64_t reads = ks::read_count();
             tavri_host::set_seconds(e.host_time + 1e-5);
