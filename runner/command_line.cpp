@@ -22,10 +22,11 @@ Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duratio
 simulation runs one orbit and a replay runs until the time of its last row.
 During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
 
-Files under --out-dir DIR (unless --out, --log or --plot name others):
-  DIR/frames.csv        node values per frame (CSV, values as %.17g)
-  DIR/ground-track.svg  ground-track picture
-  DIR/host-log.jsonl    host log, one JSON object per entry
+Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name others):
+  DIR/frames.csv         node values per frame (CSV, values as %.17g)
+  DIR/ground-track.svg   ground-track picture
+  DIR/host-log.jsonl     host log, one JSON object per entry
+  DIR/plugin-stderr.txt  what the plug-in wrote to standard error
 
 Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
