@@ -9,6 +9,7 @@
  * angles are formed from degrees with the factor 0.01745329.
  */
 #include <math.h>
+#include <string.h>
 
 #include "rnp.h"
 
@@ -70,30 +71,101 @@ static void precession_matrix(double T, double T2, double T3, double P[3][3])
     P[2][2] = cth;
 }
 
+/* Rows of the IAU 1980 nutation tables; rows 2 to 105 are tested for zeros
+ * in blocks of 8 (13 blocks). */
+static const int NUTATION_ROWS = 106;
+static const int FIRST_BLOCK_ROW = 2;
+static const int BLOCK_ROWS = 8;
+
+/* Is row i of the nine tables all zero (a double counts when it is +0 or
+ * -0; not a number is not zero)? */
+static bool nutation_row_is_zero(const RNP_IN *in, int i)
+{
+    const int32_t ints = in->L_coef[i] | in->M_coef[i] | in->F_coef[i] | in->D_coef[i] |
+                         in->O_coef[i] | in->lon_coef[i] | in->obl_coef[i];
+    return ints == 0 && in->londt_coef[i] == 0.0 && in->obldt_coef[i] == 0.0;
+}
+
+/* Are rows first to first + 7 of the nine tables all zero?  The same test
+ * as nutation_row_is_zero, on the bit patterns: a double is +-0 when all of
+ * its bits but the sign are clear.  Written as straight loops over the
+ * columns, which the compiler turns into a few vector operations. */
+static bool nutation_block_is_zero(const RNP_IN *in, int first)
+{
+    int32_t ints = 0;
+    for (int i = first; i < first + BLOCK_ROWS; i++)
+        ints |= in->L_coef[i] | in->M_coef[i] | in->F_coef[i] | in->D_coef[i] | in->O_coef[i] |
+                in->lon_coef[i] | in->obl_coef[i];
+    uint64_t bits = 0;
+    for (int i = first; i < first + BLOCK_ROWS; i++) {
+        uint64_t londt, obldt;
+        memcpy(&londt, &in->londt_coef[i], sizeof londt);
+        memcpy(&obldt, &in->obldt_coef[i], sizeof obldt);
+        bits |= londt | obldt;
+    }
+    return ints == 0 && (bits << 1) == 0;
+}
+
+/* The fundamental arguments of the IAU 1980 theory, degrees, not reduced
+ * to one turn. */
+struct FUNDAMENTAL_ARGUMENTS {
+    double L, M, F, D, omega;
+};
+
+/* Given: row i of the tables, the arguments A, T.  Adds the row's terms to
+ * *s_psi (sine term in longitude) and *s_eps (cosine term in obliquity). */
+static inline void add_nutation_row(const RNP_IN *in, int i, const FUNDAMENTAL_ARGUMENTS *A,
+                                    double T, double *s_psi, double *s_eps)
+{
+    const double angle = (in->L_coef[i] * A->L + in->M_coef[i] * A->M + in->F_coef[i] * A->F +
+                          in->D_coef[i] * A->D + in->O_coef[i] * A->omega) *
+                         DEG_TO_RAD;
+    *s_psi += sin(angle) * (in->lon_coef[i] + in->londt_coef[i] * T);
+    *s_eps += cos(angle) * (in->obl_coef[i] + in->obldt_coef[i] * T);
+}
+
 /* Given: R with its nutation tables; T, Julian centuries of TDT from J2000.
  * Returned: *sum_psi, *sum_eps, the nutation series in longitude and in
- * obliquity over all 106 rows, 0.0001 arcsec.  The fundamental arguments
- * are those of the IAU 1980 theory, in degrees, not reduced to one turn. */
+ * obliquity over all 106 rows, 0.0001 arcsec.
+ *
+ * A row whose nine coefficients are all zero has the argument +-0 (each
+ * multiplier times a finite argument is a signed zero), so it adds
+ * sin(+-0) (0 + 0 T) = +-0 to the longitude sum and cos(+-0) (0 + 0 T) = +0
+ * to the obliquity sum, with 0 + 0 T = +0 for any finite T.  Both sums
+ * start at +0 and can never become -0 (x + y is -0 only when both are -0),
+ * so a signed zero added changes neither: such rows are left out, which
+ * gives the same sums bit for bit.  Rows 0 and 1 are tested one by one,
+ * rows 2 to 105 in blocks of 8; a block with any row written is summed in
+ * full.  With T or an argument not finite, 0 times it is not a number and
+ * every row is summed. */
 static void nutation_series(const RNP_IN *in, double T, double T2, double T3, double *sum_psi,
                             double *sum_eps)
 {
-    const double L = 477198.8673980555 * T + 134.9629813888889 + 0.008697222222222223 * T2 +
-                     1.777777777777778e-5 * T3;
-    const double M = 35999.05034 * T + 357.5277233333333 - 0.00016027777777777777 * T2 -
-                     3.333333333333333e-6 * T3;
-    const double F =
-        483202.0175380555 * T + 93.27191027777778 - 0.0036825 * T2 + 3.055555555555555e-6 * T3;
-    const double D = 445267.11148 * T + 297.8503630555556 - 0.001914166666666667 * T2 +
-                     5.277777777777778e-6 * T3;
-    const double omega = 125.0445222222222 - 1934.136260833333 * T + 0.00207083333333333 * T2 +
-                         2.222222222222222e-6 * T3;
+    FUNDAMENTAL_ARGUMENTS A;
+    A.L = 477198.8673980555 * T + 134.9629813888889 + 0.008697222222222223 * T2 +
+          1.777777777777778e-5 * T3;
+    A.M = 35999.05034 * T + 357.5277233333333 - 0.00016027777777777777 * T2 -
+          3.333333333333333e-6 * T3;
+    A.F = 483202.0175380555 * T + 93.27191027777778 - 0.0036825 * T2 + 3.055555555555555e-6 * T3;
+    A.D = 445267.11148 * T + 297.8503630555556 - 0.001914166666666667 * T2 +
+          5.277777777777778e-6 * T3;
+    A.omega = 125.0445222222222 - 1934.136260833333 * T + 0.00207083333333333 * T2 +
+              2.222222222222222e-6 * T3;
+
     double s_psi = 0.0, s_eps = 0.0;
-    for (int i = 0; i < 106; i++) {
-        const double angle = (in->L_coef[i] * L + in->M_coef[i] * M + in->F_coef[i] * F +
-                              in->D_coef[i] * D + in->O_coef[i] * omega) *
-                             DEG_TO_RAD;
-        s_psi += sin(angle) * (in->lon_coef[i] + in->londt_coef[i] * T);
-        s_eps += cos(angle) * (in->obl_coef[i] + in->obldt_coef[i] * T);
+    const bool finite = isfinite(T) && isfinite(A.L) && isfinite(A.M) && isfinite(A.F) &&
+                        isfinite(A.D) && isfinite(A.omega);
+    if (!finite) {
+        for (int i = 0; i < NUTATION_ROWS; i++)
+            add_nutation_row(in, i, &A, T, &s_psi, &s_eps);
+    } else {
+        for (int i = 0; i < FIRST_BLOCK_ROW; i++)
+            if (!nutation_row_is_zero(in, i))
+                add_nutation_row(in, i, &A, T, &s_psi, &s_eps);
+        for (int first = FIRST_BLOCK_ROW; first < NUTATION_ROWS; first += BLOCK_ROWS)
+            if (!nutation_block_is_zero(in, first))
+                for (int i = first; i < first + BLOCK_ROWS; i++)
+                    add_nutation_row(in, i, &A, T, &s_psi, &s_eps);
     }
     *sum_psi = s_psi;
     *sum_eps = s_eps;
