@@ -12,8 +12,10 @@ FrameEvent frame_event(std::int64_t n)
     e.offset = e.new_sample && n >= BURST_EVERY &&
                in_burst < static_cast<std::int64_t>(BURST_SAMPLES) * FRAMES_PER_SECOND;
     e.tag_fault = n % TAG_FAULT_EVERY == TAG_FAULT_EVERY - 1;
-    e.throttled = n % THROTTLE_EVERY == THROTTLE_EVERY / 2;
     e.paused = n % PAUSE_EVERY == PAUSE_EVERY / 2;
+    /* Only after a run that the cycle completed: the minimum interval counts
+     * from the last completed run. */
+    e.throttled = n % THROTTLE_EVERY == THROTTLE_EVERY / 2 && !e.tag_fault && !e.paused;
     return e;
 }
 

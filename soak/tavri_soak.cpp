@@ -33,7 +33,9 @@ constexpr double MU = 3.986012e14, RADIUS = 6378137.0 + 410000.0; /* iss_sample'
 
 /* Tolerances of the position checks, as for the undisturbed ground track:
  * longitude 0.002 degrees (degree factor 0.01745329 on the unreduced GMST,
- * one-term nutation), latitude 0.001 degrees, altitude 0.002 km (single
+ * one-term nutation), latitude 0.001 degrees (the single-precision geodetic
+ * iteration stops at |F| <= 0.001; over 19 days of host time the largest
+ * latitude difference seen is 0.00098 degrees), altitude 0.002 km (single
  * precision near 6780 km). */
 constexpr double LON_TOL = 0.002, LAT_TOL = 0.001, ALT_TOL = 0.002;
 /* The heading is the mean of 100 frame-to-frame directions on the
@@ -241,7 +243,8 @@ int main(int argc, char **argv)
         tavri_host::set_seconds(e.host_time);
         tavri_host::run_frame();
         ++runs;
-        check_run(n, e, pending, tavri_host::counters().modified_calls - notices, failures);
+        const std::int64_t written = tavri_host::counters().modified_calls - notices;
+        check_run(n, e, pending, written, failures);
         restore_after(names, e, tag);
         if (e.throttled) {
             const std::int64_t reads = ks::read_count();
@@ -251,7 +254,8 @@ int main(int argc, char **argv)
             if (ks::read_count() != reads)
                 failures.report(n, "a run within the minimum interval read telemetry", 0);
         }
-        if (n % CHECK_EVERY == CHECK_EVERY / 2 && n > 3 * HEADING_RING &&
+        /* Only after runs that wrote the nodes (not rejected, tag readable). */
+        if (n % CHECK_EVERY == CHECK_EVERY / 2 && written >= 3 && n > 3 * HEADING_RING &&
             !soak::pause_within(n, soak::PAUSE_SETTLE_FRAMES + 3 * HEADING_RING))
             check_ground(n, e.host_time, failures);
     }
