@@ -31,6 +31,21 @@ static double values[RING_SIZE];
 static int32_t LoopCount;
 static double lastavg;
 
+/* Running sums of the ring in slot order: partial_sums[i] is
+ * ((0 + values[0]) + values[1]) + ... + values[i - 1], added in exactly that
+ * order, for every i from 0 to 100 (all 0 at load, like the ring).  The mean
+ * of the first n samples is partial_sums[n] / n, the same number as the sum
+ * taken afresh; storing into slot k only changes the sums after it. */
+static double partial_sums[RING_SIZE + 1];
+
+/* Stores v in slot k and brings the running sums after it up to date. */
+static void store_sample(int32_t k, double v)
+{
+    values[k] = v;
+    for (int32_t i = k; i < RING_SIZE; i++)
+        partial_sums[i + 1] = partial_sums[i] + values[i];
+}
+
 /* Given: lat, lon, geodetic latitude and longitude of this frame (degrees).
  * Returns the direction (degrees) from the previous call's position to this
  * one; the first call measures from latitude 0, longitude 0.  The longitude
@@ -78,14 +93,11 @@ static double plausible_sample(double current_orb_dir)
 double avg_orb_dir(double current_orb_dir)
 {
     const int32_t ArrayIndex = LoopCount % RING_SIZE;
-    values[ArrayIndex] = plausible_sample(current_orb_dir);
+    store_sample(ArrayIndex, plausible_sample(current_orb_dir));
     LoopCount = next_loop_count(LoopCount);
 
     const int32_t NumValuesToAvg = (LoopCount > RING_SIZE - 1) ? RING_SIZE : LoopCount;
-    double sum = 0.0;
-    for (int32_t i = 0; i < NumValuesToAvg; i++)
-        sum += values[i];
-    lastavg = sum / NumValuesToAvg;
+    lastavg = partial_sums[NumValuesToAvg] / NumValuesToAvg;
     return (LoopCount > RING_SIZE - 1) ? lastavg : 0.0;
 }
 

@@ -139,7 +139,7 @@ void gps_week_seconds(UTIME *U)
     const double g = out->julian_date - U->in.DUT1 / 86400 + out->deltaTLS / 86400.0 - 2444244.5;
     const int32_t week = (int32_t)(g / 7.0);
     out->GPS_sow = (g - 7 * week) * 86400;
-    out->GPS_week = (int32_t)fmod(week, 1024.0);
+    out->GPS_week = week % 1024; /* the value (int32_t)fmod(week, 1024.0) gives */
     out->num_rollovers = week / 1024;
 }
 
