@@ -55,6 +55,35 @@ TEST_P(ReadUtcClock, BreaksTheClockDownIntoUtcFields)
 
 INSTANTIATE_TEST_SUITE_P(Readings, ReadUtcClock, ::testing::ValuesIn(CLOCK_CASES));
 
+/* The date arithmetic against the C library's gmtime_r, second by second
+ * around every day boundary from 1900 to 2200 (every 7th day) and at a spread
+ * of times of day. */
+TEST(ReadUtcClockSweep, AgreesWithGmtimeFrom1900To2200)
+{
+    const std::time_t first = -2208988800; /* 1900-01-01 */
+    const std::time_t last = 7258118400;   /* 2200-01-01 */
+    int compared = 0;
+    for (std::time_t day = first; day < last; day += 7 * 86400) {
+        for (std::time_t offset : {-1L, 0L, 1L, 43199L, 86399L - (day / 86400 % 997)}) {
+            const std::time_t t = day + offset;
+            fake_utc_clock::set(t, 0);
+            int32_t y, mo, d, h, mi, s, ms;
+            read_utc_clock(&y, &mo, &d, &h, &mi, &s, &ms);
+            fake_utc_clock::release();
+            struct tm ref = {};
+            ASSERT_NE(gmtime_r(&t, &ref), nullptr);
+            ASSERT_EQ(y, ref.tm_year + 1900) << t;
+            ASSERT_EQ(mo, ref.tm_mon + 1) << t;
+            ASSERT_EQ(d, ref.tm_mday) << t;
+            ASSERT_EQ(h, ref.tm_hour) << t;
+            ASSERT_EQ(mi, ref.tm_min) << t;
+            ASSERT_EQ(s, ref.tm_sec) << t;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 70000);
+}
+
 TEST(FakeUtcClock, OtherClocksStillReachTheCLibrary)
 {
     fake_utc_clock::set(1704112496, 0);
