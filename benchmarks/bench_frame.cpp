@@ -110,6 +110,7 @@ class FrameRig
 
     double clock() const { return clock_; }
     static std::int64_t notices() { return tavri_host::counters().modified_calls; }
+    static std::int64_t log_lines() { return log_lines_; }
     static std::int64_t core_calls() { return tavri_host::counters().execute_core_calls; }
 
   private:
@@ -142,7 +143,8 @@ class FrameRig
         tavri_host::node("ISS_INERTIAL_ATT")->attrib = 4; /* LVLH attitude update on */
         tavri_host::record_notices(false);
         tavri_host::record_log(false);
-        tavri_host::set_log_sink({});
+        /* Lines are only counted (no frame of an ordinary run logs any). */
+        tavri_host::set_log_sink([](const tavri_host::LogEntry &) { ++log_lines_; });
 
         auto loaded = tavri_host::load_plugin(vendra_test::module_path(), {});
         if (!loaded.loaded || loaded.status != 1) {
@@ -188,6 +190,7 @@ class FrameRig
             error_ = "the plug-in did not initialize from the stand-in telemetry";
     }
 
+    static inline std::int64_t log_lines_ = 0;
     Names names_;
     bench::SampleFeed feed_;
     bench::StateVector published_{};
@@ -209,12 +212,26 @@ std::int64_t iterations(const benchmark::State &state)
     return static_cast<std::int64_t>(state.iterations());
 }
 
+/* Reports the host log lines the plug-in wrote during the timed frames
+ * (formatting a warning costs more than a frame). */
+class LogLines
+{
+  public:
+    explicit LogLines(benchmark::State &state) : state_(state), start_(FrameRig::log_lines()) {}
+    ~LogLines() { state_.counters["log_lines"] = double(FrameRig::log_lines() - start_); }
+
+  private:
+    benchmark::State &state_;
+    std::int64_t start_;
+};
+
 /* Runs closer than 0.00005 s of host time to the last completed one: a clock
  * read and the host's TVF_ExecuteCore. */
 void BM_FrameThrottled(benchmark::State &state)
 {
     if (!rig_ready(state))
         return;
+    const LogLines log_lines(state);
     FrameRig &rig = FrameRig::get();
     rig.stale_frame(); /* a completed run at the current clock */
     tavri_host::set_seconds(rig.clock() + 0.00001);
@@ -232,6 +249,7 @@ void BM_FrameStale(benchmark::State &state)
 {
     if (!rig_ready(state))
         return;
+    const LogLines log_lines(state);
     FrameRig &rig = FrameRig::get();
     rig.stale_frame();
     const std::int64_t notices = FrameRig::notices();
@@ -250,11 +268,12 @@ BENCHMARK(BM_FrameStale);
  * sample is taken up (elements rebuilt, attitude nodes updated), time and
  * Earth orientation advanced, geodetic position, heading and nodes.  The
  * timing includes publishing the tag and the six state-vector values in the
- * stand-in telemetry (BM_TelemetryPublish measures that alone). */
+ * stand-in telemetry (BM_StandInFreshReads measures the stand-in's share). */
 void BM_FrameFresh(benchmark::State &state)
 {
     if (!rig_ready(state))
         return;
+    const LogLines log_lines(state);
     FrameRig &rig = FrameRig::get();
     rig.fresh_frame();
     const std::int64_t notices = FrameRig::notices();
@@ -277,6 +296,7 @@ void BM_FrameRejected(benchmark::State &state)
 {
     if (!rig_ready(state))
         return;
+    const LogLines log_lines(state);
     FrameRig &rig = FrameRig::get();
     int rejected_in_a_row = MAX_REJECTED_IN_A_ROW; /* start with the reset */
     std::int64_t reset_notices = 0;
@@ -300,17 +320,50 @@ void BM_FrameRejected(benchmark::State &state)
 }
 BENCHMARK(BM_FrameRejected);
 
-/* Publishing one fresh sample in the stand-in telemetry (time tag and six
- * state-vector values), the benchmark's own share of BM_FrameFresh. */
-void BM_TelemetryPublish(benchmark::State &state)
+/* The stand-in telemetry's share of a frame: the reads a stale frame makes
+ * (the two time tags), and those of a fresh frame (the tags, position and
+ * velocity, the two quaternions and the Sun direction, in the plug-in's
+ * order) together with the publishing of the sample that BM_FrameFresh
+ * does, through the same channel and in the same order, so that the
+ * stand-in's lookups take the same roads.  Values are only read or written
+ * again unchanged. */
+void read_names(const char *const *names, int count)
+{
+    TAVRI_KESHISP_COMM *channel = ks::channel();
+    double value = 0.0;
+    for (int i = 0; i < count; ++i) {
+        channel->TAVRI_GetKeshISPVal(names[i], &value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+void BM_StandInStaleReads(benchmark::State &state)
+{
+    if (!rig_ready(state))
+        return;
+    const char *const tags[2] = {ks::COARSE_TIME_TAG, ks::FINE_TIME_TAG};
+    for (auto _ : state)
+        read_names(tags, 2);
+}
+BENCHMARK(BM_StandInStaleReads);
+
+void BM_StandInFreshReads(benchmark::State &state)
 {
     if (!rig_ready(state))
         return;
     FrameRig &rig = FrameRig::get();
-    for (auto _ : state)
+    const char *const tags[2] = {ks::COARSE_TIME_TAG, ks::FINE_TIME_TAG};
+    for (auto _ : state) {
         rig.publish();
+        read_names(tags, 2);
+        read_names(ks::POSITION, 3);
+        read_names(ks::VELOCITY, 3);
+        read_names(ks::LVLH_QUAT, 4);
+        read_names(ks::J2000_QUAT, 4);
+        read_names(ks::SOLAR_LOS, 3);
+    }
 }
-BENCHMARK(BM_TelemetryPublish);
+BENCHMARK(BM_StandInFreshReads);
 
 } // namespace
 

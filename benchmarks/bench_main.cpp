@@ -62,6 +62,17 @@ void print_ratio(const MedianKeeper &keeper, const char *frame, double target)
         frame, t, ref, ratio, target, ratio <= target ? "met" : "NOT met");
 }
 
+/* The same ratio with the stand-in telemetry's share taken off the frame. */
+void print_net_ratio(const MedianKeeper &keeper, const char *frame, const char *share)
+{
+    const double t = keeper.median_ns(frame), s = keeper.median_ns(share);
+    const double ref = keeper.median_ns("BM_ErfaReferenceFrame");
+    if (t < 0.0 || s < 0.0 || ref < 0.0)
+        return;
+    std::printf("  %-18s - %-20s = %8.1f ns, / ERFA = %.3f  (the plug-in's own share)\n", frame,
+                share, t - s, (t - s) / ref);
+}
+
 void print_time(const MedianKeeper &keeper, const char *frame, double target_ns)
 {
     const double t = keeper.median_ns(frame);
@@ -107,6 +118,8 @@ int main(int argc, char **argv)
     std::printf("\nFrame times against the ERFA reference frame (medians of this run):\n");
     print_ratio(keeper, "BM_FrameStale", 0.1);
     print_ratio(keeper, "BM_FrameFresh", 0.2);
+    print_net_ratio(keeper, "BM_FrameStale", "BM_StandInStaleReads");
+    print_net_ratio(keeper, "BM_FrameFresh", "BM_StandInFreshReads");
     print_time(keeper, "BM_FrameThrottled", 50.0);
     print_time(keeper, "BM_FrameRejected", 0.0);
     print_time(keeper, "BM_ErfaReferenceFrame", 0.0);
