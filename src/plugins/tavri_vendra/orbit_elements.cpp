@@ -41,6 +41,19 @@ static double dot(const double a[3], const double b[3])
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
+/* Inverse cosine of the cosine c of the angle between two vectors, formed
+ * as a quotient of rounded products: a c beyond +-1 by rounding is taken as
+ * +-1 (angle 0 or pi) instead of giving a not-a-number element.  A c that is
+ * not a number stays one. */
+static double angle_from_cosine(double c)
+{
+    if (c > 1.0)
+        return 0.0;
+    if (c < -1.0)
+        return ORBIT_PI;
+    return acos(c);
+}
+
 /* 2pi - x, the angle x taken the other way round the circle. */
 static double reflected(double x)
 {
@@ -79,21 +92,21 @@ static void orient_inclined(const double pos[3], const double ecc[3], const doub
                             double pos_dot_vel, ORBITAL_ELEMENTS *OE)
 {
     double n_mag = guarded_magnitude(n);
-    OE->long_asc_node = acos(n[0] / n_mag);
+    OE->long_asc_node = angle_from_cosine(n[0] / n_mag);
     if (n[1] < 0.0)
         OE->long_asc_node = reflected(OE->long_asc_node);
 
     if (orbit_is_circular(OE->e_mag)) {
         OE->arg_periapsis = 0.0;
-        OE->true_anom = acos(dot(pos, n) / (n_mag * OE->r_mag));
+        OE->true_anom = angle_from_cosine(dot(pos, n) / (n_mag * OE->r_mag));
         if (pos[2] < 0.0)
             OE->true_anom = reflected(OE->true_anom);
         return;
     }
-    OE->arg_periapsis = acos(dot(n, ecc) / (n_mag * OE->e_mag));
+    OE->arg_periapsis = angle_from_cosine(dot(n, ecc) / (n_mag * OE->e_mag));
     if (ecc[2] < 0.0)
         OE->arg_periapsis = reflected(OE->arg_periapsis);
-    OE->true_anom = acos(dot(pos, ecc) / (OE->e_mag * OE->r_mag));
+    OE->true_anom = angle_from_cosine(dot(pos, ecc) / (OE->e_mag * OE->r_mag));
     if (pos_dot_vel < 0.0)
         OE->true_anom = reflected(OE->true_anom);
 }
@@ -125,12 +138,12 @@ static void orient_equatorial(const double pos[3], const double ecc[3], double p
 
     if (orbit_is_circular(OE->e_mag)) {
         OE->arg_periapsis = 0.0;
-        OE->true_anom = acos(pos[0] / OE->r_mag);
+        OE->true_anom = angle_from_cosine(pos[0] / OE->r_mag);
         if (prograde ? pos[1] < 0.0 : pos[1] > 0.0)
             OE->true_anom = reflected(OE->true_anom);
         return;
     }
-    OE->arg_periapsis = acos(ecc[0] / OE->e_mag);
+    OE->arg_periapsis = angle_from_cosine(ecc[0] / OE->e_mag);
     if (prograde ? ecc[1] < 0.0 : ecc[1] > 0.0)
         OE->arg_periapsis = reflected(OE->arg_periapsis);
     equatorial_true_anom(dot(ecc, pos) / (OE->e_mag * OE->r_mag), OE);
@@ -192,7 +205,7 @@ void orb_car_to_elem(const double pos[3], const double vel[3], double mu, ORBITA
     OE->orb_energy = OE->vel_mag * OE->vel_mag * 0.5 - mu / OE->r_mag;
 
     set_size_and_period(mu, OE);
-    OE->inclination = acos(h[2] / OE->orb_ang_momentum);
+    OE->inclination = angle_from_cosine(h[2] / OE->orb_ang_momentum);
     if (orbit_is_equatorial(OE->inclination))
         orient_equatorial(pos, ecc, pos_dot_vel, OE);
     else
