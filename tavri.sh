@@ -34,18 +34,19 @@ case "$cmd" in
     exec build/tavri-run --out-dir "$ROOT/tavri-run-output" "$@"
     ;;
   test)
-    build build
-    ctest --test-dir build -j "$JOBS" --output-on-failure
-    # Every test again under AddressSanitizer and UndefinedBehaviorSanitizer;
-    # any report fails its test.
-    build build-sanitize -DTAVRI_SANITIZE=ON
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      ctest --test-dir build-sanitize -j "$JOBS" --output-on-failure
     # The fixed short fuzz run: clang, libFuzzer, both sanitizers.
     CC=clang CXX=clang++ cmake -S "$ROOT" -B build-fuzz -DTAVRI_FUZZ=ON -DTAVRI_SANITIZE=ON >/dev/null
     cmake --build build-fuzz -j "$JOBS" --target tavri_vendra_fuzz
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-fuzz -R '^fuzz_' --output-on-failure
+    # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; any
+    # report fails its test.
+    build build-sanitize -DTAVRI_SANITIZE=ON
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-sanitize -j "$JOBS" --output-on-failure
+    # Every test in the normal build.
+    build build
+    ctest --test-dir build -j "$JOBS" --output-on-failure
     ;;
   *)
     echo "usage: $0 run [tavri-run options] | test | build" >&2
