@@ -18,7 +18,7 @@ PACKAGES=(
   clang              # libFuzzer target
   libclang-rt-14-dev # sanitizer and libFuzzer runtimes of clang
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
-  python3            # small checks in the runner tests
+  python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
 )
 
 missing=()
