@@ -4,42 +4,15 @@
 // ERFA's Earth orientation and geodetic conversion at the same instants.
 #include "frame_cycle_fixture.h"
 
-#include <erfa.h>
-#include <erfam.h>
-
 #include <cmath>
 
+#include "erfa_ground_position.h"
 #include "virtual_utc_clock.h"
 
 namespace
 {
 
 constexpr std::int64_t EPOCH_UNIX = 1710936000; // 2024-03-20T12:00:00Z
-
-struct GroundPosition {
-    double lat_deg, lon_deg, alt_km;
-};
-
-/* ERFA reference: IAU 1976 precession, IAU 1980 nutation, GAST from the
- * IAU 1982 GMST and the 1994 equation of the equinoxes, UT1 = UTC; geodetic
- * coordinates on the plug-in's ellipsoid (a = 6378.14 km, f = 0.0033523298). */
-GroundPosition erfa_ground_position(double unix_seconds, const double j2000_pos[3])
-{
-    double p[3] = {j2000_pos[0], j2000_pos[1], j2000_pos[2]};
-    const double ut1 = 2440587.5, ut2 = unix_seconds / 86400.0;
-    const double tt2 = ut2 + (37.0 + 32.184) / 86400.0;
-    double rp[3][3], rn[3][3], np[3][3], dpsi, deps;
-    eraPmat76(ut1, tt2, rp);
-    eraNut80(ut1, tt2, &dpsi, &deps);
-    eraNumat(eraObl80(ut1, tt2), dpsi, deps, rn);
-    eraRxr(rn, rp, np);
-    eraRz(eraAnp(eraGmst82(ut1, ut2) + eraEqeq94(ut1, tt2)), np);
-    double ecef[3];
-    eraRxp(np, p, ecef);
-    double elong, phi, height;
-    eraGc2gde(6378140.0, 0.0033523298, ecef, &elong, &phi, &height);
-    return {phi * ERFA_DR2D, elong * ERFA_DR2D, height / 1000.0};
-}
 
 struct TrackCase {
     const char *what;
@@ -56,6 +29,9 @@ class GroundTrackTest : public FrameCycleTest, public ::testing::WithParamInterf
 
 } // namespace
 
+// The reference: IAU 1976 precession, IAU 1980 nutation, GAST from the
+// IAU 1982 GMST and the 1994 equation of the equinoxes, UT1 = UTC, geodetic
+// coordinates on the plug-in's ellipsoid (a = 6378.14 km, f = 0.0033523298).
 // Tolerances, from the plug-in's deliberate simplifications:
 // - longitude: sidereal angles are formed with the degree factor 0.01745329
 //   instead of pi/180, a relative error of 1.44e-7 on the unreduced GMST of
@@ -85,9 +61,8 @@ TEST_P(GroundTrackTest, EarthAndHorizonFollowTheErfaGroundPosition)
         if (t < init_time)
             continue;
         const auto truth = vendra_test::iss_sample(rate() * t, 0.0);
-        const GroundPosition ref = erfa_ground_position(EPOCH_UNIX + t, truth.pos);
-        double dlon = node("EARTH")->Y - ref.lon_deg;
-        dlon -= 360.0 * std::round(dlon / 360.0);
+        const auto ref = erfa_reference::ground_position(EPOCH_UNIX + t, truth.pos);
+        const double dlon = erfa_reference::longitude_difference(node("EARTH")->Y, ref.lon_deg);
         worst_lon = std::max(worst_lon, std::fabs(dlon));
         worst_lat = std::max(worst_lat, std::fabs(node("EARTH")->P - ref.lat_deg));
         worst_alt = std::max(worst_alt, std::fabs(node("HORIZON")->z - 6371.0 - ref.alt_km));
