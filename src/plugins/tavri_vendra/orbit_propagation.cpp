@@ -7,6 +7,7 @@
  * inclination and argument of periapsis).
  */
 #include <math.h>
+#include <string.h>
 
 #include "plugin_log.h"
 #include "tavri_vendra.h"
@@ -60,6 +61,59 @@ static void perifocal_to_inertial(const ORIENTATION &o, double T_PQW_Inrtl[3][3]
     T_PQW_Inrtl[2][2] = ci;
 }
 
+/* The perifocal-to-inertial rotation of the last propagation, with what it
+ * was made from: the node, inclination and argument of periapsis as bits
+ * and the orbit-class decisions.  The angles change only when the elements
+ * are rebuilt from a state vector, so most propagations reuse it; a key
+ * that differs in any bit (signed zeros and not-a-number payloads
+ * included) makes it again, so the rotation is always the one the angles
+ * give. */
+struct ORIENTATION_KEY {
+    double angles[3]; /* long_asc_node, inclination, arg_periapsis */
+    int32_t equatorial, prograde, circular;
+    int32_t spare; /* always 0: the key has no padding bytes */
+};
+
+static_assert(sizeof(ORIENTATION_KEY) == 3 * sizeof(double) + 4 * sizeof(int32_t),
+              "the key is compared as bytes");
+
+struct ORIENTATION_CACHE {
+    int32_t valid;
+    ORIENTATION_KEY key;
+    double T_PQW_Inrtl[3][3];
+};
+
+static ORIENTATION_CACHE orientation_cache;
+
+static ORIENTATION_KEY orientation_key(const ORBITAL_ELEMENTS *OE)
+{
+    ORIENTATION_KEY k;
+    k.angles[0] = OE->long_asc_node;
+    k.angles[1] = OE->inclination;
+    k.angles[2] = OE->arg_periapsis;
+    k.equatorial = orbit_is_equatorial(OE->inclination);
+    k.prograde = orbit_is_prograde_equatorial(OE->inclination);
+    k.circular = orbit_is_circular(OE->e_mag);
+    k.spare = 0;
+    return k;
+}
+
+/* Given: OE, the elements.
+ * Returned: T_PQW_Inrtl, the perifocal-to-inertial rotation of OE's node,
+ *        inclination and argument of periapsis, from the cache when its
+ *        key is the same bit for bit. */
+static void orientation_matrix(const ORBITAL_ELEMENTS *OE, double T_PQW_Inrtl[3][3])
+{
+    ORIENTATION_KEY k = orientation_key(OE);
+    ORIENTATION_CACHE *c = &orientation_cache;
+    if (!c->valid || memcmp(&c->key, &k, sizeof k) != 0) {
+        perifocal_to_inertial(orientation_of(OE), c->T_PQW_Inrtl);
+        memcpy(&c->key, &k, sizeof k);
+        c->valid = 1;
+    }
+    memcpy(T_PQW_Inrtl, c->T_PQW_Inrtl, sizeof c->T_PQW_Inrtl);
+}
+
 static void rotate(const double m[3][3], const double v[3], double out[3])
 {
     for (int row = 0; row < 3; ++row)
@@ -82,7 +136,7 @@ void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], 
     double v_PQW[3] = {-sqrt(mu / p) * sin_nu, sqrt(mu / p) * (e + cos_nu), 0.0};
 
     double T_PQW_Inrtl[3][3];
-    perifocal_to_inertial(orientation_of(OE), T_PQW_Inrtl);
+    orientation_matrix(OE, T_PQW_Inrtl);
     rotate(T_PQW_Inrtl, r_PQW, pos);
     rotate(T_PQW_Inrtl, v_PQW, vel);
 }

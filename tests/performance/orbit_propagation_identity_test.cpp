@@ -1,0 +1,296 @@
+/*
+ * Two-body propagation (orb_elem_to_car, get_estimated_position) against a
+ * straightforward evaluation written here: the anomalies advanced, the
+ * perifocal state, and the sines and cosines of the node, inclination and
+ * argument of periapsis taken afresh on every call.  The plug-in keeps the
+ * rotation of the last orbit and makes it again only when one of the three
+ * angles or an orbit-class decision changes; position, velocity and every
+ * element must come out the same bit for bit (compared as bits, so signed
+ * zeros count; not-a-numbers compare as such) over many random orbits of every
+ * class, runs of steps on one orbit, orbits taken in turn, and orbits that
+ * differ from the last only in a signed zero, a not-a-number payload or
+ * the class of the eccentricity or inclination.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "tavri_host.h"
+#include "tavri_vendra.h"
+
+namespace
+{
+
+/* Sine and cosine called through volatile pointers: the compiler can
+ * neither pair nor fold them, so the reference takes each on its own. */
+double (*volatile ref_sin)(double) = std::sin;
+double (*volatile ref_cos)(double) = std::cos;
+
+constexpr double MU = 3.986012e14;
+
+/* COE2RV as written: anomalies advanced, perifocal state, rotation by the
+ * node, inclination and argument of periapsis (an equatorial orbit has its
+ * node on the x axis, a circular one its periapsis on the node). */
+void ref_elem_to_car(double mu, ORBITAL_ELEMENTS *oe, double dt, double pos[3], double vel[3])
+{
+    mean_anom_to_nu(oe, dt);
+    const double p = oe->semiparam, e = oe->e_mag, s = oe->sin_v, c = oe->cos_v;
+    const double r[3] = {p * c / (1.0 + e * c), p * s / (1.0 + e * c), 0.0};
+    const double v[3] = {-std::sqrt(mu / p) * s, std::sqrt(mu / p) * (e + c), 0.0};
+
+    double cO, sO, ci, si, cw, sw;
+    const double i = oe->inclination;
+    if (i < ORBIT_TOLERANCE || i > ORBIT_PI - ORBIT_TOLERANCE) {
+        cO = 1.0, sO = 0.0, si = 0.0;
+        ci = i < ORBIT_TOLERANCE ? 1.0 : -1.0;
+    } else {
+        cO = ref_cos(oe->long_asc_node), sO = ref_sin(oe->long_asc_node);
+        si = ref_sin(i), ci = ref_cos(i);
+    }
+    if (e < ORBIT_TOLERANCE) {
+        cw = 1.0, sw = 0.0;
+    } else {
+        cw = ref_cos(oe->arg_periapsis), sw = ref_sin(oe->arg_periapsis);
+    }
+    const double T[3][3] = {
+        {cO * cw - sO * sw * ci, -cO * sw - sO * cw * ci, sO * si},
+        {sO * cw + cO * sw * ci, -sO * sw + cO * cw * ci, -cO * si},
+        {sw * si, cw * si, ci},
+    };
+    for (int row = 0; row < 3; ++row) {
+        pos[row] = T[row][0] * r[0] + T[row][1] * r[1] + T[row][2] * r[2];
+        vel[row] = T[row][0] * v[0] + T[row][1] * v[1] + T[row][2] * v[2];
+    }
+}
+
+/* Equal as bits (signed zeros count), or both not-a-number: the sign and
+ * payload of a not-a-number result depend on the operand order the compiler
+ * picks for a product or a negation, which no source text fixes. */
+bool same_values(const double *a, const double *b, std::size_t count)
+{
+    for (std::size_t k = 0; k < count; ++k) {
+        if (std::isnan(a[k]) && std::isnan(b[k]))
+            continue;
+        if (std::memcmp(&a[k], &b[k], sizeof a[k]) != 0)
+            return false;
+    }
+    return true;
+}
+
+constexpr std::size_t ELEMENT_FIELDS = sizeof(ORBITAL_ELEMENTS) / sizeof(double);
+static_assert(sizeof(ORBITAL_ELEMENTS) == ELEMENT_FIELDS * sizeof(double));
+
+double quiet_nan_with_payload(std::uint64_t payload)
+{
+    std::uint64_t bits = 0x7ff8000000000000ull | (payload & 0x0007ffffffffffffull);
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+/* An angle: mostly ordinary, with zeros of both signs, the equatorial
+ * limits, infinities, not-a-numbers and huge values mixed in. */
+double awkward_angle(std::mt19937_64 &rng)
+{
+    std::uniform_real_distribution<double> any(-4.0 * ORBIT_PI, 8.0 * ORBIT_PI);
+    switch (rng() % 16) {
+    case 0:
+        return 0.0;
+    case 1:
+        return -0.0;
+    case 2:
+        return std::numeric_limits<double>::quiet_NaN();
+    case 3:
+        return quiet_nan_with_payload(rng());
+    case 4:
+        return (rng() & 1) ? INFINITY : -INFINITY;
+    case 5:
+        return ORBIT_TOLERANCE * std::uniform_real_distribution<double>(0.0, 2.0)(rng);
+    case 6:
+        return ORBIT_PI - ORBIT_TOLERANCE * std::uniform_real_distribution<double>(0.0, 2.0)(rng);
+    case 7:
+        return ORBIT_PI;
+    case 8:
+        return std::ldexp(any(rng), 60);
+    default:
+        return any(rng);
+    }
+}
+
+/* An eccentricity of any class: circular (zeros, below the tolerance),
+ * elliptic, near-parabolic, parabolic, hyperbolic, not-a-number. */
+double awkward_eccentricity(std::mt19937_64 &rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    switch (rng() % 10) {
+    case 0:
+        return 0.0;
+    case 1:
+        return -0.0;
+    case 2:
+        return ORBIT_TOLERANCE * unit(rng) * 2.0;
+    case 3:
+        return 1.0;
+    case 4:
+        return 1.0 + 4.0 * unit(rng);
+    case 5:
+        return std::numeric_limits<double>::quiet_NaN();
+    case 6:
+        return 1.0 - 1e-9 * unit(rng);
+    default:
+        return 0.1 * unit(rng);
+    }
+}
+
+/* A full element record from the angles and eccentricity, with an orbit of
+ * about the station's size. */
+ORBITAL_ELEMENTS elements(double node, double incl, double peri, double e, std::mt19937_64 &rng)
+{
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    ORBITAL_ELEMENTS oe{};
+    oe.semiparam = 6.7e6 + 1e5 * unit(rng);
+    oe.e_mag = e;
+    oe.inclination = incl;
+    oe.long_asc_node = node;
+    oe.arg_periapsis = peri;
+    oe.mean_anom = 4.0 * ORBIT_PI * (unit(rng) - 0.5);
+    oe.mean_motion = 1.13e-3 * (0.9 + 0.2 * unit(rng));
+    oe.true_anom = 2.0 * ORBIT_PI * unit(rng);
+    oe.sin_v = std::sin(oe.true_anom);
+    oe.cos_v = std::cos(oe.true_anom);
+    return oe;
+}
+
+ORBITAL_ELEMENTS random_elements(std::mt19937_64 &rng)
+{
+    const double node = awkward_angle(rng), incl = awkward_angle(rng), peri = awkward_angle(rng);
+    return elements(node, incl, peri, awkward_eccentricity(rng), rng);
+}
+
+double random_step(std::mt19937_64 &rng)
+{
+    switch (rng() % 8) {
+    case 0:
+        return 0.0;
+    case 1:
+        return -0.0;
+    case 2:
+        return std::uniform_real_distribution<double>(-6000.0, 6000.0)(rng);
+    default:
+        return 0.02 * static_cast<double>(rng() % 100);
+    }
+}
+
+/* One propagation by the plug-in (orb_elem_to_car or, when through_estimate,
+ * get_estimated_position) and by the reference, from the same record: the
+ * state and the advanced records must be equal bit for bit. */
+void expect_same_step(ORBITAL_ELEMENTS &plugin, ORBITAL_ELEMENTS &ref, double dt,
+                      bool through_estimate, const char *what, int index)
+{
+    double pos[3], vel[3], ref_pos[3], ref_vel[3];
+    if (through_estimate)
+        get_estimated_position(MU, &plugin, dt, pos, vel);
+    else
+        orb_elem_to_car(MU, &plugin, dt, pos, vel);
+    ref_elem_to_car(MU, &ref, dt, ref_pos, ref_vel);
+    ASSERT_TRUE(same_values(pos, ref_pos, 3))
+        << what << " " << index << ": position " << pos[0] << " " << pos[1] << " " << pos[2]
+        << " vs " << ref_pos[0] << " " << ref_pos[1] << " " << ref_pos[2] << " (inclination "
+        << ref.inclination << ", e " << ref.e_mag << ", dt " << dt << ")";
+    ASSERT_TRUE(same_values(vel, ref_vel, 3)) << what << " " << index << ": velocity";
+    ASSERT_TRUE(same_values(&plugin.semi_major_axis, &ref.semi_major_axis, ELEMENT_FIELDS))
+        << what << " " << index << ": elements";
+}
+
+class PropagationIdentity : public ::testing::Test
+{
+  protected:
+    /* Warnings of Kepler's equation not converging are part of some
+     * propagations here; they are neither printed nor kept. */
+    void SetUp() override
+    {
+        debug_state = 0;
+        tavri_host::record_log(false);
+        tavri_host::set_log_sink({});
+    }
+    std::mt19937_64 rng{20191209};
+};
+
+/* Runs of steps on one orbit (the rotation reused), then the next orbit. */
+TEST_F(PropagationIdentity, RunsOfStepsOnRandomOrbits)
+{
+    for (int n = 0; n < 20000; ++n) {
+        ORBITAL_ELEMENTS plugin = random_elements(rng), ref = plugin;
+        const int steps = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < steps; ++k)
+            expect_same_step(plugin, ref, random_step(rng), (k & 1) != 0, "orbit", n);
+    }
+}
+
+/* Orbits taken in turn: the rotation made again on every call. */
+TEST_F(PropagationIdentity, OrbitsTakenInTurn)
+{
+    std::vector<ORBITAL_ELEMENTS> plugin, ref;
+    for (int n = 0; n < 8; ++n)
+        plugin.push_back(random_elements(rng));
+    ref = plugin;
+    for (int k = 0; k < 20000; ++k) {
+        const std::size_t j = rng() % plugin.size();
+        expect_same_step(plugin[j], ref[j], random_step(rng), (k & 1) != 0, "turn", k);
+    }
+}
+
+/* A change of the orbit that leaves most of the rotation's inputs alone:
+ * each case is propagated right after its base orbit, so that a rotation
+ * kept for the base would give the wrong state. */
+struct NearChange {
+    const char *what;
+    double node, incl, peri, e;     /* the base orbit */
+    double node2, incl2, peri2, e2; /* the changed one */
+};
+
+const double NAN1 = quiet_nan_with_payload(1);
+const double NAN2 = quiet_nan_with_payload(2);
+
+const NearChange NEAR_CHANGES[] = {
+    {"node +0 to -0", 0.0, 0.9, 0.3, 0.01, -0.0, 0.9, 0.3, 0.01},
+    {"inclination +0 to -0 (equatorial)", 0.4, 0.0, 0.3, 0.01, 0.4, -0.0, 0.3, 0.01},
+    {"periapsis +0 to -0", 0.4, 0.9, 0.0, 0.01, 0.4, 0.9, -0.0, 0.01},
+    {"node to its negative", 0.4, 0.9, 0.3, 0.01, -0.4, 0.9, 0.3, 0.01},
+    {"inclination to its supplement", 0.4, 0.9, 0.3, 0.01, 0.4, ORBIT_PI - 0.9, 0.3, 0.01},
+    {"periapsis to its negative", 0.4, 0.9, 0.3, 0.01, 0.4, 0.9, -0.3, 0.01},
+    {"node nan payloads", NAN1, 0.9, 0.3, 0.01, NAN2, 0.9, 0.3, 0.01},
+    {"periapsis nan to infinity", 0.4, 0.9, NAN1, 0.01, 0.4, 0.9, INFINITY, 0.01},
+    {"elliptic to circular", 0.4, 0.9, 0.3, 0.01, 0.4, 0.9, 0.3, 0.0},
+    {"circular to elliptic", 0.4, 0.9, 0.3, 5e-16, 0.4, 0.9, 0.3, 2e-15},
+    {"circular to not-a-number eccentricity", 0.4, 0.9, 0.3, 0.0, 0.4, 0.9, 0.3, NAN1},
+    {"prograde equatorial to inclined", 0.4, 5e-16, 0.3, 0.01, 0.4, 2e-15, 0.3, 0.01},
+    {"retrograde equatorial to inclined", 0.4, ORBIT_PI, 0.3, 0.01, 0.4, ORBIT_PI - 4e-15, 0.3,
+     0.01},
+    {"prograde to retrograde equatorial", 0.4, 0.0, 0.3, 0.01, 0.4, ORBIT_PI, 0.3, 0.01},
+    {"last bit of the node", 0.4, 0.9, 0.3, 0.01, std::nextafter(0.4, 1.0), 0.9, 0.3, 0.01},
+    {"last bit of the inclination", 0.4, 0.9, 0.3, 0.01, 0.4, std::nextafter(0.9, 0.0), 0.3, 0.01},
+    {"last bit of the periapsis", 0.4, 0.9, 0.3, 0.01, 0.4, 0.9, std::nextafter(0.3, 1.0), 0.01},
+};
+
+TEST_F(PropagationIdentity, ChangesOfOneInputOrClass)
+{
+    int index = 0;
+    for (const NearChange &c : NEAR_CHANGES) {
+        for (int round = 0; round < 4; ++round, ++index) {
+            ORBITAL_ELEMENTS base = elements(c.node, c.incl, c.peri, c.e, rng), base_ref = base;
+            ORBITAL_ELEMENTS next = elements(c.node2, c.incl2, c.peri2, c.e2, rng), next_ref = next;
+            const double dt = random_step(rng);
+            expect_same_step(base, base_ref, dt, round >= 2, c.what, index);
+            expect_same_step(next, next_ref, dt, round >= 2, c.what, index);
+            expect_same_step(base, base_ref, dt, round >= 2, c.what, index);
+        }
+    }
+}
+
+} // namespace
