@@ -197,6 +197,19 @@ class Progress
     bool shown_ = false;
 };
 
+/* std::fmin and std::fmax of two numbers that are not not-a-numbers,
+ * without the library call on every frame: for different values they are
+ * the smaller and the larger; equal values (where zeros of opposite sign
+ * may be told apart) are left to the library. */
+double lower(double a, double b)
+{
+    return a != b ? (a < b ? a : b) : std::fmin(a, b);
+}
+double higher(double a, double b)
+{
+    return a != b ? (a > b ? a : b) : std::fmax(a, b);
+}
+
 void note_ground(RunStatistics &s, double lat, double lon, double alt)
 {
     s.final_lat = lat, s.final_lon = lon, s.final_alt = alt;
@@ -207,9 +220,9 @@ void note_ground(RunStatistics &s, double lat, double lon, double alt)
         s.lat_min = s.lat_max = lat, s.lon_min = s.lon_max = lon, s.alt_min = s.alt_max = alt;
         return;
     }
-    s.lat_min = std::fmin(s.lat_min, lat), s.lat_max = std::fmax(s.lat_max, lat);
-    s.lon_min = std::fmin(s.lon_min, lon), s.lon_max = std::fmax(s.lon_max, lon);
-    s.alt_min = std::fmin(s.alt_min, alt), s.alt_max = std::fmax(s.alt_max, alt);
+    s.lat_min = lower(s.lat_min, lat), s.lat_max = higher(s.lat_max, lat);
+    s.lon_min = lower(s.lon_min, lon), s.lon_max = higher(s.lon_max, lon);
+    s.alt_min = lower(s.alt_min, alt), s.alt_max = higher(s.alt_max, alt);
 }
 
 void count_frame(RunStatistics &s, FrameKind kind)

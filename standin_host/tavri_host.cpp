@@ -47,7 +47,9 @@ struct HostState {
     std::function<void(const tavri_host::LogEntry &)> sink = tavri_host::default_log_sink;
 };
 
-HostState &host()
+/* Every host call starts here: inlined, so that a call costs the check of
+ * the state's one-time construction and no call of its own. */
+[[gnu::always_inline]] inline HostState &host()
 {
     static HostState state;
     return state;

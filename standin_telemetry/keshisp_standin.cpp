@@ -26,7 +26,9 @@ struct Telemetry {
     std::int64_t count = 0;
 };
 
-Telemetry &telemetry()
+/* Inlined into every read: a read costs the check of the record's one-time
+ * construction and no call of its own. */
+[[gnu::always_inline]] inline Telemetry &telemetry()
 {
     static Telemetry t;
     return t;
