@@ -16,8 +16,8 @@
 #include "erfa_ground_position.h"
 #include "resident_memory.h"
 #include "soak_schedule.h"
+#include "test_utc_clock.h"
 #include "vendra_test_support.h"
-#include "virtual_utc_clock.h"
 
 namespace ks = keshisp_standin;
 
@@ -73,7 +73,7 @@ bool start_host()
     tavri_host::record_notices(false);
     tavri_host::record_log(false);
     tavri_host::set_log_sink({});
-    virtual_utc_clock::start(EPOCH_UNIX);
+    test_utc_clock::follow_host_clock(EPOCH_UNIX);
     const auto r = tavri_host::load_plugin(vendra_test::module_path(), {});
     if (!r.loaded || r.status != 1) {
         std::fprintf(stderr, "tavri_soak: cannot load the module: %s\n", r.error.c_str());

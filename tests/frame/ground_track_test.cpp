@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "erfa_ground_position.h"
-#include "virtual_utc_clock.h"
+#include "test_utc_clock.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ class GroundTrackTest : public FrameCycleTest, public ::testing::WithParamInterf
 TEST_P(GroundTrackTest, EarthAndHorizonFollowTheErfaGroundPosition)
 {
     const TrackCase &c = GetParam();
-    virtual_utc_clock::start(EPOCH_UNIX);
+    test_utc_clock::follow_host_clock(EPOCH_UNIX);
     load_and_connect();
     const int frames = 300 * c.frames_per_second; // five minutes
     const double init_time = 2.0;                 // the tag changes first at 2 s
@@ -72,7 +72,7 @@ TEST_P(GroundTrackTest, EarthAndHorizonFollowTheErfaGroundPosition)
     EXPECT_LT(worst_lon, 0.002) << c.what;
     EXPECT_LT(worst_lat, 0.001) << c.what;
     EXPECT_LT(worst_alt, 0.002) << c.what;
-    EXPECT_GE(virtual_utc_clock::readings(), 1);
+    EXPECT_GE(test_utc_clock::readings(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, GroundTrackTest,

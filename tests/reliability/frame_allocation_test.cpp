@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "allocation_counter.h"
-#include "virtual_utc_clock.h"
+#include "test_utc_clock.h"
 
 namespace
 {
@@ -40,7 +40,7 @@ class FrameAllocationTest : public FrameCycleTest
         tavri_host::record_notices(false);
         tavri_host::record_log(false);
         tavri_host::set_log_sink({});
-        virtual_utc_clock::start(EPOCH_UNIX);
+        test_utc_clock::follow_host_clock(EPOCH_UNIX);
     }
 
     /* Runs the frame function at host time t with allocations counted. */
@@ -80,7 +80,7 @@ class FrameAllocationTest : public FrameCycleTest
 TEST_F(FrameAllocationTest, NoRunOfTheFrameFunctionAllocatesInAnyState)
 {
     load();
-    const std::int64_t clock_reads_before = virtual_utc_clock::readings();
+    const std::int64_t clock_reads_before = test_utc_clock::readings();
 
     const std::vector<CycleState> states = {
         {"looking for the channel", [] {},
@@ -121,9 +121,9 @@ TEST_F(FrameAllocationTest, NoRunOfTheFrameFunctionAllocatesInAnyState)
                  return true;
              }
              sample_at(now + FRAME_STEP, tag);
-             const std::int64_t clock = virtual_utc_clock::readings();
+             const std::int64_t clock = test_utc_clock::readings();
              const RunEffect e = run_at_next_tick();
-             return phase == 1 ? e.reads == 2 : virtual_utc_clock::readings() == clock + 1;
+             return phase == 1 ? e.reads == 2 : test_utc_clock::readings() == clock + 1;
          }},
         {"fresh sample every run", [] {},
          [this] {
@@ -184,7 +184,7 @@ TEST_F(FrameAllocationTest, NoRunOfTheFrameFunctionAllocatesInAnyState)
         // one); every other state holds on every run.
         EXPECT_GE(in_state, RUNS_PER_STATE * 50 / 51) << state.name;
     }
-    EXPECT_GE(virtual_utc_clock::readings() - clock_reads_before, RUNS_PER_STATE / 3)
+    EXPECT_GE(test_utc_clock::readings() - clock_reads_before, RUNS_PER_STATE / 3)
         << "every initialization reads the UTC clock";
 }
 

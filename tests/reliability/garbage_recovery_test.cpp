@@ -11,7 +11,7 @@
 #include <limits>
 
 #include "erfa_ground_position.h"
-#include "virtual_utc_clock.h"
+#include "test_utc_clock.h"
 
 namespace
 {
@@ -180,7 +180,7 @@ class GarbageRecoveryTest : public FrameCycleTest,
 TEST_P(GarbageRecoveryTest, NodesReturnToTheTrueGroundPositionWithinFiftyOneSamples)
 {
     const auto [kind, burst] = GetParam();
-    virtual_utc_clock::start(EPOCH_UNIX);
+    test_utc_clock::follow_host_clock(EPOCH_UNIX);
     load_and_connect();
 
     int second = 1;

@@ -1,6 +1,6 @@
 /*
  * Reading of the computer's UTC clock and the defaults of the time record.
- * The clock is served by fake_utc_clock; no test depends on the time of day.
+ * The clock is served by test_utc_clock; no test depends on the time of day.
  */
 #include <gtest/gtest.h>
 
@@ -39,11 +39,11 @@ class ReadUtcClock : public ::testing::TestWithParam<ClockCase>
 TEST_P(ReadUtcClock, BreaksTheClockDownIntoUtcFields)
 {
     const ClockCase &c = GetParam();
-    fake_utc_clock::set(c.seconds, c.nanoseconds);
+    test_utc_clock::set(c.seconds, c.nanoseconds);
     int32_t y, mo, d, h, mi, s, ms;
     read_utc_clock(&y, &mo, &d, &h, &mi, &s, &ms);
-    EXPECT_EQ(fake_utc_clock::readings(), 1);
-    fake_utc_clock::release();
+    EXPECT_EQ(test_utc_clock::readings(), 1);
+    test_utc_clock::release();
     EXPECT_EQ(y, c.year);
     EXPECT_EQ(mo, c.month);
     EXPECT_EQ(d, c.day);
@@ -66,10 +66,10 @@ TEST(ReadUtcClockSweep, AgreesWithGmtimeFrom1900To2200)
     for (std::time_t day = first; day < last; day += 7 * 86400) {
         for (std::time_t offset : {-1L, 0L, 1L, 43199L, 86399L - (day / 86400 % 997)}) {
             const std::time_t t = day + offset;
-            fake_utc_clock::set(t, 0);
+            test_utc_clock::set(t, 0);
             int32_t y, mo, d, h, mi, s, ms;
             read_utc_clock(&y, &mo, &d, &h, &mi, &s, &ms);
-            fake_utc_clock::release();
+            test_utc_clock::release();
             struct tm ref = {};
             ASSERT_NE(gmtime_r(&t, &ref), nullptr);
             ASSERT_EQ(y, ref.tm_year + 1900) << t;
@@ -86,12 +86,12 @@ TEST(ReadUtcClockSweep, AgreesWithGmtimeFrom1900To2200)
 
 TEST(FakeUtcClock, OtherClocksStillReachTheCLibrary)
 {
-    fake_utc_clock::set(1704112496, 0);
+    test_utc_clock::set(1704112496, 0);
     struct timespec mono = {};
     ASSERT_EQ(clock_gettime(CLOCK_MONOTONIC, &mono), 0);
     EXPECT_TRUE(mono.tv_sec > 0 || mono.tv_nsec > 0);
-    EXPECT_EQ(fake_utc_clock::readings(), 0);
-    fake_utc_clock::release();
+    EXPECT_EQ(test_utc_clock::readings(), 0);
+    test_utc_clock::release();
 }
 
 /* The leap-second rows: the 0h UTC date each stands for and TAI - UTC. */
@@ -123,10 +123,10 @@ TEST(SUnivTimeInit, WritesExactlyTheDefaultInputs)
     UTIME actual, expected;
     fill_pattern(&actual);
     fill_pattern(&expected);
-    fake_utc_clock::set(1704112496, 789000000); /* 2024-01-01 12:34:56.789 UTC */
+    test_utc_clock::set(1704112496, 789000000); /* 2024-01-01 12:34:56.789 UTC */
     S_univ_time_init(&actual);
-    EXPECT_EQ(fake_utc_clock::readings(), 1);
-    fake_utc_clock::release();
+    EXPECT_EQ(test_utc_clock::readings(), 1);
+    test_utc_clock::release();
 
     UTIME_IN &in = expected.in;
     in.year = 2024;
@@ -157,7 +157,7 @@ TEST(SUnivTimeInit, SecondCallKeepsModeTablePointersAndOutputs)
     static double dut1_mjd[2] = {60000.0, 60400.0}, dut1_val[2] = {0.1, -0.1};
     UTIME U;
     std::memset(&U, 0, sizeof U);
-    fake_utc_clock::set(1704112496, 0);
+    test_utc_clock::set(1704112496, 0);
     S_univ_time_init(&U);
     U.in.Time_Input = 1;
     U.in.DUT1_drjd = dut1_mjd;
@@ -168,9 +168,9 @@ TEST(SUnivTimeInit, SecondCallKeepsModeTablePointersAndOutputs)
     univ_time_init(&U, &t0);
     const UTIME before = U;
 
-    fake_utc_clock::set(1800000000, 0);
+    test_utc_clock::set(1800000000, 0);
     S_univ_time_init(&U);
-    fake_utc_clock::release();
+    test_utc_clock::release();
     EXPECT_EQ(U.in.Time_Input, 1);
     EXPECT_EQ(U.in.DUT1_drjd, dut1_mjd);
     EXPECT_EQ(U.in.DUT1_tbl, dut1_val);
@@ -214,7 +214,7 @@ TEST(SUnivTimeInit, NothingElseReadsTheClock)
     quiet_host();
     UTIME U = defaults_at(2024, 1, 1, 12, 0, 0.0);
     RNP R = default_rnp();
-    fake_utc_clock::set(1704112496, 0);
+    test_utc_clock::set(1704112496, 0);
     double t = 0.0;
     univ_time_init(&U, &t);
     rnp_J2000_init(&R, &U, &t);
@@ -223,8 +223,8 @@ TEST(SUnivTimeInit, NothingElseReadsTheClock)
     np_J2000(&R, &U, &t);
     calendar_date(2451545.0, &U.date_out.year, &U.date_out.month, &U.date_out.day, &U.date_out.hour,
                   &U.date_out.minute, &U.date_out.second);
-    EXPECT_EQ(fake_utc_clock::readings(), 0);
-    fake_utc_clock::release();
+    EXPECT_EQ(test_utc_clock::readings(), 0);
+    test_utc_clock::release();
     EXPECT_EQ(U.out.julian_date, 10.0 / 86400 + 2460311.0); /* from the epoch given */
 }
 

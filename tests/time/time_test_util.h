@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "fake_utc_clock.h"
 #include "rnp.h"
 #include "tavri_host.h"
+#include "test_utc_clock.h"
 #include "univ_time.h"
 
 namespace time_test
@@ -42,9 +42,9 @@ inline UTIME defaults_at(int y, int mo, int d, int h, int mi, double s)
 {
     UTIME U;
     std::memset(&U, 0, sizeof U);
-    fake_utc_clock::set(1704067200, 0); /* 2024-01-01 0h, overwritten below */
+    test_utc_clock::set(1704067200, 0); /* 2024-01-01 0h, overwritten below */
     S_univ_time_init(&U);
-    fake_utc_clock::release();
+    test_utc_clock::release();
     U.in.year = y;
     U.in.month = mo;
     U.in.day = d;
