@@ -15,39 +15,11 @@ static const double TWO_PI = 6.283185307179586;
 /* attrib flag: on ISS_INERTIAL_ATT it opens the LVLH update; on ISS_STATE
  * it tells the scene that telemetry cannot be read. */
 static const int32_t ATTITUDE_FLAG = 4;
-static const int32_t ROTATION_MASK = 512;
 
 /* Sun line-of-sight cases: within about 0.115 degrees of the eye axis or of
  * straight behind it; shorter vectors count as zero. */
 static const double PARALLEL_COSINE = 0.999998;
 static const double MIN_LOS_LENGTH = 1e-12;
-static const double TINY_COMPONENT = 1.4916681462400413e-154; /* 2^-511 */
-
-/* Writes pitch, yaw and roll (degrees) into a node of the current scene, if
- * the index names one, and sends its notice.  Call inside a modify bracket. */
-static void set_node_rotation(int32_t node_id, double P, double Y, double R)
-{
-    TVS_NODE *node = scene_node(node_id);
-    if (node != nullptr) {
-        node->P = P;
-        node->Y = Y;
-        node->R = R;
-    }
-    notice_node(node_id, ROTATION_MASK);
-}
-
-/* Sets or clears the attrib flag on a node of the current scene, if the
- * index names one.  Call inside a modify bracket. */
-static void set_node_flag(int32_t node_id, int32_t flag, bool on)
-{
-    TVS_NODE *node = scene_node(node_id);
-    if (node == nullptr)
-        return;
-    if (on)
-        node->attrib |= flag;
-    else
-        node->attrib &= ~flag;
-}
 
 /* Is the LVLH attitude update switched on?  A missing node counts as off. */
 static bool iss_attitude_gate_open(void)
@@ -118,18 +90,11 @@ void UpdateJ2000Attitude(void)
         fprintf(stderr, "J2 ATT %lf %lf %lf %lf\n\n", LastISSTimeTag, yaw, pitch, roll);
 }
 
-/* u*u, or 0 for a component below 2^-511 in size (whose square would
- * underflow). */
-static double guarded_square(double u)
-{
-    return (fabs(u) < TINY_COMPONENT) ? 0.0 : u * u;
-}
-
 /* Given: v.  Returned: unit, v divided by its guarded length, or (0, 0, 0)
  * when that length is at most 1e-12. */
 static void normalize_los(double unit[3], const double v[3])
 {
-    const double length = sqrt(guarded_square(v[0]) + guarded_square(v[1]) + guarded_square(v[2]));
+    const double length = guarded_magnitude(v);
     for (int i = 0; i < 3; i++)
         unit[i] = (length > MIN_LOS_LENGTH) ? v[i] / length : 0.0;
 }

@@ -24,12 +24,7 @@ constexpr double INDICATOR_PROPAGATED = 1.0; /* ISS_STATE x: the orbit was propa
 void set_telemetry_fault(bool on)
 {
     TVF_BgnModifyScene(TVV_scene);
-    if (TVS_NODE *node = scene_node(iss_state_node)) {
-        if (on)
-            node->attrib |= TELEMETRY_FAULT_FLAG;
-        else
-            node->attrib &= ~TELEMETRY_FAULT_FLAG;
-    }
+    set_node_flag(iss_state_node, TELEMETRY_FAULT_FLAG, on);
     TVF_EndModifyScene(TVV_scene);
 }
 

@@ -12,29 +12,12 @@
 #include "plugin_log.h"
 #include "tavri_vendra.h"
 
-/* Components smaller than this in size add nothing to a magnitude: their
- * squares would fall below the smallest normal double. */
-static const double MAGNITUDE_GUARD = 0x1p-511;
-
 // clang-format off
 static const char STARS_LINE[] = "******************************************************\n";
 static const char ENTRY_LINE[] = "In orb_car_to_elem (Getting latest orbital elements)  \n";
 static const char DASH_LINE[] = "--------------------------------------------  \n";
 static const char TRUE_ANOM_FAILED[] = "Error in true anomaly computation";
 // clang-format on
-
-/* Square of x, or 0 for |x| below 2^-511. */
-static double guarded_square(double x)
-{
-    return (fabs(x) < MAGNITUDE_GUARD) ? 0.0 : x * x;
-}
-
-/* Given: v, a three-component vector.
- * Returns its length; a component below 2^-511 in size counts as 0. */
-double guarded_magnitude(const double v[3])
-{
-    return sqrt(guarded_square(v[0]) + guarded_square(v[1]) + guarded_square(v[2]));
-}
 
 static double dot(const double a[3], const double b[3])
 {

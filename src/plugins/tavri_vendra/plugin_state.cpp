@@ -1,7 +1,9 @@
 /*
- * plugin_state.cpp - the plug-in's shared state and its access to scene
- * nodes.
+ * plugin_state.cpp - the plug-in's shared state, its access to scene nodes,
+ * and the guarded vector magnitude that orbit mechanics and attitude share.
  */
+#include <math.h>
+
 #include "tavri_vendra.h"
 
 int32_t earth_node, earth_dir_node, horizon_node, iss_state_node, j2_att_node, iss_att_node,
@@ -34,4 +36,49 @@ void notice_node(int32_t node_id, int32_t mask)
 {
     if (scene_node(node_id) != nullptr)
         TVF_ModifiedNode(node_id, mask);
+}
+
+/* Given: node_id, the attrib flag, on.  Sets (on) or clears the flag of a
+ * node of the current scene, if the index names one.  Call inside a modify
+ * bracket. */
+void set_node_flag(int32_t node_id, int32_t flag, bool on)
+{
+    TVS_NODE *node = scene_node(node_id);
+    if (node == nullptr)
+        return;
+    if (on)
+        node->attrib |= flag;
+    else
+        node->attrib &= ~flag;
+}
+
+/* Given: node_id, pitch P, yaw Y and roll R (degrees).  Writes them into a
+ * node of the current scene, if the index names one, and sends its notice
+ * (mask 512).  Call inside a modify bracket. */
+void set_node_rotation(int32_t node_id, double P, double Y, double R)
+{
+    TVS_NODE *node = scene_node(node_id);
+    if (node != nullptr) {
+        node->P = P;
+        node->Y = Y;
+        node->R = R;
+    }
+    notice_node(node_id, 512);
+}
+
+/* Components smaller than this in size add nothing to a magnitude: their
+ * squares would fall below the smallest normal double. */
+static const double MAGNITUDE_GUARD = 0x1p-511;
+
+/* Square of x, or 0 for |x| below 2^-511. */
+static double guarded_square(double x)
+{
+    return (fabs(x) < MAGNITUDE_GUARD) ? 0.0 : x * x;
+}
+
+/* Given: v, a three-component vector.
+ * Returns its length; a component below 2^-511 in size counts as 0. */
+double guarded_magnitude(const double v[3])
+{
+    return sqrt(guarded_square(v[0]) + guarded_square(v[1]) + guarded_square(v[2]));
 }

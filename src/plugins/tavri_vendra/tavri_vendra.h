@@ -97,6 +97,15 @@ extern char LogBuffer[LOG_BUFFER_SIZE];
 TVS_NODE *scene_node(int32_t node_id);
 /* TVF_ModifiedNode for a node of the current scene; nothing otherwise. */
 void notice_node(int32_t node_id, int32_t mask);
+/* Sets or clears an attrib flag of a node of the current scene (inside a
+ * modify bracket); nothing for an index that names no node. */
+void set_node_flag(int32_t node_id, int32_t flag, bool on);
+/* Writes P, Y, R (degrees) of a node of the current scene and sends its
+ * notice 512 (inside a modify bracket); nothing for an index that names no
+ * node. */
+void set_node_rotation(int32_t node_id, double P, double Y, double R);
+/* Guarded magnitude: components below 2^-511 in size count as 0. */
+double guarded_magnitude(const double v[3]);
 
 /* ---- Plug-in frame (tavri_vendra.cpp, frame_cycle.cpp, state_keeping.cpp) */
 extern "C" int32_t TVF_InitializePluginCB(TVS_PLUGIN *plugin);
@@ -118,8 +127,6 @@ int32_t KepEqtnH(double M, double e, double *H);
 int32_t KepEqtnB(double M, double *B);
 void mean_anom_to_nu(ORBITAL_ELEMENTS *OE, double dt);
 void nu_to_anomalies(ORBITAL_ELEMENTS *OE);
-/* Guarded magnitude: components below 2^-511 in size count as 0. */
-double guarded_magnitude(const double v[3]);
 void orb_car_to_elem(const double pos[3], const double vel[3], double mu, ORBITAL_ELEMENTS *OE);
 void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], double vel[3]);
 void get_estimated_position(double mu, ORBITAL_ELEMENTS *OE, double dt, double estimated_pos[3],
