@@ -19,7 +19,15 @@ PACKAGES=(
   libclang-rt-14-dev # sanitizer and libFuzzer runtimes of clang
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
   python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
+  python3-sgp4       # only its data files SGP4-VER.TLE and tcppver.out: the SGP4 verification set
+  libcpp-httplib-dev # HTTP server of the scene viewer (tavri-run --view)
+  nodejs             # npm ci of the viewer's browser code and the browser tests
+  chromium           # headless browser of the viewer tests
 )
+# Debian's npm, unless an npm came with the installed Node.js already.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -28,15 +36,23 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+  fi
+  echo "setup: installing ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+# The browser code (three.js, Natural Earth land, topojson-client) and the
+# browser tests' puppeteer-core, exactly as package-lock.json pins them;
+# again only when the lock file changed since the last install.
+cd "$(dirname "$0")/.."
+if ! cmp -s package-lock.json node_modules/.installed-lock.json 2>/dev/null; then
+  echo "setup: npm ci" >&2
+  npm ci --no-audit --no-fund >&2
+  cp package-lock.json node_modules/.installed-lock.json
 fi
-echo "setup: installing ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
