@@ -11,14 +11,35 @@
 #include "iss_simulation.h"
 #include "telemetry_csv.h"
 
+/* The station's true J2000 state at a host time, where the source knows
+ * it (it made the telemetry itself). */
+struct TrueState {
+    double position[3]; /* m */
+    double velocity[3]; /* m/s */
+};
+
+class TruthSource
+{
+  public:
+    virtual ~TruthSource() = default;
+    /* The true state at host time t (seconds, within the run); false when
+     * it is not known there. */
+    virtual bool truth_at(double t, TrueState &state) const = 0;
+};
+
 class TelemetryFeed
 {
   public:
     virtual ~TelemetryFeed() = default;
     /* The row that became current at host time t or since the last call
      * (the latest of them), or null when the current row did not change.
-     * t does not decrease from call to call. */
+     * t does not decrease from call to call.  Never waits. */
     virtual const TelemetryRow *advance(double t) = 0;
+    /* True once no row will ever come again and the run should end (the
+     * end of a live stream); a replay or simulation ends by its frame count. */
+    virtual bool ended() const { return false; }
+    /* The truth behind the telemetry, or null when the source does not know it. */
+    virtual const TruthSource *truth() const { return nullptr; }
 };
 
 /* Recorded rows: row i is current from its time to the next row's. */
