@@ -9,6 +9,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "frame_observer.h"
 #include "telemetry_feed.h"
 
 /* What the frames did, for the summary. */
@@ -28,9 +29,6 @@ struct RunStatistics {
     bool interrupted = false;
     std::int64_t plugin_stderr_lines = 0; /* written to --plugin-stderr */
 };
-
-/* How a frame went, from what the host saw during it. */
-enum class FrameKind { no_update, fresh, stale, rejected };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
  * reads during it; posvel_readable: the current sample's position and
