@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame_csv.h"
+#include "node_values.h"
 #include "tavri_host.h"
 #include "telemetry_row.h"
 
@@ -19,18 +19,18 @@ enum class FrameKind { no_update, fresh, stale, rejected };
 
 /* What is known of a run before its first frame. */
 struct RunInfo {
-    std::int64_t epoch_ms = 0;     /* UTC of host time 0, Unix milliseconds */
-    double rate = 60.0;            /* frames per second of host time */
-    std::int64_t frames = 0;       /* planned; INT64_MAX: until the input ends */
-    std::string title;             /* e.g. "tavri_vendra ground track from ..." */
-    std::string source;            /* where the telemetry comes from, one line */
+    std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
+    double rate = 60.0;        /* frames per second of host time */
+    std::int64_t frames = 0;   /* planned; INT64_MAX: until the input ends */
+    std::string title;         /* e.g. "tavri_vendra ground track from ..." */
+    std::string source;        /* where the telemetry comes from, one line */
 };
 
 /* One finished frame, as the host saw it. */
 struct FrameRecord {
-    std::int64_t frame = 0;           /* k */
-    double time = 0.0;                /* host seconds, k / rate */
-    std::int64_t utc_ms = 0;          /* the plug-in clock's reading during the frame */
+    std::int64_t frame = 0;  /* k */
+    double time = 0.0;       /* host seconds, k / rate */
+    std::int64_t utc_ms = 0; /* the plug-in clock's reading during the frame */
     FrameKind kind = FrameKind::no_update;
     double values[NODE_VALUE_COUNT] = {}; /* node fields after the frame, frames-CSV order */
     const TelemetryRow *sample = nullptr; /* the row that became current for this frame, or null */

@@ -23,3 +23,11 @@ void JsonLogWriter::write(std::int64_t frame, double time, const tavri_host::Log
     file_.write(json_log_line(frame, time, entry));
     file_.write("\n");
 }
+
+bool JsonLogWriter::finish(std::string &error)
+{
+    if (close())
+        return true;
+    error = file_.path() + ": writing the host log failed";
+    return false;
+}

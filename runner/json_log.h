@@ -9,19 +9,27 @@
 #include <cstdint>
 #include <string>
 
+#include "frame_observer.h"
 #include "output_file.h"
 #include "tavri_host.h"
 
 /* One entry as its JSON line, without the newline. */
 std::string json_log_line(std::int64_t frame, double time, const tavri_host::LogEntry &entry);
 
-class JsonLogWriter
+class JsonLogWriter : public FrameObserver
 {
   public:
     bool open(const std::string &path, std::string &error) { return file_.open(path, error); }
     bool is_open() const { return file_.is_open(); }
     void write(std::int64_t frame, double time, const tavri_host::LogEntry &entry);
     bool close() { return file_.close(); }
+
+    void on_log(std::int64_t frame, double time, const tavri_host::LogEntry &entry) override
+    {
+        write(frame, time, entry);
+    }
+    void on_frame(const FrameRecord &, const FrameCounts &) override {}
+    bool finish(std::string &error) override;
 
   private:
     OutputFile file_;

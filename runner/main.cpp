@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "iss_simulation.h"
 #include "plugin_run.h"
+#include "realtime_pacer.h"
 #include "run_summary.h"
 #include "telemetry_csv.h"
 #include "telemetry_feed.h"
@@ -119,8 +120,14 @@ int main(int argc, char **argv)
         feed = std::make_unique<SimulationFeed>(sim);
     }
     plan.feed = feed.get();
-    plan.plot_title = "tavri_vendra ground track from " + format_utc_epoch(o.epoch_ms);
-    plan.plot_note = source;
+    RealtimePacer realtime;
+    if (o.realtime)
+        plan.pacer = &realtime;
+    plan.info.epoch_ms = o.epoch_ms;
+    plan.info.rate = o.rate;
+    plan.info.frames = plan.frames;
+    plan.info.title = "tavri_vendra ground track from " + format_utc_epoch(o.epoch_ms);
+    plan.info.source = source;
 
     RunStatistics stats;
     const int status = run_plugin(plan, stats, message);

@@ -7,15 +7,12 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
-#include "frame_csv.h"
-#include "ground_track_svg.h"
-#include "json_log.h"
 #include "keshisp_standin.h"
+#include "run_outputs.h"
+#include "run_signals.h"
 #include "stderr_capture.h"
 #include "tavri_host.h"
 #include "virtual_clock.h"
@@ -25,97 +22,33 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-volatile std::sig_atomic_t interrupt_requested = 0;
-
-extern "C" void on_interrupt(int)
-{
-    interrupt_requested = 1;
-}
-
 /* Flag values of the scene. */
 constexpr std::int32_t EARTH_ENABLE_FLAG = 2; /* the plug-in runs while EARTH has it */
 constexpr std::int32_t LVLH_GATE_FLAG = 4;    /* ISS_INERTIAL_ATT: LVLH update on */
 constexpr double HORIZON_RADIUS_KM = 6371.0;  /* HORIZON.z = altitude + this */
 
-/* Where host log entries go: counted, and written to the JSON log once it
- * is open (entries from before are kept until then). */
+/* Where host log entries go: counted, and passed to the observers once
+ * they are there (entries from before are kept until then). */
 struct LogContext {
     std::int64_t frame = -1;
     double time = 0.0;
-    JsonLogWriter *writer = nullptr;
+    const std::vector<FrameObserver *> *observers = nullptr;
     std::vector<std::pair<double, tavri_host::LogEntry>> early;
-    RunStatistics *stats = nullptr;
+    FrameCounts *counts = nullptr;
 
     void take(const tavri_host::LogEntry &entry)
     {
         if (entry.level == tavri_host::Level::warning)
-            ++stats->warnings;
+            ++counts->warnings;
         else
-            ++stats->statuses;
-        if (writer != nullptr)
-            writer->write(frame, time, entry);
+            ++counts->statuses;
+        if (observers != nullptr)
+            for (FrameObserver *o : *observers)
+                o->on_log(frame, time, entry);
         else if (frame < 0)
             early.emplace_back(time, entry);
     }
 };
-
-struct Outputs {
-    FrameCsvWriter csv;
-    JsonLogWriter log;
-    TelemetryCsvWriter telemetry;
-    GroundTrack track;
-    StderrCapture plugin_stderr; /* the plug-in's standard-error lines, when asked */
-    bool want_track = false;
-    bool want_telemetry = false;
-};
-
-/* Creates the output files; when one cannot be created, removes those
- * already created. */
-bool open_outputs(const Options &o, Outputs &out, std::string &error)
-{
-    std::vector<std::string> created;
-    const bool ok = [&] {
-        if (!o.out.empty() && !out.csv.open(o.out, error))
-            return false;
-        created.push_back(o.out);
-        if (!o.log.empty() && !out.log.open(o.log, error))
-            return false;
-        created.push_back(o.log);
-        if (!o.save_telemetry.empty() && !out.telemetry.open(o.save_telemetry, error))
-            return false;
-        created.push_back(o.save_telemetry);
-        if (!o.plugin_stderr.empty() && !out.plugin_stderr.start(o.plugin_stderr, error))
-            return false;
-        return true;
-    }();
-    if (!ok) {
-        out.csv.close();
-        out.log.close();
-        out.telemetry.close();
-        for (const std::string &path : created)
-            if (!path.empty())
-                std::remove(path.c_str());
-        return false;
-    }
-    out.want_telemetry = !o.save_telemetry.empty();
-    out.want_track = !o.plot.empty();
-    return true;
-}
-
-bool close_outputs(const RunPlan &plan, Outputs &out, std::string &error)
-{
-    const Options &o = *plan.options;
-    bool ok = true;
-    if (!out.csv.close())
-        ok = false, error = o.out + ": writing the frame values failed";
-    if (!out.log.close())
-        ok = false, error = o.log + ": writing the host log failed";
-    if (!out.telemetry.close())
-        ok = false, error = o.save_telemetry + ": writing the telemetry failed";
-    if (out.want_track && !out.track.write_svg(o.plot, plan.plot_title, plan.plot_note, error))
-        ok = false;
-    return ok;
-}
 
 /* The scene at start: the eight nodes of the plug-in with every field 0,
  * EARTH enabled, the LVLH gate as asked; TVS_KIVO and the telemetry
@@ -225,7 +158,7 @@ void note_ground(RunStatistics &s, double lat, double lon, double alt)
     s.alt_min = lower(s.alt_min, alt), s.alt_max = higher(s.alt_max, alt);
 }
 
-void count_frame(RunStatistics &s, FrameKind kind)
+void count_frame(FrameCounts &s, FrameKind kind)
 {
     switch (kind) {
     case FrameKind::fresh:
@@ -259,54 +192,72 @@ bool load(const RunPlan &plan, std::string &error)
 }
 
 /* The frames themselves. */
-void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log, Outputs &out,
-                std::FILE *terminal, RunStatistics &stats)
+void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
+                const std::vector<FrameObserver *> &observers, std::FILE *terminal,
+                RunStatistics &stats)
 {
     const Options &o = *plan.options;
+    FrameCounts &counts = *log.counts;
     const tavri_host::Counters &counters = tavri_host::counters();
     const Clock::time_point start = Clock::now();
     Progress progress(terminal, !o.quiet && isatty(fileno(terminal)), plan.frames, start);
-    std::uint32_t readable = 0;
-    double values[NODE_VALUE_COUNT];
+    FrameRecord record;
     std::int64_t k = 0;
-    for (; k < plan.frames && !interrupt_requested; ++k) {
+    for (; k < plan.frames && !run_signals::stop_requested(); ++k) {
         const double t = static_cast<double>(k) / o.rate;
-        if (const TelemetryRow *row = plan.feed->advance(t)) {
-            apply_row(*row);
-            readable = row->readable;
-            ++stats.samples;
-            if (out.want_telemetry)
-                out.telemetry.write(*row);
+        if (plan.pacer != nullptr && !plan.pacer->wait_until(t))
+            break;
+        record.sample = plan.feed->advance(t);
+        if (record.sample != nullptr) {
+            apply_row(*record.sample);
+            record.readable = record.sample->readable;
+            ++counts.samples;
         }
-        if (o.realtime)
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
         tavri_host::set_seconds(t);
         virtual_clock::set_host_time(t);
         log.frame = k, log.time = t;
         const std::int64_t modified_before = counters.modified_calls;
         const std::int64_t reads_before = keshisp_standin::read_count();
         tavri_host::run_frame();
-        const FrameKind kind = classify_frame(
+        record.frame = k;
+        record.time = t;
+        record.utc_ms = virtual_clock::reading_ms();
+        read_node_values(nodes, record.values);
+        record.kind = classify_frame(
             counters.modified_calls - modified_before, keshisp_standin::read_count() - reads_before,
-            (readable & POSVEL_CHANNELS) == POSVEL_CHANNELS, nodes.iss_state->x);
-        count_frame(stats, kind);
-        if (kind == FrameKind::fresh || kind == FrameKind::stale) {
-            note_ground(stats, nodes.earth->P, nodes.earth->Y,
-                        nodes.horizon->z - HORIZON_RADIUS_KM);
-            if (out.want_track)
-                out.track.add(nodes.earth->P, nodes.earth->Y);
-        }
-        if (out.csv.is_open()) {
-            read_node_values(nodes, values);
-            out.csv.write_row(k, t, values);
-        }
+            (record.readable & POSVEL_CHANNELS) == POSVEL_CHANNELS, record.values[ISS_STATE_X]);
+        count_frame(counts, record.kind);
+        if (record.kind == FrameKind::fresh || record.kind == FrameKind::stale)
+            note_ground(stats, record.values[EARTH_P], record.values[EARTH_Y],
+                        record.values[HORIZON_Z] - HORIZON_RADIUS_KM);
+        for (FrameObserver *observer : observers)
+            observer->on_frame(record, counts);
         if ((k & 4095) == 0)
             progress.update(k);
+        if (plan.feed->ended()) {
+            ++k;
+            break;
+        }
     }
     progress.finish();
     stats.frames_run = k;
-    stats.interrupted = k < plan.frames;
+    stats.interrupted = run_signals::stop_requested();
     stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/* Completes every observer's output; every failure is named in error,
+ * one per line. */
+bool finish_observers(const std::vector<FrameObserver *> &observers, std::string &error)
+{
+    bool ok = true;
+    for (FrameObserver *observer : observers) {
+        std::string why;
+        if (!observer->finish(why)) {
+            error += (ok ? "" : "\n") + why;
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 } // namespace
@@ -341,8 +292,9 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     const Options &o = *plan.options;
     stats = RunStatistics{};
     stats.frames_planned = plan.frames;
+    FrameCounts counts;
     LogContext log;
-    log.stats = &stats;
+    log.counts = &counts;
 
     tavri_host::reset();
     keshisp_standin::reset();
@@ -355,31 +307,37 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     virtual_clock::start(o.epoch_ms);
 
     int status = 0;
-    Outputs out;
+    RunOutputs outputs;
+    StderrCapture plugin_stderr;
     if (!load(plan, error)) {
         status = 1;
-    } else if (!open_outputs(o, out, error)) {
+    } else if (!outputs.open(o, *plan.feed, error) ||
+               (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
+        outputs.discard();
         status = 2;
     } else {
-        if (out.log.is_open()) {
-            for (const auto &[time, entry] : log.early)
-                out.log.write(-1, time, entry);
-            log.writer = &out.log;
-        }
-        interrupt_requested = 0;
-        struct sigaction action = {}, previous = {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous);
-        run_frames(plan, nodes, log, out, out.plugin_stderr.terminal(), stats);
-        stats.plugin_stderr_lines = out.plugin_stderr.stop();
-        sigaction(SIGINT, &previous, nullptr);
-        if (!close_outputs(plan, out, error))
+        std::vector<FrameObserver *> observers = outputs.observers();
+        for (FrameObserver *extra : plan.observers)
+            observers.push_back(extra);
+        for (FrameObserver *observer : observers)
+            observer->on_start(plan.info);
+        for (const auto &[time, entry] : log.early)
+            for (FrameObserver *observer : observers)
+                observer->on_log(-1, time, entry);
+        log.observers = &observers;
+        run_signals::install();
+        run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
+        stats.plugin_stderr_lines = plugin_stderr.stop();
+        run_signals::restore();
+        log.observers = nullptr;
+        if (!finish_observers(observers, error))
             status = 1;
         else if (stats.interrupted)
             status = 130;
     }
-    log.writer = nullptr;
+    stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
+    stats.samples = counts.samples, stats.warnings = counts.warnings;
+    stats.statuses = counts.statuses;
     tavri_host::set_log_sink({});
     virtual_clock::stop();
     return status;

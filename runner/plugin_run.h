@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "frame_observer.h"
+#include "frame_pacer.h"
 #include "telemetry_feed.h"
 
 /* What the frames did, for the summary. */
@@ -42,9 +44,11 @@ std::int64_t frames_for_duration(double duration, double rate);
 struct RunPlan {
     const Options *options = nullptr;
     std::string plugin_path;
-    std::int64_t frames = 0;
+    std::int64_t frames = 0; /* INT64_MAX: until the feed ends or an interrupt */
     TelemetryFeed *feed = nullptr;
-    std::string plot_title, plot_note;
+    FramePacer *pacer = nullptr;            /* null: as fast as the machine allows */
+    std::vector<FrameObserver *> observers; /* besides the files the options name */
+    RunInfo info;
 };
 
 /* Runs the plan.  Returns the exit status: 0 completed, 1 the module could

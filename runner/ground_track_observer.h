@@ -1,0 +1,26 @@
+/*
+ * ground_track_observer.h - collects the ground track of a run from the
+ * EARTH node of every frame that placed the Earth, and draws it at the end.
+ */
+#ifndef TAVRI_RUN_GROUND_TRACK_OBSERVER_H
+#define TAVRI_RUN_GROUND_TRACK_OBSERVER_H
+
+#include <string>
+
+#include "frame_observer.h"
+#include "ground_track_svg.h"
+
+class GroundTrackObserver : public FrameObserver
+{
+  public:
+    explicit GroundTrackObserver(std::string path) : path_(std::move(path)) {}
+    void on_start(const RunInfo &info) override;
+    void on_frame(const FrameRecord &record, const FrameCounts &) override;
+    bool finish(std::string &error) override;
+
+  private:
+    std::string path_, title_, note_;
+    GroundTrack track_;
+};
+
+#endif

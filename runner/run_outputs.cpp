@@ -1,0 +1,64 @@
+/*
+ * run_outputs.cpp - choosing and creating a run's observers.
+ */
+#include "run_outputs.h"
+
+#include <cstdio>
+
+#include "frame_csv.h"
+#include "ground_track_observer.h"
+#include "json_log.h"
+#include "telemetry_recorder.h"
+
+namespace
+{
+
+/* Opens a file-writing observer; keeps it when it opened. */
+template <typename Writer>
+bool add_file(std::vector<std::unique_ptr<FrameObserver>> &list, std::vector<std::string> &created,
+              const std::string &path, std::string &error)
+{
+    if (path.empty())
+        return true;
+    auto writer = std::make_unique<Writer>();
+    if (!writer->open(path, error))
+        return false;
+    created.push_back(path);
+    list.push_back(std::move(writer));
+    return true;
+}
+
+} // namespace
+
+bool RunOutputs::open(const Options &o, const TelemetryFeed &, std::string &error)
+{
+    const bool ok = add_file<FrameCsvWriter>(observers_, created_, o.out, error) &&
+                    add_file<JsonLogWriter>(observers_, created_, o.log, error) &&
+                    add_file<TelemetryRecorder>(observers_, created_, o.save_telemetry, error);
+    if (!ok) {
+        discard();
+        return false;
+    }
+    if (!o.plot.empty())
+        observers_.push_back(std::make_unique<GroundTrackObserver>(o.plot));
+    return true;
+}
+
+std::vector<FrameObserver *> RunOutputs::observers() const
+{
+    std::vector<FrameObserver *> list;
+    for (const auto &o : observers_)
+        list.push_back(o.get());
+    return list;
+}
+
+void RunOutputs::discard()
+{
+    std::string ignored;
+    for (const auto &o : observers_)
+        o->finish(ignored);
+    observers_.clear();
+    for (const std::string &path : created_)
+        std::remove(path.c_str());
+    created_.clear();
+}

@@ -1,0 +1,33 @@
+/*
+ * run_outputs.h - the observers a run's options ask for (frames CSV, host
+ * log, saved telemetry, ground-track picture, ...), created before the
+ * first frame.
+ */
+#ifndef TAVRI_RUN_RUN_OUTPUTS_H
+#define TAVRI_RUN_RUN_OUTPUTS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "frame_observer.h"
+#include "telemetry_feed.h"
+
+class RunOutputs
+{
+  public:
+    /* Creates every output the options name.  When one cannot be created,
+     * removes those already created and returns false with the reason. */
+    bool open(const Options &options, const TelemetryFeed &feed, std::string &error);
+    /* The observers, in the order they are told of each frame. */
+    std::vector<FrameObserver *> observers() const;
+    /* Removes the files created (a run that never started). */
+    void discard();
+
+  private:
+    std::vector<std::unique_ptr<FrameObserver>> observers_;
+    std::vector<std::string> created_;
+};
+
+#endif
