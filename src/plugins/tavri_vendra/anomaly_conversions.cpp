@@ -26,15 +26,25 @@ static void store_true_anom(ORBITAL_ELEMENTS *OE)
     OE->true_anom = nu;
 }
 
-/* Given: OE, with e_mag, mean_anom (rad) and mean_motion (rad/s); dt, time
- *        step (s, any sign).
- * Returned: OE->mean_anom advanced by dt * mean_motion (never reduced), and
- *        orbital_anom, sin_v, cos_v and true_anom derived from it.  A
- *        circular orbit takes the mean anomaly as true anomaly, unreduced;
- *        the other classes give a true anomaly in [0, 2pi).  When Kepler's
- *        equation does not converge a warning is logged and true_anom,
- *        sin_v and cos_v keep their previous values. */
-void mean_anom_to_nu(ORBITAL_ELEMENTS *OE, double dt)
+/* Whether the plug-in's own record OE holds a true_anom that lags its sin_v
+ * and cos_v: the frame cycle's propagation leaves out the arc tangent, which
+ * no frame reads, and the next operation that reads true_anom of OE takes
+ * it first (settle_true_anom) from the same sine and cosine, so it finds the
+ * number the full propagation would have stored.  Only OE, which lives as
+ * long as the plug-in, is ever owed its true anomaly. */
+static bool true_anom_owed;
+
+void settle_true_anom(ORBITAL_ELEMENTS *elements)
+{
+    if (true_anom_owed && elements == &OE) {
+        store_true_anom(elements);
+        true_anom_owed = false;
+    }
+}
+
+/* mean_anom_to_nu, with the true anomaly of a non-circular orbit stored
+ * (true_anom wanted) or owed. */
+static void advance_anomalies(ORBITAL_ELEMENTS *OE, double dt, bool true_anom_wanted)
 {
     double M = OE->mean_anom + dt * OE->mean_motion;
     double e = OE->e_mag;
@@ -45,6 +55,8 @@ void mean_anom_to_nu(ORBITAL_ELEMENTS *OE, double dt)
         OE->sin_v = sin(M);
         OE->cos_v = cos(M);
         OE->true_anom = M;
+        if (OE == &::OE)
+            true_anom_owed = false;
         return;
     }
     if (orbit_is_elliptic(e)) {
@@ -71,7 +83,36 @@ void mean_anom_to_nu(ORBITAL_ELEMENTS *OE, double dt)
         OE->sin_v = 2.0 * B / (1.0 + B * B);
         OE->cos_v = (1.0 - B * B) / (1.0 + B * B);
     }
-    store_true_anom(OE);
+    if (true_anom_wanted || OE != &::OE) {
+        store_true_anom(OE);
+        if (OE == &::OE)
+            true_anom_owed = false;
+    } else {
+        true_anom_owed = true;
+    }
+}
+
+/* Given: OE, with e_mag, mean_anom (rad) and mean_motion (rad/s); dt, time
+ *        step (s, any sign).
+ * Returned: OE->mean_anom advanced by dt * mean_motion (never reduced), and
+ *        orbital_anom, sin_v, cos_v and true_anom derived from it.  A
+ *        circular orbit takes the mean anomaly as true anomaly, unreduced;
+ *        the other classes give a true anomaly in [0, 2pi).  When Kepler's
+ *        equation does not converge a warning is logged and true_anom,
+ *        sin_v and cos_v keep their previous values. */
+void mean_anom_to_nu(ORBITAL_ELEMENTS *OE, double dt)
+{
+    settle_true_anom(OE);
+    advance_anomalies(OE, dt, true);
+}
+
+/* Given and returned: as mean_anom_to_nu, for the frame cycle's
+ * propagation: true_anom of the plug-in's record OE, on a non-circular
+ * orbit, is owed (see settle_true_anom) instead of stored; any other record
+ * is advanced as by mean_anom_to_nu. */
+void mean_anom_to_nu_frame(ORBITAL_ELEMENTS *OE, double dt)
+{
+    advance_anomalies(OE, dt, false);
 }
 
 /* Given: OE, with e_mag and true_anom (rad).

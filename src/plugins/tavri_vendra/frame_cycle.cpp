@@ -45,11 +45,12 @@ bool display_enabled()
     return earth != nullptr && (earth->attrib & VRD_FLASH_NODE) != 0;
 }
 
-/* Brings the time record and the Earth orientation to elapsedtime. */
+/* Brings the time record and the Earth orientation to elapsedtime (the
+ * fields a frame reads: see univ_time_frame and np_J2000_frame). */
 void advance_earth_orientation(double *elapsedtime)
 {
-    univ_time(&myutime, elapsedtime);
-    np_J2000(&rnp, &myutime, elapsedtime);
+    univ_time_frame(&myutime, *elapsedtime);
+    np_J2000_frame(&rnp, &myutime, *elapsedtime);
 }
 
 /* The seven diagnostic lines of the plausibility test. */
@@ -169,8 +170,8 @@ void UpdateState(void)
         }
         set_indicator(INDICATOR_FRESH);
         if (StaleTime != 0.0) {
-            get_estimated_position(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
-                                   estimated_vel);
+            get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
+                                         estimated_vel);
             if (debug_state)
                 log_estimate(cur_time, pos, vel, estimated_pos, estimated_vel);
             if (CheckDataValidity(pos, estimated_pos) == 0) {
@@ -192,7 +193,7 @@ void UpdateState(void)
     } else {
         /* 8. Stale run: propagate from the last completed run. */
         advance_earth_orientation(&elapsedtime);
-        get_estimated_position(VENDRA_MU, &OE, cur_time - prev_time, pos, vel);
+        get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, pos, vel);
         set_indicator(INDICATOR_PROPAGATED);
         TVF_ExecuteCore();
         if (StaleTime == 0.0)

@@ -171,6 +171,7 @@ void orb_car_to_elem(const double pos[3], const double vel[3], double mu, ORBITA
         VENDRA_STATUS(ENTRY_LINE);
         VENDRA_STATUS(STARS_LINE);
     }
+    settle_true_anom(OE); /* the previous true anomaly stands when none is found */
     OE->r_mag = guarded_magnitude(pos);
     OE->vel_mag = guarded_magnitude(vel);
 

@@ -120,15 +120,12 @@ static void rotate(const double m[3][3], const double v[3], double out[3])
         out[row] = m[row][0] * v[0] + m[row][1] * v[1] + m[row][2] * v[2];
 }
 
-/* Given: mu, gravitational parameter (m^3/s^2); OE, the elements; dt, time
- *        step (s, any sign).
- * Returned: OE advanced by dt (mean anomaly and the anomalies derived from
- *        it; the orbit itself is unchanged); pos (m) and vel (m/s), the
- *        inertial state at the new time.  When Kepler's equation does not
- *        converge the state is built from the previous true anomaly. */
-void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], double vel[3])
+/* orb_elem_to_car with the anomalies advanced by advance (mean_anom_to_nu
+ * or the frame cycle's form). */
+static inline void elements_to_state(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3],
+                                     double vel[3], void (*advance)(ORBITAL_ELEMENTS *, double))
 {
-    mean_anom_to_nu(OE, dt);
+    advance(OE, dt);
     double p = OE->semiparam, e = OE->e_mag;
     double sin_nu = OE->sin_v, cos_nu = OE->cos_v;
 
@@ -141,18 +138,46 @@ void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], 
     rotate(T_PQW_Inrtl, v_PQW, vel);
 }
 
-/* Given and returned: as orb_elem_to_car, which it calls; with the option
- * "-debug_state" it logs the step and the estimated state. */
-void get_estimated_position(double mu, ORBITAL_ELEMENTS *OE, double dt, double estimated_pos[3],
-                            double estimated_vel[3])
+/* Given: mu, gravitational parameter (m^3/s^2); OE, the elements; dt, time
+ *        step (s, any sign).
+ * Returned: OE advanced by dt (mean anomaly and the anomalies derived from
+ *        it; the orbit itself is unchanged); pos (m) and vel (m/s), the
+ *        inertial state at the new time.  When Kepler's equation does not
+ *        converge the state is built from the previous true anomaly. */
+void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], double vel[3])
+{
+    elements_to_state(mu, OE, dt, pos, vel, mean_anom_to_nu);
+}
+
+/* get_estimated_position with the anomalies advanced by advance. */
+static inline void estimate(double mu, ORBITAL_ELEMENTS *OE, double dt, double estimated_pos[3],
+                            double estimated_vel[3], void (*advance)(ORBITAL_ELEMENTS *, double))
 {
     if (debug_state)
         VENDRA_STATUSF("In get_estimated_position dt is %lf\n", dt);
-    orb_elem_to_car(mu, OE, dt, estimated_pos, estimated_vel);
+    elements_to_state(mu, OE, dt, estimated_pos, estimated_vel, advance);
     if (debug_state) {
         VENDRA_STATUSF("ESTIMATED POS is %lf,%lf,%lf\n", estimated_pos[0], estimated_pos[1],
                        estimated_pos[2]);
         VENDRA_STATUSF("ESTIMATED VEL is %lf,%lf,%lf\n", estimated_vel[0], estimated_vel[1],
                        estimated_vel[2]);
     }
+}
+
+/* Given and returned: as orb_elem_to_car, which it calls; with the option
+ * "-debug_state" it logs the step and the estimated state. */
+void get_estimated_position(double mu, ORBITAL_ELEMENTS *OE, double dt, double estimated_pos[3],
+                            double estimated_vel[3])
+{
+    estimate(mu, OE, dt, estimated_pos, estimated_vel, mean_anom_to_nu);
+}
+
+/* Given and returned: as get_estimated_position, for the frame cycle: the
+ * anomalies are advanced by mean_anom_to_nu_frame, which owes the true
+ * anomaly of the plug-in's record instead of storing it.  Position,
+ * velocity and every other field are the same bit for bit. */
+void get_estimated_position_frame(double mu, ORBITAL_ELEMENTS *OE, double dt,
+                                  double estimated_pos[3], double estimated_vel[3])
+{
+    estimate(mu, OE, dt, estimated_pos, estimated_vel, mean_anom_to_nu_frame);
 }

@@ -92,4 +92,7 @@ void rnp_nutation_precession(RNP *R, const UTIME *U);
 double rnp_apparent_sidereal_angle(double S, double equ_equinox);
 void rnp_gast_hms(RNP_OUT *out);
 
+/* ---- The frame cycle's update: np_J2000 without the fields no frame reads */
+void np_J2000_frame(RNP *R, const UTIME *U, double time);
+
 #endif /* RNP_H */

@@ -9,7 +9,6 @@
  * angles are formed from degrees with the factor 0.01745329.
  */
 #include <math.h>
-#include <string.h>
 
 #include "rnp.h"
 
@@ -71,11 +70,8 @@ static void precession_matrix(double T, double T2, double T3, double P[3][3])
     P[2][2] = cth;
 }
 
-/* Rows of the IAU 1980 nutation tables; rows 2 to 105 are tested for zeros
- * in blocks of 8 (13 blocks). */
+/* Rows of the IAU 1980 nutation tables. */
 static const int NUTATION_ROWS = 106;
-static const int FIRST_BLOCK_ROW = 2;
-static const int BLOCK_ROWS = 8;
 
 /* Is row i of the nine tables all zero (a double counts when it is +0 or
  * -0; not a number is not zero)? */
@@ -86,24 +82,35 @@ static bool nutation_row_is_zero(const RNP_IN *in, int i)
     return ints == 0 && in->londt_coef[i] == 0.0 && in->obldt_coef[i] == 0.0;
 }
 
-/* Are rows first to first + 7 of the nine tables all zero?  The same test
- * as nutation_row_is_zero, on the bit patterns: a double is +-0 when all of
- * its bits but the sign are clear.  Written as straight loops over the
- * columns, which the compiler turns into a few vector operations. */
-static bool nutation_block_is_zero(const RNP_IN *in, int first)
+/* The rows of a record's nutation tables that are not all zero, in
+ * ascending order. */
+struct NUTATION_ROWS_IN_USE {
+    int32_t count;
+    int16_t row[NUTATION_ROWS];
+};
+
+static void find_rows_in_use(const RNP_IN *in, NUTATION_ROWS_IN_USE *rows)
 {
-    int32_t ints = 0;
-    for (int i = first; i < first + BLOCK_ROWS; i++)
-        ints |= in->L_coef[i] | in->M_coef[i] | in->F_coef[i] | in->D_coef[i] | in->O_coef[i] |
-                in->lon_coef[i] | in->obl_coef[i];
-    uint64_t bits = 0;
-    for (int i = first; i < first + BLOCK_ROWS; i++) {
-        uint64_t londt, obldt;
-        memcpy(&londt, &in->londt_coef[i], sizeof londt);
-        memcpy(&obldt, &in->obldt_coef[i], sizeof obldt);
-        bits |= londt | obldt;
-    }
-    return ints == 0 && (bits << 1) == 0;
+    rows->count = 0;
+    for (int i = 0; i < NUTATION_ROWS; i++)
+        if (!nutation_row_is_zero(in, i))
+            rows->row[rows->count++] = (int16_t)i;
+}
+
+/* The rows in use of the record last set up by rnp_J2000_init, found at
+ * that set-up: the tables are written before the set-up and read by every
+ * update after it, so the update of that record does not look at the 105
+ * rows the defaults leave empty again.  A row written into the tables after
+ * the set-up is summed from the next rnp_J2000_init of the record on; the
+ * update of any other record finds its rows on each call. */
+static const RNP *rows_record;
+static NUTATION_ROWS_IN_USE rows_of_record;
+
+/* Given: R, a record being set up.  Notes the rows in use of its tables. */
+static void note_rows_in_use(const RNP *R)
+{
+    find_rows_in_use(&R->in, &rows_of_record);
+    rows_record = R;
 }
 
 /* The fundamental arguments of the IAU 1980 theory, degrees, not reduced
@@ -133,14 +140,14 @@ static inline void add_nutation_row(const RNP_IN *in, int i, const FUNDAMENTAL_A
  * sin(+-0) (0 + 0 T) = +-0 to the longitude sum and cos(+-0) (0 + 0 T) = +0
  * to the obliquity sum, with 0 + 0 T = +0 for any finite T.  Both sums
  * start at +0 and can never become -0 (x + y is -0 only when both are -0),
- * so a signed zero added changes neither: such rows are left out, which
- * gives the same sums bit for bit.  Rows 0 and 1 are tested one by one,
- * rows 2 to 105 in blocks of 8; a block with any row written is summed in
- * full.  With T or an argument not finite, 0 times it is not a number and
- * every row is summed. */
-static void nutation_series(const RNP_IN *in, double T, double T2, double T3, double *sum_psi,
+ * so a signed zero added changes neither: only the rows in use are summed,
+ * which gives the same sums bit for bit.  A row in use that has been
+ * cleared since is summed and adds a signed zero.  With T or an argument
+ * not finite, 0 times it is not a number and every row is summed. */
+static void nutation_series(const RNP *R, double T, double T2, double T3, double *sum_psi,
                             double *sum_eps)
 {
+    const RNP_IN *in = &R->in;
     FUNDAMENTAL_ARGUMENTS A;
     A.L = 477198.8673980555 * T + 134.9629813888889 + 0.008697222222222223 * T2 +
           1.777777777777778e-5 * T3;
@@ -159,13 +166,14 @@ static void nutation_series(const RNP_IN *in, double T, double T2, double T3, do
         for (int i = 0; i < NUTATION_ROWS; i++)
             add_nutation_row(in, i, &A, T, &s_psi, &s_eps);
     } else {
-        for (int i = 0; i < FIRST_BLOCK_ROW; i++)
-            if (!nutation_row_is_zero(in, i))
-                add_nutation_row(in, i, &A, T, &s_psi, &s_eps);
-        for (int first = FIRST_BLOCK_ROW; first < NUTATION_ROWS; first += BLOCK_ROWS)
-            if (!nutation_block_is_zero(in, first))
-                for (int i = first; i < first + BLOCK_ROWS; i++)
-                    add_nutation_row(in, i, &A, T, &s_psi, &s_eps);
+        NUTATION_ROWS_IN_USE found;
+        const NUTATION_ROWS_IN_USE *rows = &rows_of_record;
+        if (R != rows_record) {
+            find_rows_in_use(in, &found);
+            rows = &found;
+        }
+        for (int k = 0; k < rows->count; k++)
+            add_nutation_row(in, rows->row[k], &A, T, &s_psi, &s_eps);
     }
     *sum_psi = s_psi;
     *sum_eps = s_eps;
@@ -187,7 +195,7 @@ void rnp_nutation_precession(RNP *R, const UTIME *U)
     precession_matrix(T, T2, T3, out->precession);
 
     double sum_psi, sum_eps;
-    nutation_series(&R->in, T, T2, T3, &sum_psi, &sum_eps);
+    nutation_series(R, T, T2, T3, &sum_psi, &sum_eps);
     out->del_epsilon = ((sum_eps / 10000.0) / 3600.0) * DEG_TO_RAD;
     const double epsilon_bar = (23.43929111111111 - 0.01300416666666667 * T - 1.6388888889e-7 * T2 +
                                 5.0361111111e-7 * T3) *
@@ -248,6 +256,7 @@ int32_t rnp_J2000_init(RNP *R, UTIME *U, double *time)
 {
     RNP_OUT *out = &R->out;
     out->J2000_mode = 1;
+    note_rows_in_use(R);
 
     if (R->in.init_option == Identity_RNP) {
         rnp_identity(out->precession);

@@ -131,6 +131,15 @@ void orb_car_to_elem(const double pos[3], const double vel[3], double mu, ORBITA
 void orb_elem_to_car(double mu, ORBITAL_ELEMENTS *OE, double dt, double pos[3], double vel[3]);
 void get_estimated_position(double mu, ORBITAL_ELEMENTS *OE, double dt, double estimated_pos[3],
                             double estimated_vel[3]);
+/* The frame cycle's propagation: as get_estimated_position and
+ * mean_anom_to_nu, except that the true anomaly of the plug-in's record OE
+ * is left owed (no frame reads it) and settled, from the same sine and
+ * cosine, by the next orb_car_to_elem, mean_anom_to_nu or settle_true_anom
+ * of OE.  Any other record is advanced in full. */
+void get_estimated_position_frame(double mu, ORBITAL_ELEMENTS *OE, double dt,
+                                  double estimated_pos[3], double estimated_vel[3]);
+void mean_anom_to_nu_frame(ORBITAL_ELEMENTS *OE, double dt);
+void settle_true_anom(ORBITAL_ELEMENTS *OE);
 
 /* ---- Ground position (ground_position.cpp, ground_heading.cpp) --------- */
 void Get_ECEF_Frame(double ecef_pos[3], const double inertial_pos[3]);

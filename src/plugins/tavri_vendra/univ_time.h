@@ -108,7 +108,11 @@ typedef struct MEAN_SIDEREAL_TIME {
 } MEAN_SIDEREAL_TIME;
 
 void mean_sidereal_time(double jd, MEAN_SIDEREAL_TIME *st);
+void mean_sidereal_time_1982(double jd, MEAN_SIDEREAL_TIME *st);
 void sidereal_day_hms(double S, int32_t *hr, int32_t *min, double *sec);
 void gps_week_seconds(UTIME *U);
+
+/* ---- The frame cycle's update: univ_time without the fields no frame reads */
+void univ_time_frame(UTIME *U, double time);
 
 #endif /* UNIV_TIME_H */

@@ -145,11 +145,10 @@ void gps_week_seconds(UTIME *U)
 
 /* Given: jd, a Julian date on the UT1 scale.  Returned: in st, the day
  * fraction since the 0h within the Julian day of jd (-0.5 to 0.5), and for
- * the IAU 1982 model and for the 1900 model (epoch JD 2415020.0) the
- * sidereal/solar rate at that 0h, the mean sidereal time there and at jd,
- * seconds, not reduced to one day.  Aoki et al. 1982; Explanatory
- * Supplement to the Astronomical Almanac. */
-void mean_sidereal_time(double jd, MEAN_SIDEREAL_TIME *st)
+ * the IAU 1982 model the sidereal/solar rate at that 0h and the mean
+ * sidereal time there and at jd, seconds, not reduced to one day; the 1900
+ * model's fields are not written.  Aoki et al. 1982. */
+void mean_sidereal_time_1982(double jd, MEAN_SIDEREAL_TIME *st)
 {
     const double jdate_mid = (int32_t)jd + 0.5;
     st->del_day = jd - jdate_mid;
@@ -159,7 +158,16 @@ void mean_sidereal_time(double jd, MEAN_SIDEREAL_TIME *st)
     st->ratio = 5.9006e-11 * Tu + 1.002737909350795 - 5.9e-15 * Tu2;
     st->GMST_MID = 8640184.812866 * Tu + 24110.54841 + 0.093104 * Tu2 - 6.2e-6 * Tu3;
     st->GMST = st->ratio * st->del_day * 86400 + st->GMST_MID;
+}
 
+/* Given: jd, a Julian date on the UT1 scale.  Returned: in st, as
+ * mean_sidereal_time_1982, and the same three quantities in the 1900 model
+ * (epoch JD 2415020.0).  Explanatory Supplement to the Astronomical
+ * Almanac. */
+void mean_sidereal_time(double jd, MEAN_SIDEREAL_TIME *st)
+{
+    mean_sidereal_time_1982(jd, st);
+    const double jdate_mid = (int32_t)jd + 0.5;
     const double Tm = (jdate_mid - 2415020.0) / 36525.0;
     st->ratio_m50 = ((0.1858 * Tm + 8640184.542) / 36525 + 86400) / 86400;
     st->GMST_MID_m50 = 0.0929 * (Tm * Tm) + (8640184.542 * Tm + 23925.836);
