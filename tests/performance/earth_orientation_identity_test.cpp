@@ -464,3 +464,82 @@ TEST(EarthOrientationIdentity, ModelOptions)
                 << "option " << option << " case " << k;
         }
 }
+
+/* The frame cycle's update writes every field np_J2000 writes, bit for bit,
+ * except the hours, minutes and seconds of gast, which keep their values. */
+TEST(EarthOrientationIdentity, FrameUpdateLeavesOnlyTheHoursMinutesSeconds)
+{
+    std::mt19937_64 rng(50);
+    for (int option : {int{Full_Term_RNP}, int{Identity_RNP}, int{Identity_NP}})
+        for (int k = 0; k < 1000; ++k) {
+            RNP R = default_record();
+            if (k % 2)
+                scribble_rows(&R.in, rng);
+            R.in.init_option = static_cast<RNP_Init>(option);
+            const double jed = random_jed(rng);
+            UTIME U0 = random_time(rng, jed), U1 = random_time(rng, jed + 0.001);
+            double t0 = 0.0;
+            rnp_J2000_init(&R, &U0, &t0);
+            RNP a = R, b = R;
+            double t = 0.02 * k;
+            np_J2000(&a, &U1, &t);
+            np_J2000_frame(&b, &U1, t);
+            b.out.GAST_HR = a.out.GAST_HR;
+            b.out.GAST_MIN = a.out.GAST_MIN;
+            b.out.GAST_SEC = a.out.GAST_SEC;
+            ASSERT_TRUE(same_bits(a, b)) << "option " << option << " case " << k;
+            RNP c = R;
+            np_J2000_frame(&c, &U1, t);
+            EXPECT_EQ(c.out.GAST_HR, R.out.GAST_HR);
+            EXPECT_EQ(c.out.GAST_MIN, R.out.GAST_MIN);
+            EXPECT_TRUE(same_double(c.out.GAST_SEC, R.out.GAST_SEC));
+        }
+}
+
+/* The rows in use are found when a record is set up: a term written into
+ * the tables afterwards is summed from the next rnp_J2000_init on, and then
+ * the update is again the straightforward sum over the table as it stands.
+ * A record other than the one set up last finds its rows on every call. */
+TEST(EarthOrientationIdentity, TermWrittenAfterSetUpCountsFromTheNextSetUp)
+{
+    std::mt19937_64 rng(1979);
+    for (int k = 0; k < 200; ++k) {
+        const double jed = random_jed(rng);
+        UTIME U0 = random_time(rng, jed), U1 = random_time(rng, jed + 0.5);
+        RNP R = default_record();
+        double t0 = 0.0, t = 1.0;
+        rnp_J2000_init(&R, &U0, &t0);
+
+        /* The second term of the IAU 1980 series, written after the set-up. */
+        RNP before = R; /* the table as it was at the set-up */
+        const int row = 1 + k % 105;
+        R.in.O_coef[row] = 2;
+        R.in.lon_coef[row] = 2062;
+        R.in.londt_coef[row] = 0.2;
+        R.in.obl_coef[row] = -895;
+        R.in.obldt_coef[row] = 0.5;
+
+        RNP old_rows = before;
+        np_J2000(&R, &U1, &t);
+        ref_np_J2000(&old_rows, &U1, t);
+        ASSERT_TRUE(same_double(R.out.del_psi, old_rows.out.del_psi)) << "case " << k;
+        ASSERT_TRUE(same_matrix(R.out.RNP, old_rows.out.RNP)) << "case " << k;
+
+        /* Set up again: the new term is summed, as the reference sums it. */
+        RNP again = R, ref = R;
+        rnp_J2000_init(&again, &U0, &t0);
+        ref_rnp_J2000_init(&ref, &U0, t0);
+        ASSERT_TRUE(same_bits(again, ref)) << "case " << k;
+        np_J2000(&again, &U1, &t);
+        ref_np_J2000(&ref, &U1, t);
+        ASSERT_TRUE(same_bits(again, ref)) << "case " << k;
+        EXPECT_NE(again.out.del_psi, old_rows.out.del_psi) << "case " << k;
+
+        /* R itself was not the record set up last: its update sums its
+         * table as it stands. */
+        RNP R_ref = R;
+        np_J2000(&R, &U1, &t);
+        ref_np_J2000(&R_ref, &U1, t);
+        ASSERT_TRUE(same_bits(R, R_ref)) << "case " << k;
+    }
+}

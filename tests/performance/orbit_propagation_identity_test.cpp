@@ -294,3 +294,58 @@ TEST_F(PropagationIdentity, ChangesOfOneInputOrClass)
 }
 
 } // namespace
+
+/* The frame cycle's propagation of the plug-in's record OE gives the state
+ * and every field of get_estimated_position bit for bit, except true_anom,
+ * which it owes: settled, or read by the next orb_car_to_elem or
+ * mean_anom_to_nu, it is the number the full propagation stored, after any
+ * run of frame steps.  Any other record is propagated in full. */
+TEST_F(PropagationIdentity, FrameStepsOweOnlyTheTrueAnomaly)
+{
+    std::mt19937_64 rng(60);
+    for (int orbit = 0; orbit < 2000; ++orbit) {
+        OE = random_elements(rng);
+        ORBITAL_ELEMENTS full = OE;
+        const int steps = 1 + static_cast<int>(rng() % 6);
+        for (int k = 0; k < steps; ++k) {
+            const double dt = random_step(rng);
+            double pos[3], vel[3], full_pos[3], full_vel[3];
+            get_estimated_position_frame(MU, &OE, dt, pos, vel);
+            get_estimated_position(MU, &full, dt, full_pos, full_vel);
+            ASSERT_TRUE(same_values(pos, full_pos, 3)) << "orbit " << orbit << " step " << k;
+            ASSERT_TRUE(same_values(vel, full_vel, 3)) << "orbit " << orbit << " step " << k;
+            ORBITAL_ELEMENTS owed = OE;
+            owed.true_anom = full.true_anom;
+            ASSERT_TRUE(same_values(&owed.semi_major_axis, &full.semi_major_axis, ELEMENT_FIELDS))
+                << "orbit " << orbit << " step " << k;
+        }
+        switch (orbit % 3) {
+        case 0: /* settled on its own */
+            settle_true_anom(&OE);
+            break;
+        case 1: { /* one more full step reads it first */
+            mean_anom_to_nu(&OE, 0.02);
+            mean_anom_to_nu(&full, 0.02);
+            break;
+        }
+        default: { /* a fresh sample: the elements are rebuilt */
+            const double pos[3] = {6.7e6, 1.2e5 * (orbit % 7), 3.0e5},
+                         vel[3] = {-120.0, 4770.0, 6020.0};
+            orb_car_to_elem(pos, vel, MU, &OE);
+            orb_car_to_elem(pos, vel, MU, &full);
+            break;
+        }
+        }
+        ASSERT_TRUE(same_values(&OE.semi_major_axis, &full.semi_major_axis, ELEMENT_FIELDS))
+            << "orbit " << orbit;
+    }
+
+    /* A record of the caller's own is propagated in full. */
+    ORBITAL_ELEMENTS mine = random_elements(rng);
+    mine.e_mag = 0.01;
+    ORBITAL_ELEMENTS full = mine;
+    double pos[3], vel[3];
+    get_estimated_position_frame(MU, &mine, 1.0, pos, vel);
+    get_estimated_position(MU, &full, 1.0, pos, vel);
+    EXPECT_TRUE(same_values(&mine.semi_major_axis, &full.semi_major_axis, ELEMENT_FIELDS));
+}

@@ -130,3 +130,52 @@ TEST(TimeIdentity, GpsWeekOfEveryEra)
         ASSERT_TRUE(same_bits(a.out.GPS_sow, b.out.GPS_sow)) << date;
     }
 }
+
+/* The frame cycle's time update writes every field univ_time writes, bit
+ * for bit, except the calendar date, the GPS week, seconds of week and
+ * rollovers, the 1900-model sidereal time and the hours, minutes and
+ * seconds of both sidereal times, which keep their values. */
+TEST(TimeIdentity, FrameUpdateLeavesOnlyTheFieldsNoFrameReads)
+{
+    std::mt19937_64 rng(2024);
+    std::uniform_int_distribution<int32_t> year(1901, 2099), month(1, 12), day(1, 28), hour(0, 23),
+        minute(0, 59);
+    std::uniform_real_distribution<double> second(0.0, 60.0), elapsed(-1e7, 1e7);
+    for (int k = 0; k < 20000; ++k) {
+        UTIME U;
+        std::memset(&U, 0, sizeof U);
+        S_univ_time_init(&U);
+        U.in.year = year(rng), U.in.month = month(rng), U.in.day = day(rng);
+        U.in.hour = hour(rng), U.in.min = minute(rng), U.in.second = second(rng);
+        U.in.override_deltaAT = 1;
+        U.in.deltaAT = 37;
+        double t0 = 0.0;
+        univ_time_init(&U, &t0);
+        const double t = (k % 4 == 0) ? 0.02 * k : elapsed(rng);
+
+        UTIME full = U, frame = U;
+        double tf = t;
+        univ_time(&full, &tf);
+        univ_time_frame(&frame, t);
+        /* The fields left as they were. */
+        EXPECT_EQ(std::memcmp(&frame.date_out, &U.date_out, sizeof U.date_out), 0);
+        EXPECT_EQ(std::memcmp(&frame.m50_out, &U.m50_out, sizeof U.m50_out), 0);
+        EXPECT_EQ(frame.out.GPS_week, U.out.GPS_week);
+        EXPECT_EQ(frame.out.num_rollovers, U.out.num_rollovers);
+        EXPECT_TRUE(same_bits(frame.out.GPS_sow, U.out.GPS_sow));
+        EXPECT_EQ(frame.out.GMST_HR, U.out.GMST_HR);
+        EXPECT_EQ(frame.out.GMST_MIN, U.out.GMST_MIN);
+        EXPECT_TRUE(same_bits(frame.out.GMST_SEC, U.out.GMST_SEC));
+        /* With those copied from the full update, the records are equal
+         * byte for byte (the record holds no padding that either writes). */
+        frame.date_out = full.date_out;
+        frame.m50_out = full.m50_out;
+        frame.out.GPS_week = full.out.GPS_week;
+        frame.out.num_rollovers = full.out.num_rollovers;
+        frame.out.GPS_sow = full.out.GPS_sow;
+        frame.out.GMST_HR = full.out.GMST_HR;
+        frame.out.GMST_MIN = full.out.GMST_MIN;
+        frame.out.GMST_SEC = full.out.GMST_SEC;
+        ASSERT_EQ(std::memcmp(&frame, &full, sizeof full), 0) << "case " << k << " t " << t;
+    }
+}
