@@ -17,7 +17,7 @@ constexpr double TWO_THIRDS = 2.0 / 3.0;
 
 /* Mean elements at a time after the secular update. */
 struct MeanState {
-    double a, e, n;            /* Earth radii, -, rad/min */
+    double a, e, n;             /* Earth radii, -, rad/min */
     double argp, node, anomaly; /* rad */
 };
 

@@ -42,12 +42,12 @@ struct Sgp4MeanElements {
 /* Why SGP4 could not give a state. */
 enum class Sgp4Error {
     none,
-    deep_space,           /* period of 225 minutes or more: an SDP4 set */
-    bad_elements,         /* eccentricity out of [0, 1), mean motion not positive */
-    eccentricity,         /* the drag-decayed mean eccentricity left [-0.001, 1) */
-    mean_motion,          /* the mean motion became zero or negative */
-    semi_latus_rectum,    /* the osculating semi-latus rectum became negative */
-    decayed,              /* the position is inside the Earth */
+    deep_space,        /* period of 225 minutes or more: an SDP4 set */
+    bad_elements,      /* eccentricity out of [0, 1), mean motion not positive */
+    eccentricity,      /* the drag-decayed mean eccentricity left [-0.001, 1) */
+    mean_motion,       /* the mean motion became zero or negative */
+    semi_latus_rectum, /* the osculating semi-latus rectum became negative */
+    decayed,           /* the position is inside the Earth */
 };
 
 /* Text naming an error, e.g. "the satellite has decayed (radius under one
@@ -58,8 +58,8 @@ const char *sgp4_error_text(Sgp4Error error);
  * initialisation, in Earth radii, minutes and radians. */
 struct Sgp4Model {
     Sgp4MeanElements el;
-    double no;  /* Brouwer (un-Kozai'd) mean motion, rad/min */
-    double ao;  /* Brouwer semi-major axis, Earth radii */
+    double no; /* Brouwer (un-Kozai'd) mean motion, rad/min */
+    double ao; /* Brouwer semi-major axis, Earth radii */
     double period_minutes;
     bool simple_drag; /* perigee under 220 km: drag to second order only */
     double cosio, sinio, con41, x1mth2, x7thm1;

@@ -63,19 +63,18 @@ void drag_coefficients(Sgp4Model &m)
     const double psi2 = std::fabs(1.0 - eta2);
     const double coef = qms4 * std::pow(xi, 4.0);
     const double coef1 = coef / std::pow(psi2, 3.5);
-    const double c2 =
-        coef1 * m.no *
-        (ao * (1.0 + 1.5 * eta2 + e_eta * (4.0 + eta2)) +
-         0.375 * SGP4_J2 * xi / psi2 * m.con41 * (8.0 + 3.0 * eta2 * (8.0 + eta2)));
+    const double c2 = coef1 * m.no *
+                      (ao * (1.0 + 1.5 * eta2 + e_eta * (4.0 + eta2)) +
+                       0.375 * SGP4_J2 * xi / psi2 * m.con41 * (8.0 + 3.0 * eta2 * (8.0 + eta2)));
     m.cc1 = m.el.bstar * c2;
-    const double c3 = e > 1.0e-4 ? -2.0 * coef * xi * (SGP4_J3 / SGP4_J2) * m.no * m.sinio / e
-                                 : 0.0;
-    m.cc4 = 2.0 * m.no * coef1 * ao * beta2 *
-            (m.eta * (2.0 + 0.5 * eta2) + e * (0.5 + 2.0 * eta2) -
-             SGP4_J2 * xi / (ao * psi2) *
-                 (-3.0 * m.con41 * (1.0 - 2.0 * e_eta + eta2 * (1.5 - 0.5 * e_eta)) +
-                  0.75 * m.x1mth2 * (2.0 * eta2 - e_eta * (1.0 + eta2)) *
-                      std::cos(2.0 * m.el.argp)));
+    const double c3 =
+        e > 1.0e-4 ? -2.0 * coef * xi * (SGP4_J3 / SGP4_J2) * m.no * m.sinio / e : 0.0;
+    m.cc4 =
+        2.0 * m.no * coef1 * ao * beta2 *
+        (m.eta * (2.0 + 0.5 * eta2) + e * (0.5 + 2.0 * eta2) -
+         SGP4_J2 * xi / (ao * psi2) *
+             (-3.0 * m.con41 * (1.0 - 2.0 * e_eta + eta2 * (1.5 - 0.5 * e_eta)) +
+              0.75 * m.x1mth2 * (2.0 * eta2 - e_eta * (1.0 + eta2)) * std::cos(2.0 * m.el.argp)));
     m.cc5 = 2.0 * coef1 * ao * beta2 * (1.0 + 2.75 * (eta2 + e_eta) + e_eta * eta2);
     m.omgcof = m.el.bstar * c3 * std::cos(m.el.argp);
     m.xmcof = e > 1.0e-4 ? -TWO_THIRDS * coef * m.el.bstar / e_eta : 0.0;
@@ -115,8 +114,9 @@ void secular_rates(Sgp4Model &m)
                 0.0625 * temp2 * (7.0 - 114.0 * theta2 + 395.0 * theta4) +
                 temp3 * (3.0 - 36.0 * theta2 + 49.0 * theta4);
     const double node_j2 = -temp1 * m.cosio;
-    m.nodedot = node_j2 + (0.5 * temp2 * (4.0 - 19.0 * theta2) + 2.0 * temp3 * (3.0 - 7.0 * theta2)) *
-                              m.cosio;
+    m.nodedot =
+        node_j2 +
+        (0.5 * temp2 * (4.0 - 19.0 * theta2) + 2.0 * temp3 * (3.0 - 7.0 * theta2)) * m.cosio;
     m.nodecf = 3.5 * beta2 * node_j2 * m.cc1;
 }
 
@@ -136,8 +136,8 @@ void long_period_coefficients(Sgp4Model &m)
 
 double sgp4_xke()
 {
-    return 60.0 / std::sqrt(SGP4_EARTH_RADIUS_KM * SGP4_EARTH_RADIUS_KM * SGP4_EARTH_RADIUS_KM /
-                            SGP4_MU);
+    return 60.0 /
+           std::sqrt(SGP4_EARTH_RADIUS_KM * SGP4_EARTH_RADIUS_KM * SGP4_EARTH_RADIUS_KM / SGP4_MU);
 }
 
 Sgp4Error sgp4_init(const Sgp4MeanElements &el, Sgp4Model &m)

@@ -75,15 +75,15 @@ class LineFields
             if (at(c) == '.' && point == 0)
                 point = c;
             else if (!std::isdigit(static_cast<unsigned char>(at(c))))
-                return fail(c, std::string(what) + ": expected a digit" +
-                                   (point ? "" : " or '.'") + ", found " + shown(at(c)));
+                return fail(c, std::string(what) + ": expected a digit" + (point ? "" : " or '.'") +
+                                   ", found " + shown(at(c)));
         }
         if (point == 0)
             return fail(start, std::string(what) + ": no decimal point");
         if (c - start < 2)
             return fail(start, std::string(what) + ": no digits");
-        value = sign * std::strtod(std::string(line_.substr(start - 1, to - start + 1)).c_str(),
-                                   nullptr);
+        value = sign *
+                std::strtod(std::string(line_.substr(start - 1, to - start + 1)).c_str(), nullptr);
         return true;
     }
 
@@ -131,7 +131,7 @@ class LineFields
         int sum = 0;
         for (int c = 1; c <= 68; ++c)
             sum += std::isdigit(static_cast<unsigned char>(at(c))) ? at(c) - '0'
-                                                                     : (at(c) == '-' ? 1 : 0);
+                                                                   : (at(c) == '-' ? 1 : 0);
         if (!std::isdigit(static_cast<unsigned char>(at(69))))
             return fail(69, "checksum: expected a digit, found " + shown(at(69)));
         if (at(69) - '0' != sum % 10)
@@ -212,7 +212,8 @@ bool read_line_1(std::string_view line, ElementSet &set, bool verify_checksum, F
     set.classification = f.at(8);
     const std::string_view designator = line.substr(9, 8);
     const auto last = designator.find_last_not_of(' ');
-    set.designator = last == std::string_view::npos ? "" : std::string(designator.substr(0, last + 1));
+    set.designator =
+        last == std::string_view::npos ? "" : std::string(designator.substr(0, last + 1));
     set.epoch_year = year2 < 57 ? 2000 + year2 : 1900 + year2;
     const double days = leap_year(set.epoch_year) ? 366.0 : 365.0;
     if (!f.range(21, "epoch day", set.epoch_day, 1.0, days + 1.0, false)) {
@@ -323,8 +324,9 @@ bool parse_element_sets(std::string_view text, const std::string &label,
                 return report(k, fault);
         }
         if (lines[k][0] != '1')
-            return report(k, {1, std::string("line number '") + lines[k][0] + "', expected 1" +
-                                     (lines[k][0] == '2' ? " (line 1 of the set is missing)" : "")});
+            return report(k,
+                          {1, std::string("line number '") + lines[k][0] + "', expected 1" +
+                                  (lines[k][0] == '2' ? " (line 1 of the set is missing)" : "")});
         set.file_line = static_cast<int>(k) + 1;
         if (!data_line_length(lines[k], fault) ||
             !read_line_1(lines[k], set, verify_checksums, fault))

@@ -25,13 +25,13 @@
 #include "sgp4.h"
 
 struct ElementSet {
-    std::string name;    /* of a three-line set (without a leading "0 "); empty otherwise */
-    int file_line = 0;   /* line of the file holding line 1 */
+    std::string name;  /* of a three-line set (without a leading "0 "); empty otherwise */
+    int file_line = 0; /* line of the file holding line 1 */
     int catalog_number = 0;
     char classification = 'U';
-    std::string designator; /* international designator, e.g. "98067A", may be empty */
-    int epoch_year = 0;     /* four digits */
-    double epoch_day = 0.0; /* day of the year, 1.0 being January 1 at 0 h UTC */
+    std::string designator;  /* international designator, e.g. "98067A", may be empty */
+    int epoch_year = 0;      /* four digits */
+    double epoch_day = 0.0;  /* day of the year, 1.0 being January 1 at 0 h UTC */
     double epoch_unix = 0.0; /* the epoch as seconds of Unix time (UTC) */
     double ndot = 0.0;       /* rev/day^2, as given (half the first derivative) */
     double nddot = 0.0;      /* rev/day^3, as given (a sixth of the second derivative) */
