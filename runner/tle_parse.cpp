@@ -121,7 +121,7 @@ class LineFields
         if (value >= low && (high_included ? value <= high : value < high))
             return true;
         char text[160];
-        std::snprintf(text, sizeof text, "%s %.8g is outside %g to %g%s", what, value, low, high,
+        std::snprintf(text, sizeof text, "%s %.12g is outside %g to %g%s", what, value, low, high,
                       high_included ? "" : " (exclusive)");
         return fail(column, text);
     }
@@ -255,13 +255,13 @@ bool read_line_2(std::string_view line, ElementSet &set, bool verify_checksum, F
 }
 
 /* The line number a data line starts with, or 0 when the line does not
- * look like a data line (a name). */
+ * look like a data line (a name): "1 " or "2 " at any length, another
+ * digit and a space on a line of 69 columns or more. */
 char data_line_number(std::string_view line)
 {
-    if (line.size() >= DATA_LINE_LENGTH && std::isdigit(static_cast<unsigned char>(line[0])) &&
-        line[1] == ' ')
-        return line[0];
-    return 0;
+    if (line.size() < 2 || line[1] != ' ' || !std::isdigit(static_cast<unsigned char>(line[0])))
+        return 0;
+    return line[0] == '1' || line[0] == '2' || line.size() >= DATA_LINE_LENGTH ? line[0] : 0;
 }
 
 std::string trimmed(std::string_view s)
