@@ -31,7 +31,7 @@ double run_duration(const Options &o, double period_seconds)
 
 std::string age_text(double age_days)
 {
-    return printed("%.2f days ", std::fabs(age_days)) +
+    return printed("%.3f days ", std::fabs(age_days)) +
            (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
 }
 
@@ -70,8 +70,11 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
     }
     source.period_seconds = source.model.period_minutes * 60.0;
     const TleOrbit orbit(source.model, chosen->epoch_unix, o.epoch_ms);
+    /* The whole run checked beforehand, a minute apart and at its end, so
+     * that a set that decays or fails on the way is refused before any
+     * frame rather than going silent mid-run. */
     const double end = run_duration(o, source.period_seconds);
-    for (const double t : {0.0, end}) {
+    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
         OrbitState state;
         Sgp4Error why;
         if (!orbit.state_at(t, state, why)) {
@@ -80,6 +83,8 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
                     sgp4_error_text(why);
             return false;
         }
+        if (t >= end)
+            break;
     }
     source.age_days = (static_cast<double>(o.epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
     source.description = describe(o, *chosen);
@@ -89,10 +94,9 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
                            std::to_string(chosen->element_number) + ", revolution " +
                            std::to_string(chosen->revolution) + ")";
     if (std::fabs(source.age_days) > TLE_AGE_WARNING_DAYS) {
-        source.warning = "the run starts " + age_text(source.age_days) +
-                         printed(" (more than %g days): SGP4's error grows with that distance; use "
-                                 "a newer element set",
-                                 TLE_AGE_WARNING_DAYS);
+        source.warning = "the run starts " + age_text(source.age_days) + " (more than " +
+                         printed("%g", TLE_AGE_WARNING_DAYS) +
+                         " days): SGP4's error grows with that distance; use a newer element set";
         source.summary_lines += "\n  warning    " + source.warning;
     }
     return true;

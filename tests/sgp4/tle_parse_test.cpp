@@ -83,8 +83,8 @@ TEST(TleParse, ThreeLineSetReadFieldByField)
 
 TEST(TleParse, TwoLineSetsNamesWithZeroAndBlankLinesAndChoosing)
 {
-    const auto sets = parsed(VER_1 + "\n" + VER_2 + "\r\n\n0 " + ISS_NAME + "\n" + ISS_1 +
-                             "\r\n" + ISS_2 + "\n");
+    const auto sets =
+        parsed(VER_1 + "\n" + VER_2 + "\r\n\n0 " + ISS_NAME + "\n" + ISS_1 + "\r\n" + ISS_2 + "\n");
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0].name, "");
     EXPECT_EQ(sets[0].epoch_year, 2000);
@@ -173,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.txt: line 1, column 69: checksum 8 does not match the line (7)"},
         BadCase{"checksum_line_2", ISS_NAME + NL + ISS_1 + NL + ISS_2.substr(0, 68) + "0" + NL,
                 "t.txt: line 3, column 69: checksum 0 does not match the line (7)"},
-        BadCase{"checksum_minus_counts_one", ISS_1.substr(0, 33) + " " + ISS_1.substr(34) + NL + ISS_2,
+        BadCase{"checksum_minus_counts_one",
+                ISS_1.substr(0, 33) + " " + ISS_1.substr(34) + NL + ISS_2,
                 "t.txt: line 1, column 69: checksum 7 does not match the line (6)"},
         BadCase{"letter_in_inclination", ISS_1 + NL + edited(ISS_2, 11, "x") + NL,
                 "t.txt: line 2, column 11: inclination: expected a digit or '.', found 'x'"},
@@ -216,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.txt: line 2, column 1: line number '3', expected 1"},
         BadCase{"non_ascii_name", "ISS (ZARY\xc3\x84)" + NL + ISS_1 + NL + ISS_2 + NL,
                 "t.txt: line 1, column 10: non-ASCII character (byte 0xc3)"},
-        BadCase{"non_ascii_in_line", ISS_1 + NL + ISS_2.substr(0, 20) + "\xb0" + ISS_2.substr(21) + NL,
+        BadCase{"non_ascii_in_line",
+                ISS_1 + NL + ISS_2.substr(0, 20) + "\xb0" + ISS_2.substr(21) + NL,
                 "t.txt: line 2, column 21: non-ASCII character (byte 0xb0)"},
         BadCase{"tab", ISS_1 + NL + "2\t" + ISS_2.substr(2) + NL,
                 "t.txt: line 2, column 2: control character (byte 0x09)"},
