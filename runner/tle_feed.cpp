@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr double UNIX_EPOCH_JD = 2440587.5;
-
 std::string printed(const char *format, double value)
 {
     char text[64];
@@ -105,7 +103,7 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
 TleOrbit::TleOrbit(const Sgp4Model &model, double set_epoch_unix, std::int64_t run_epoch_ms)
     : model_(model),
       minutes_at_start_((static_cast<double>(run_epoch_ms) / 1000.0 - set_epoch_unix) / 60.0),
-      days_at_start_(static_cast<double>(run_epoch_ms) / 86400000.0)
+      unix_at_start_(static_cast<double>(run_epoch_ms) / 1000.0)
 {
 }
 
@@ -116,7 +114,7 @@ bool TleOrbit::state_at(double t, OrbitState &state, Sgp4Error &error) const
     if (error != Sgp4Error::none)
         return false;
     double m[3][3];
-    teme_to_j2000_matrix_utc(UNIX_EPOCH_JD, days_at_start_ + t / 86400.0, m);
+    rotation_.matrix_at(unix_at_start_ + t, m);
     rotate_vector(m, r, state.r);
     rotate_vector(m, v, state.v);
     for (int k = 0; k < 3; ++k) {

@@ -14,6 +14,7 @@
 #include "sgp4.h"
 #include "telemetry_feed.h"
 #include "telemetry_sampler.h"
+#include "teme_to_j2000.h"
 #include "tle_parse.h"
 
 /* Distance (days) between the run's epoch and the set's epoch beyond which
@@ -59,7 +60,8 @@ class TleOrbit : public SampledOrbit, public TruthSource
   private:
     Sgp4Model model_;
     double minutes_at_start_; /* SGP4 time of host time 0 */
-    double days_at_start_;    /* UTC of host time 0, days since 1970 */
+    double unix_at_start_;    /* UTC of host time 0, seconds of Unix time */
+    mutable TemeToJ2000Rotation rotation_;
     double t_ = 0.0;
     OrbitState state_{};
     bool known_ = true, reported_ = false;

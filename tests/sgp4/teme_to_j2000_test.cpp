@@ -80,3 +80,24 @@ TEST(TemeToJ2000, FromUtcUsesTheLeapSecondsOfItsDate)
                 EXPECT_NEAR(from_utc[i][j], from_tt[i][j], 1e-15) << c.year << " " << i << j;
     }
 }
+
+// The minute-interpolated rotation against the exact one at instants spread
+// over minutes and years (including whole minutes and jumps back in time):
+// 1e-13 relative, ten times the interpolation's bound of 1e-14 and far
+// below the 1e-9 rad the frame turns in a minute.
+TEST(TemeToJ2000, InterpolatedRotationEqualsTheExactOne)
+{
+    TemeToJ2000Rotation rotation;
+    const double starts[] = {631152000.0, 1221913800.0, 1710936000.0, 1893456000.0};
+    for (const double start : starts) {
+        for (const double dt : {0.0, 0.25, 17.5, 59.999, 60.0, 61.0, 3600.7, 30.0, -45.0}) {
+            const double t = start + dt;
+            double m[3][3], exact[3][3];
+            rotation.matrix_at(t, m);
+            teme_to_j2000_matrix_utc(2440587.5, t / 86400.0, exact);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_NEAR(m[i][j], exact[i][j], 1e-13) << std::fixed << t << " " << i << j;
+        }
+    }
+}
