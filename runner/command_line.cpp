@@ -19,7 +19,7 @@ const char *const DESCRIPTION =
 
 const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
-simulation runs one orbit and a replay runs until the time of its last row.
+simulation or --tle runs one orbit and a replay runs until the time of its last row.
 During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
 
 Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name others):
@@ -69,7 +69,7 @@ bool check_options(const CLI::App &app, Options &o, const std::string &faults_te
         for (const char *sim_only : {"--sample-rate", "--faults", "--seed"})
             if (app.count(sim_only)) {
                 message = std::string(sim_only) +
-                          " applies to the built-in simulation only, not to --telemetry";
+                          " applies to the built-in simulation and --tle only, not to --telemetry";
                 return false;
             }
     }
@@ -114,9 +114,18 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.set_version_flag("--version", runner_version());
     std::string faults_text;
 
-    app.add_option("--telemetry", o.telemetry,
-                   "Replay recorded telemetry (CSV) instead of the simulation")
-        ->type_name("FILE");
+    auto *telemetry = app.add_option("--telemetry", o.telemetry,
+                                     "Replay recorded telemetry (CSV) instead of the simulation")
+                          ->type_name("FILE");
+    auto *tle = app.add_option("--tle", o.tle,
+                               "Telemetry of the orbit of a two- or three-line element set "
+                               "(SGP4) instead of the simulation")
+                    ->type_name("FILE")
+                    ->excludes(telemetry);
+    app.add_option("--satellite", o.satellite,
+                   "--tle: the set of this name or catalog number (default: the first)")
+        ->type_name("NAME|NUMBER")
+        ->needs(tle);
     app.add_option("--epoch", o.epoch_text,
                    "UTC of host time 0, e.g. 2019-12-09T18:00:00Z or 2019-12-09T18:00:00.250Z "
                    "(default: now)")
@@ -159,13 +168,15 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.add_flag("--realtime", o.realtime,
                  "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");
-    app.add_option("--sample-rate", o.sample_rate, "Simulation: telemetry samples per second")
+    app.add_option("--sample-rate", o.sample_rate,
+                   "Simulation and --tle: telemetry samples per second")
         ->type_name("HZ")
         ->capture_default_str();
-    app.add_option("--faults", faults_text,
-                   "Simulation: faults, combinable: drop,stale,late,outage (or all, none)")
+    app.add_option(
+           "--faults", faults_text,
+           "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
         ->type_name("LIST");
-    app.add_option("--seed", o.seed, "Simulation: seed of the fault pattern")
+    app.add_option("--seed", o.seed, "Simulation and --tle: seed of the fault pattern")
         ->capture_default_str();
 
     try {

@@ -16,6 +16,8 @@ constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
 
 struct Options {
     std::string telemetry;     /* recorded telemetry; empty: the simulation */
+    std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
+    std::string satellite;     /* the set's name or catalog number; empty: the first */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;

@@ -10,41 +10,29 @@
 #include <string>
 
 #include "iss_orbit.h"
-#include "telemetry_row.h"
-
-/* Faults of the telemetry link, combinable. */
-enum Fault : unsigned {
-    FAULT_DROP = 1u,   /* single values missing from a sample */
-    FAULT_STALE = 2u,  /* a sample repeated with its old time tag */
-    FAULT_LATE = 4u,   /* a sample arriving a second late under a new tag */
-    FAULT_OUTAGE = 8u, /* a stretch with no telemetry at all */
-};
-
-/* Reads "drop,stale,late,outage" (any of them, comma separated), "all" or
- * "none" into a set of Fault flags; false with a reason in error. */
-bool parse_fault_list(const std::string &text, unsigned &faults, std::string &error);
-/* The names of a set of faults, comma separated, or "none". */
-std::string fault_list_text(unsigned faults);
-
-/* Fault rates, per sample. */
-constexpr double DROP_PROBABILITY = 0.03;
-constexpr double STALE_PROBABILITY = 0.05;
-constexpr double LATE_PROBABILITY = 0.03;
-constexpr double LATE_DELAY = 1.0;       /* s: about 7.7 km along the orbit */
-constexpr double OUTAGE_LONGEST = 120.0; /* s */
-
-struct SimulationSettings {
-    std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
-    double sample_rate = 1.0;  /* samples per second of host time */
-    unsigned faults = 0;       /* Fault flags */
-    std::uint64_t seed = 1;    /* of the fault pattern */
-    double duration = 0.0;     /* s of host time, places the outage */
-};
+#include "telemetry_sampler.h"
 
 /* The station's orbit at the epoch, as classical J2000 elements. */
 KeplerElements iss_start_elements();
 /* Period (s) of the two-body orbit of the start elements. */
 double iss_nominal_period();
+
+/* The station's orbit under J2, integrated at steps of at most a second
+ * between samples. */
+class J2Orbit : public SampledOrbit
+{
+  public:
+    explicit J2Orbit(double sample_rate);
+    void advance_to(double t) override;
+    const OrbitState &state() const override { return state_; }
+    OrbitState state_before(double seconds) const override;
+
+  private:
+    OrbitState state_;
+    bool started_ = false;
+    int steps_per_sample_ = 1;
+    double step_ = 1.0;
+};
 
 class IssSimulation
 {
@@ -52,30 +40,19 @@ class IssSimulation
     explicit IssSimulation(const SimulationSettings &settings);
 
     /* Host time of the next sample: j / sample_rate for sample j. */
-    double next_sample_time() const;
+    double next_sample_time() const { return sampler_.next_sample_time(); }
     /* Produces the next sample (j = 0, 1, 2, ... in turn). */
-    const TelemetryRow &next_sample();
+    const TelemetryRow &next_sample() { return sampler_.next_sample(orbit_); }
 
     /* The true state at the last sample produced. */
-    const OrbitState &true_state() const { return state_; }
+    const OrbitState &true_state() const { return orbit_.state(); }
     /* The outage, when there is one: [start, end) in host seconds. */
-    double outage_start() const { return outage_start_; }
-    double outage_end() const { return outage_end_; }
+    double outage_start() const { return sampler_.outage_start(); }
+    double outage_end() const { return sampler_.outage_end(); }
 
   private:
-    void advance_truth();
-    void fill_row(const OrbitState &s, double sample_time, TelemetryRow &row) const;
-    void time_tag(double sample_time, double &coarse, double &fine) const;
-    double uniform();
-
-    SimulationSettings settings_;
-    OrbitState state_;
-    std::int64_t index_ = 0;
-    int steps_per_sample_ = 1;
-    double step_ = 1.0;
-    std::uint64_t random_state_;
-    double outage_start_ = 0.0, outage_end_ = 0.0;
-    TelemetryRow row_;
+    J2Orbit orbit_;
+    TelemetrySampler sampler_;
 };
 
 #endif

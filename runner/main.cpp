@@ -15,6 +15,7 @@
 #include "run_summary.h"
 #include "telemetry_csv.h"
 #include "telemetry_feed.h"
+#include "tle_feed.h"
 #include "utc_epoch.h"
 #include "virtual_clock.h"
 
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
         o.epoch_ms = virtual_clock::system_utc_ms();
 
     TelemetryTable table;
+    TleSource tle;
     std::unique_ptr<TelemetryFeed> feed;
     std::string source;
     double default_duration = 0.0;
@@ -95,6 +97,13 @@ int main(int argc, char **argv)
         default_duration = table.rows.empty() ? 0.0 : table.rows.back().time;
         source = "replay of " + o.telemetry + " (" + std::to_string(table.rows.size()) + " rows)";
         feed = std::make_unique<ReplayFeed>(table);
+    } else if (!o.tle.empty()) {
+        if (!open_tle_source(o, tle, message))
+            return usage_error(message);
+        if (!tle.warning.empty())
+            std::fprintf(stderr, "tavri-run: warning: %s\n", tle.warning.c_str());
+        default_duration = std::ceil(tle.period_seconds);
+        source = tle.description;
     } else {
         default_duration = std::ceil(iss_nominal_period());
         char rate[32];
@@ -117,7 +126,10 @@ int main(int argc, char **argv)
         sim.faults = o.faults;
         sim.seed = o.seed;
         sim.duration = static_cast<double>(plan.frames - 1) / o.rate;
-        feed = std::make_unique<SimulationFeed>(sim);
+        if (!o.tle.empty())
+            feed = std::make_unique<TleFeed>(tle, sim);
+        else
+            feed = std::make_unique<SimulationFeed>(sim);
     }
     plan.feed = feed.get();
     RealtimePacer realtime;
@@ -138,6 +150,6 @@ int main(int argc, char **argv)
         return status;
     }
     if (!o.quiet)
-        std::fputs(run_summary(o, source, stats).c_str(), stdout);
+        std::fputs(run_summary(o, source + tle.summary_lines, stats).c_str(), stdout);
     return status;
 }

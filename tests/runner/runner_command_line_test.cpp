@@ -17,6 +17,22 @@ using runner_test::write_file;
 
 const char *const GOOD_CSV = "time,USGNC_PS_Pointing_Coarse_Time_Tag\n0,100\n1,101\n";
 
+/* Element sets: the ISS, a Molniya (a 12-hour orbit) and a stage that
+ * re-entered within an hour of its epoch (all from the SGP4 verification
+ * set or widely published). */
+const char *const ISS_TLE =
+    "ISS (ZARYA)\n1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537\n";
+const char *const ISS_TLE_BAD_CHECKSUM =
+    "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927\n"
+    "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563538\n";
+const char *const MOLNIYA_TLE =
+    "1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813\n"
+    "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656\n";
+const char *const DECAYED_TLE =
+    "1 28872U 05037B   05333.02012661  .25992681  00000-0  24476-3 0  1534\n"
+    "2 28872  96.4736 157.9986 0303955 244.0492 110.6523 16.46015938 10708\n";
+
 struct ErrorCase {
     const char *name;
     const char *arguments;
@@ -45,9 +61,27 @@ const ErrorCase ERRORS[] = {
     {"sample_rate_zero", "--sample-rate 0 --frames 3", "--sample-rate must be a positive number"},
     {"unknown_fault", "--faults drop,jitter --frames 3", "--faults: unknown fault 'jitter'"},
     {"faults_with_replay", "--telemetry rec.csv --faults late --frames 3",
-     "--faults applies to the built-in simulation only", GOOD_CSV},
+     "--faults applies to the built-in simulation and --tle only", GOOD_CSV},
     {"seed_with_replay", "--telemetry rec.csv --seed 4 --frames 3",
-     "--seed applies to the built-in simulation only", GOOD_CSV},
+     "--seed applies to the built-in simulation and --tle only", GOOD_CSV},
+    {"tle_with_telemetry", "--tle rec.csv --telemetry rec.csv --frames 3", "excludes", ISS_TLE},
+    {"satellite_without_tle", "--satellite ISS --frames 3", "--satellite requires --tle"},
+    {"tle_missing", "--tle none.txt --frames 3", "none.txt: cannot open the file"},
+    {"tle_bad_checksum", "--tle rec.csv --frames 3",
+     "rec.csv: line 2, column 69: checksum 8 does not match the line (7)", ISS_TLE_BAD_CHECKSUM},
+    {"tle_unknown_satellite", "--tle rec.csv --satellite HST --frames 3",
+     "rec.csv: no element set named or numbered 'HST'", ISS_TLE},
+    {"tle_deep_space", "--tle rec.csv --frames 3",
+     "rec.csv: line 1: catalog number 8195 is a deep-space set (period of 225 minutes or more), "
+     "which needs SDP4 (718.2 minutes); only near-Earth sets are propagated",
+     MOLNIYA_TLE},
+    /* Lost between 50 and 55 minutes after its epoch (00:28:58.9), as the
+     * verification set shows: refused at the run's first whole minute at
+     * which SGP4 fails, 52 minutes after the epoch. */
+    {"tle_decays_during_the_run", "--tle rec.csv --epoch 2005-11-29T01:00:00Z --duration 3600",
+     "rec.csv: line 1: catalog number 28872: SGP4 gives no state at 2005-11-29T01:21:00.000Z: the "
+     "satellite has decayed",
+     DECAYED_TLE},
     {"missing_telemetry", "--telemetry nothing.csv --frames 3",
      "nothing.csv: cannot open the telemetry file"},
     {"empty_telemetry", "--telemetry rec.csv --frames 3", "rec.csv: line 1: the file is empty",

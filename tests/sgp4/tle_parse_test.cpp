@@ -1,0 +1,230 @@
+/*
+ * tle_parse_test.cpp - the element-set reader: published sets read field by
+ * field, the exponent fields and the two-digit epoch years, and a table of
+ * malformed sets with the message each gets.
+ */
+#include <gtest/gtest.h>
+
+#include <erfa.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tle_parse.h"
+
+namespace
+{
+
+/* The ISS set of 2008-09-20 that is widely published as the example of the
+ * format, and the first set of the SGP4 verification file. */
+const std::string ISS_NAME = "ISS (ZARYA)";
+const std::string ISS_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
+const std::string ISS_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
+const std::string VER_1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
+const std::string VER_2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
+
+/* The line with columns from..from+len-1 replaced by text and the checksum
+ * made right again (digits plus one per '-', modulo 10). */
+std::string edited(const std::string &line, int column, const std::string &text)
+{
+    std::string s = line;
+    s.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    int sum = 0;
+    for (int k = 0; k < 68; ++k)
+        sum += std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0' : (s[k] == '-');
+    s[68] = static_cast<char>('0' + sum % 10);
+    return s;
+}
+
+std::vector<ElementSet> parsed(const std::string &text)
+{
+    std::vector<ElementSet> sets;
+    std::string error;
+    EXPECT_TRUE(parse_element_sets(text, "t.txt", sets, error)) << error;
+    return sets;
+}
+
+double unix_seconds(int year, double day_of_year)
+{
+    double d1, d2;
+    eraCal2jd(year, 1, 1, &d1, &d2);
+    return ((d1 - 2440587.5) + d2 + day_of_year - 1.0) * 86400.0;
+}
+
+} // namespace
+
+TEST(TleParse, ThreeLineSetReadFieldByField)
+{
+    const auto sets = parsed(ISS_NAME + "\n" + ISS_1 + "\n" + ISS_2 + "\n");
+    ASSERT_EQ(sets.size(), 1u);
+    const ElementSet &s = sets[0];
+    EXPECT_EQ(s.name, "ISS (ZARYA)");
+    EXPECT_EQ(s.file_line, 2);
+    EXPECT_EQ(s.catalog_number, 25544);
+    EXPECT_EQ(s.classification, 'U');
+    EXPECT_EQ(s.designator, "98067A");
+    EXPECT_EQ(s.epoch_year, 2008);
+    EXPECT_DOUBLE_EQ(s.epoch_day, 264.51782528);
+    EXPECT_NEAR(s.epoch_unix, unix_seconds(2008, 264.51782528), 1e-6);
+    EXPECT_DOUBLE_EQ(s.ndot, -0.00002182);
+    EXPECT_DOUBLE_EQ(s.nddot, 0.0);
+    EXPECT_DOUBLE_EQ(s.bstar, -0.11606e-4);
+    EXPECT_EQ(s.ephemeris_type, 0);
+    EXPECT_EQ(s.element_number, 292);
+    EXPECT_DOUBLE_EQ(s.inclination, 51.6416);
+    EXPECT_DOUBLE_EQ(s.raan, 247.4627);
+    EXPECT_DOUBLE_EQ(s.eccentricity, 0.0006703);
+    EXPECT_DOUBLE_EQ(s.argp, 130.5360);
+    EXPECT_DOUBLE_EQ(s.mean_anomaly, 325.0288);
+    EXPECT_DOUBLE_EQ(s.mean_motion, 15.72125391);
+    EXPECT_EQ(s.revolution, 56353);
+}
+
+TEST(TleParse, TwoLineSetsNamesWithZeroAndBlankLinesAndChoosing)
+{
+    const auto sets =
+        parsed(VER_1 + "\n" + VER_2 + "\r\n\n0 " + ISS_NAME + "\n" + ISS_1 + "\r\n" + ISS_2 + "\n");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].name, "");
+    EXPECT_EQ(sets[0].epoch_year, 2000);
+    EXPECT_DOUBLE_EQ(sets[0].bstar, 0.28098e-4);
+    EXPECT_DOUBLE_EQ(sets[0].eccentricity, 0.1859667);
+    EXPECT_EQ(sets[1].name, "ISS (ZARYA)") << "a leading \"0 \" is not part of the name";
+    EXPECT_EQ(sets[1].file_line, 5);
+    std::string error;
+    EXPECT_EQ(choose_element_set(sets, "", error), &sets[0]);
+    EXPECT_EQ(choose_element_set(sets, "25544", error), &sets[1]);
+    EXPECT_EQ(choose_element_set(sets, " iss (zarya) ", error), &sets[1]);
+    EXPECT_EQ(choose_element_set(sets, "5", error), &sets[0]);
+    EXPECT_EQ(choose_element_set(sets, "HUBBLE", error), nullptr);
+    EXPECT_EQ(error, "no element set named or numbered 'HUBBLE'");
+}
+
+struct FieldCase {
+    const char *what;
+    int line, column;
+    const char *text;
+    double ElementSet::*field;
+    double expected;
+};
+
+// Exponent fields " 12345-5" = 0.12345e-5, signs on mantissa and exponent;
+// the derivative of the mean motion with and without its sign.
+TEST(TleParse, ExponentAndDecimalFields)
+{
+    const FieldCase cases[] = {
+        {"nddot 12345-5", 1, 45, " 12345-5", &ElementSet::nddot, 0.12345e-5},
+        {"nddot -30915-6", 1, 45, "-30915-6", &ElementSet::nddot, -0.30915e-6},
+        {"bstar +1", 1, 54, " 14311+1", &ElementSet::bstar, 0.14311e1},
+        {"bstar -0", 1, 54, "-11606-0", &ElementSet::bstar, -0.11606},
+        {"ndot +", 1, 34, "+.00012345", &ElementSet::ndot, 0.00012345},
+        {"ndot with 0", 1, 34, "-0.0001234", &ElementSet::ndot, -0.0001234},
+        {"mean motion 1", 2, 53, " 1.00271289", &ElementSet::mean_motion, 1.00271289},
+    };
+    for (const FieldCase &c : cases) {
+        const std::string l1 = c.line == 1 ? edited(ISS_1, c.column, c.text) : ISS_1;
+        const std::string l2 = c.line == 2 ? edited(ISS_2, c.column, c.text) : ISS_2;
+        const auto sets = parsed(l1 + "\n" + l2 + "\n");
+        ASSERT_EQ(sets.size(), 1u) << c.what;
+        EXPECT_DOUBLE_EQ(sets[0].*c.field, c.expected) << c.what;
+    }
+}
+
+// Two-digit years: 57-99 are 1957-1999, 00-56 are 2000-2056.
+TEST(TleParse, EpochYearsOfTwoDigits)
+{
+    const struct {
+        const char *yy;
+        int year;
+    } cases[] = {{"57", 1957}, {"99", 1999}, {"00", 2000}, {"56", 2056}, {"08", 2008}};
+    for (const auto &c : cases) {
+        const auto sets = parsed(edited(ISS_1, 19, c.yy) + "\n" + ISS_2 + "\n");
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].epoch_year, c.year) << c.yy;
+        EXPECT_NEAR(sets[0].epoch_unix, unix_seconds(c.year, 264.51782528), 1e-6) << c.yy;
+    }
+}
+
+struct BadCase {
+    const char *name;
+    std::string text;
+    const char *message;
+};
+
+class TleParseRefused : public ::testing::TestWithParam<BadCase>
+{
+};
+
+TEST_P(TleParseRefused, WithLineColumnAndWhat)
+{
+    std::vector<ElementSet> sets;
+    std::string error;
+    EXPECT_FALSE(parse_element_sets(GetParam().text, "t.txt", sets, error));
+    EXPECT_EQ(error, GetParam().message);
+}
+
+const std::string NL = "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TleParseRefused,
+    ::testing::Values(
+        BadCase{"checksum_line_1", ISS_1.substr(0, 68) + "8" + NL + ISS_2 + NL,
+                "t.txt: line 1, column 69: checksum 8 does not match the line (7)"},
+        BadCase{"checksum_line_2", ISS_NAME + NL + ISS_1 + NL + ISS_2.substr(0, 68) + "0" + NL,
+                "t.txt: line 3, column 69: checksum 0 does not match the line (7)"},
+        BadCase{"checksum_minus_counts_one",
+                ISS_1.substr(0, 33) + " " + ISS_1.substr(34) + NL + ISS_2,
+                "t.txt: line 1, column 69: checksum 7 does not match the line (6)"},
+        BadCase{"letter_in_inclination", ISS_1 + NL + edited(ISS_2, 11, "x") + NL,
+                "t.txt: line 2, column 11: inclination: expected a digit or '.', found 'x'"},
+        BadCase{"exponent_without_sign", edited(ISS_1, 45, " 12345 5") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 51: second derivative of the mean motion: expected the "
+                "exponent's sign, found ' '"},
+        BadCase{"exponent_mantissa", edited(ISS_1, 54, "-116.6-4") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 58: B* drag term: expected a digit of the mantissa, found "
+                "'.'"},
+        BadCase{"no_decimal_point", edited(ISS_1, 34, "-000002182") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 35: first derivative of the mean motion: no decimal point"},
+        BadCase{"field_run_together", edited(ISS_1, 33, "5") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 33: expected a space between fields"},
+        BadCase{"classification", edited(ISS_1, 8, "X") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 8: classification: expected U, C or S, found 'X'"},
+        BadCase{"inclination_over_180", ISS_1 + NL + edited(ISS_2, 9, "181.0000") + NL,
+                "t.txt: line 2, column 9: inclination 181 is outside 0 to 180"},
+        BadCase{"node_360", ISS_1 + NL + edited(ISS_2, 18, "360.0000") + NL,
+                "t.txt: line 2, column 18: right ascension of the node 360 is outside 0 to 360 "
+                "(exclusive)"},
+        BadCase{"epoch_day_0", edited(ISS_1, 21, "000.51782528") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 21: epoch day 0.51782528 is outside 1 to 367 (exclusive)"},
+        BadCase{"epoch_day_366_not_leap", edited(ISS_1, 19, "09366.5") + NL + ISS_2 + NL,
+                "t.txt: line 1, column 21: epoch day 366.51782528 is outside 1 to 366 "
+                "(exclusive)"},
+        BadCase{"mean_motion_zero", ISS_1 + NL + edited(ISS_2, 53, " 0.00000000") + NL,
+                "t.txt: line 2, column 53: mean motion must be above 0 rev/day"},
+        BadCase{"catalog_numbers_differ", ISS_1 + NL + edited(ISS_2, 3, "25545") + NL,
+                "t.txt: line 2, column 3: catalog number 25545 differs from line 1's 25544"},
+        BadCase{"missing_line_2", ISS_NAME + NL + ISS_1 + NL,
+                "t.txt: line 3, column 1: missing line 2 of the set of catalog number 25544"},
+        BadCase{"missing_line_1", ISS_NAME + NL + ISS_2 + NL,
+                "t.txt: line 2, column 1: line number '2', expected 1 (line 1 of the set is "
+                "missing)"},
+        BadCase{"name_only", ISS_NAME + NL,
+                "t.txt: line 2, column 1: missing line 1 of the set named 'ISS (ZARYA)'"},
+        BadCase{"line_1_twice", ISS_1 + NL + ISS_1 + NL,
+                "t.txt: line 2, column 1: line number '1', expected 2"},
+        BadCase{"line_number_3", ISS_NAME + NL + "3" + ISS_1.substr(1) + NL + ISS_2 + NL,
+                "t.txt: line 2, column 1: line number '3', expected 1"},
+        BadCase{"non_ascii_name", "ISS (ZARY\xc3\x84)" + NL + ISS_1 + NL + ISS_2 + NL,
+                "t.txt: line 1, column 10: non-ASCII character (byte 0xc3)"},
+        BadCase{"non_ascii_in_line",
+                ISS_1 + NL + ISS_2.substr(0, 20) + "\xb0" + ISS_2.substr(21) + NL,
+                "t.txt: line 2, column 21: non-ASCII character (byte 0xb0)"},
+        BadCase{"tab", ISS_1 + NL + "2\t" + ISS_2.substr(2) + NL,
+                "t.txt: line 2, column 2: control character (byte 0x09)"},
+        BadCase{"short_line", ISS_1.substr(0, 60) + NL + ISS_2 + NL,
+                "t.txt: line 1, column 61: line ends at column 60, expected 69 columns"},
+        BadCase{"text_after_column_69", ISS_1 + NL + ISS_2 + " 0.0 1440.0 120.0" + NL,
+                "t.txt: line 2, column 70: text after column 69"},
+        BadCase{"empty_file", "\n\n", "t.txt: no element set in the file"}),
+    [](const auto &info) { return std::string(info.param.name); });
