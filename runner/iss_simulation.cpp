@@ -126,6 +126,24 @@ double IssSimulation::uniform()
     return static_cast<double>(splitmix64(random_state_) >> 11) * 0x1p-53;
 }
 
+double IssSimulation::true_state_time() const
+{
+    return index_ > 0 ? static_cast<double>(index_ - 1) / settings_.sample_rate : 0.0;
+}
+
+OrbitState IssSimulation::true_state_at(double t) const
+{
+    OrbitState s = state_;
+    const double span = t - true_state_time();
+    if (span == 0.0)
+        return s;
+    const int steps = static_cast<int>(std::ceil(std::fabs(span) / LONGEST_STEP - 1e-9));
+    const int n = steps < 1 ? 1 : steps;
+    for (int k = 0; k < n; ++k)
+        rk4_step(s, span / n);
+    return s;
+}
+
 void IssSimulation::advance_truth()
 {
     for (int n = 0; n < steps_per_sample_; ++n)

@@ -56,8 +56,15 @@ class IssSimulation
     /* Produces the next sample (j = 0, 1, 2, ... in turn). */
     const TelemetryRow &next_sample();
 
-    /* The true state at the last sample produced. */
+    /* The true state at the last sample produced (at the start, before
+     * the first), and its host time. */
     const OrbitState &true_state() const { return state_; }
+    double true_state_time() const;
+    /* The true state at host time t: the integration continued from the
+     * last sample by RK4 steps of at most a second, the same method and
+     * step bound as between samples, so that it meets the next sample's
+     * state to within the integration's own error. */
+    OrbitState true_state_at(double t) const;
     /* The outage, when there is one: [start, end) in host seconds. */
     double outage_start() const { return outage_start_; }
     double outage_end() const { return outage_end_; }
