@@ -16,9 +16,10 @@ constexpr std::size_t MOST_COLUMNS = 4096;
 constexpr double LEFT = 70, TOP = 64, PLOT_W = 1100, GAP = 44, TOP_H = 300, LOW_H = 150, RIGHT = 20,
                  BOTTOM = 86;
 constexpr double WIDTH = LEFT + PLOT_W + RIGHT, HEIGHT = TOP + TOP_H + GAP + LOW_H + BOTTOM;
-constexpr const char *COLOURS[SERIES_COUNT] = {"#212529", "#1971c2", "#2f9e44", "#e8590c"};
+constexpr const char *COLOURS[SERIES_COUNT] = {"#212529", "#1971c2", "#2f9e44", "#ae3ec9",
+                                               "#e8590c"};
 constexpr const char *NAMES[SERIES_COUNT] = {"ground distance", "along-track", "cross-track",
-                                             "altitude"};
+                                             "drift since the last sample", "altitude"};
 
 AccuracyPlot::Range merged(const AccuracyPlot::Range &a, const AccuracyPlot::Range &b)
 {
@@ -145,7 +146,7 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
     const double t_end = columns_.empty() ? 1.0 : std::max(columns_.back().t1, 1e-9);
     double lo = 0, hi = 0, alo = 0, ahi = 0;
     for (const Column &c : columns_) {
-        for (int s = SERIES_GROUND; s <= SERIES_CROSS; ++s)
+        for (int s = SERIES_GROUND; s <= SERIES_DRIFT; ++s)
             lo = std::min<double>(lo, c.series[s].low()),
             hi = std::max<double>(hi, c.series[s].high());
         alo = std::min<double>(alo, c.series[SERIES_ALTITUDE].low());
@@ -212,7 +213,7 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
                 "stroke-width=\"2.5\"/><text x=\"%.1f\" y=\"%.1f\">%s</text>\n",
                 x, ly, x + 20, ly, COLOURS[s], x + 26, ly + 4, NAMES[s]);
-        x += 140;
+        x += s == SERIES_DRIFT ? 210 : 130;
     }
     svg_put(f,
             "<rect x=\"%.1f\" y=\"%.1f\" width=\"20\" height=\"12\" fill=\"#ced4da\"/>"

@@ -15,6 +15,7 @@ enum AccuracySeries : int {
     SERIES_GROUND,
     SERIES_ALONG,
     SERIES_CROSS,
+    SERIES_DRIFT,
     SERIES_ALTITUDE,
     SERIES_COUNT
 };

@@ -59,7 +59,7 @@ char *format_fixed(char *p, double v, int decimals)
 
 const char *const ACCURACY_CSV_HEADER =
     "frame,time,kind,true_lat_deg,true_lon_deg,true_alt_km,lat_error_deg,lon_error_deg,"
-    "alt_error_km,ground_error_km,along_track_km,cross_track_km";
+    "alt_error_km,ground_error_km,along_track_km,cross_track_km,drift_since_sample_km";
 
 bool AccuracyReport::open(const std::string &csv_path, const std::string &svg_path,
                           std::string &error)
@@ -98,6 +98,10 @@ void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
     const TrueGround truth = true_ground(state, c2t);
     const GroundErrors e = ground_errors(truth, lat, lon, alt);
 
+    if (r.kind == FrameKind::fresh)
+        fresh_along_ = e.along_km, fresh_cross_ = e.cross_km;
+    const double drift = std::hypot(e.along_km - fresh_along_, e.cross_km - fresh_cross_);
+    stats_.growth_max = std::max(stats_.growth_max, drift);
     ++stats_.frames;
     if (e.ground_km > stats_.ground_max)
         stats_.ground_max = e.ground_km, stats_.ground_max_time = r.time;
@@ -106,7 +110,7 @@ void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
     stats_.alt_max = std::max(stats_.alt_max, std::fabs(e.alt_km));
     sum_squares_ += e.ground_km * e.ground_km;
     ground_.push_back(static_cast<float>(e.ground_km));
-    const double series[SERIES_COUNT] = {e.ground_km, e.along_km, e.cross_km, e.alt_km};
+    const double series[SERIES_COUNT] = {e.ground_km, e.along_km, e.cross_km, drift, e.alt_km};
     plot_.add(r.time, series, r.kind == FrameKind::rejected,
               (r.readable & POSVEL_CHANNELS) != POSVEL_CHANNELS);
 
@@ -115,7 +119,7 @@ void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
         char *p = csv_.reserve(512);
         p = format_integer(p, r.frame);
         const double degrees[] = {truth.lat, truth.lon};
-        const double km[] = {e.alt_km, e.ground_km, e.along_km, e.cross_km};
+        const double km[] = {e.alt_km, e.ground_km, e.along_km, e.cross_km, drift};
         *p++ = ',', p = format_fixed(p, r.time, 6);
         *p++ = ',', p = std::strcpy(p, kind_name(r.kind)) + std::strlen(kind_name(r.kind));
         for (double v : degrees)

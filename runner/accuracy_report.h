@@ -5,6 +5,13 @@
  * (IAU 2006/2000A, UT1 = UTC + DUT1, WGS 84).  Writes the errors of every
  * frame as CSV and their course over time as SVG, and keeps the figures
  * of the summary.
+ *
+ * The error has two parts: the plug-in's own models (its Earth
+ * orientation and geodetic conversion), which change slowly along the
+ * orbit, and the propagation between samples, which starts from zero at
+ * every fresh sample.  The drift since the last fresh sample (the change
+ * of the along- and cross-track error since then) shows the second alone:
+ * the saw-tooth between samples.
  */
 #ifndef TAVRI_RUN_ACCURACY_REPORT_H
 #define TAVRI_RUN_ACCURACY_REPORT_H
@@ -26,6 +33,7 @@ struct AccuracyStatistics {
     double ground_max = 0, ground_rms = 0, ground_p95 = 0;
     double along_max = 0, cross_max = 0, alt_max = 0; /* largest magnitudes */
     double ground_max_time = 0;                       /* host s of ground_max */
+    double growth_max = 0; /* largest ground drift since the last fresh sample */
 };
 
 /* The header of the CSV, without its newline. */
@@ -55,7 +63,8 @@ class AccuracyReport : public FrameObserver
     OutputFile csv_;
     std::string csv_path_, svg_path_, title_, note_;
     std::int64_t epoch_ms_ = 0;
-    bool placed_ = false; /* the plug-in has placed the Earth */
+    bool placed_ = false;                      /* the plug-in has placed the Earth */
+    double fresh_along_ = 0, fresh_cross_ = 0; /* errors at the last fresh sample */
     AccuracyStatistics stats_;
     double sum_squares_ = 0;
     std::vector<float> ground_; /* every frame's ground distance, for the percentile */

@@ -49,9 +49,9 @@ void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
         a.ground_max, a.ground_max_time, a.ground_rms, a.ground_p95,
         static_cast<long long>(a.frames));
     add(text,
-        "             largest along-track %.3f km, cross-track %.3f km, altitude %.3f km "
-        "(truth by ERFA, UT1 - UTC %g s)\n",
-        a.along_max, a.cross_max, a.alt_max, o.dut1);
+        "             largest along-track %.3f km, cross-track %.3f km, altitude %.3f km, "
+        "drift between samples %.3f km (truth by ERFA, UT1 - UTC %g s)\n",
+        a.along_max, a.cross_max, a.alt_max, a.growth_max, o.dut1);
 }
 
 } // namespace
