@@ -222,10 +222,10 @@ void put_arrows(OutputFile &f, const std::vector<GroundTrack::Segment> &segments
 
 void put_marks(OutputFile &f, const GroundTrackPicture &p)
 {
-    svg_put(f, "<g id=\"rejected\" stroke=\"%s\" stroke-width=\"2.2\" stroke-linecap=\"round\">\n",
+    svg_put(f, "<g id=\"rejected\" stroke=\"%s\" stroke-width=\"1.7\" stroke-linecap=\"round\">\n",
             REJECTED);
     for (const GroundPoint &m : p.rejected)
-        svg_put(f, "<path d=\"M%.1f %.1fl8 8m0 -8l-8 8\"/>\n", x_of(m.lon) - 4, y_of(m.lat) - 4);
+        svg_put(f, "<path d=\"M%.1f %.1fl6 6m0 -6l-6 6\"/>\n", x_of(m.lon) - 3, y_of(m.lat) - 3);
     svg_put(f, "</g>\n<g id=\"fault-flag\" fill=\"%s\" stroke=\"%s\" stroke-width=\"0.8\">\n",
             FAULT, INK);
     for (const GroundPoint &m : p.faulted)
