@@ -27,6 +27,9 @@ Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name o
   DIR/ground-track.svg   ground-track picture
   DIR/host-log.jsonl     host log, one JSON object per entry
   DIR/plugin-stderr.txt  what the plug-in wrote to standard error
+  DIR/accuracy.csv       displayed against true ground positions per frame, and
+  DIR/accuracy.svg       the errors over time (when the source knows the truth:
+                         the simulation; unless --accuracy or --accuracy-plot is given)
 
 Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
@@ -77,6 +80,11 @@ bool check_options(const CLI::App &app, Options &o, const std::string &faults_te
         message = "--sample-rate must be a positive number of samples per second";
         return false;
     }
+    if (!(std::fabs(o.dut1) < 0.9)) {
+        message = "--dut1 must be between -0.9 and 0.9 seconds (UT1 - UTC)";
+        return false;
+    }
+    o.accuracy_asked = !o.accuracy.empty() || !o.accuracy_plot.empty();
     if (app.count("--faults") && !parse_fault_list(faults_text, o.faults, message)) {
         message = "--faults: " + message;
         return false;
@@ -98,6 +106,10 @@ void apply_out_dir(Options &o)
         o.log = dir + OUT_DIR_LOG;
     if (o.plugin_stderr.empty())
         o.plugin_stderr = dir + OUT_DIR_STDERR;
+    if (!o.accuracy_asked) {
+        o.accuracy = dir + OUT_DIR_ACCURACY;
+        o.accuracy_plot = dir + OUT_DIR_ACCURACY_PLOT;
+    }
 }
 
 } // namespace
@@ -165,6 +177,16 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.add_option("--save-telemetry", o.save_telemetry,
                    "Write the telemetry the run used as a telemetry CSV (replayable)")
         ->type_name("FILE");
+    app.add_option("--accuracy", o.accuracy,
+                   "Displayed against true ground positions per frame (CSV); the simulation "
+                   "only (under --out-dir: accuracy.csv and accuracy.svg when the source has "
+                   "a truth)")
+        ->type_name("FILE.csv");
+    app.add_option("--accuracy-plot", o.accuracy_plot,
+                   "The errors against the truth over time (SVG)")
+        ->type_name("FILE.svg");
+    app.add_option("--dut1", o.dut1, "UT1 - UTC in seconds, for the truth (default 0)")
+        ->type_name("SECONDS");
     app.add_flag("--realtime", o.realtime,
                  "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");

@@ -13,6 +13,8 @@ constexpr const char *OUT_DIR_CSV = "frames.csv";
 constexpr const char *OUT_DIR_SVG = "ground-track.svg";
 constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
 constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
+constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source has a truth */
+constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
 
 struct Options {
     std::string telemetry;     /* recorded telemetry; empty: the simulation */
@@ -30,8 +32,11 @@ struct Options {
     int lvlh_gate = 1;
     std::string out, log, plot; /* output files, after --out-dir is applied */
     std::string out_dir;
-    std::string plugin_stderr;  /* the plug-in's standard error; empty: the terminal */
-    std::string save_telemetry; /* the telemetry the run used, as CSV */
+    std::string accuracy, accuracy_plot; /* displayed against true positions: CSV, SVG */
+    bool accuracy_asked = false;         /* named on their own, not by --out-dir */
+    double dut1 = 0.0;                   /* UT1 - UTC, s, for the truth */
+    std::string plugin_stderr;           /* the plug-in's standard error; empty: the terminal */
+    std::string save_telemetry;          /* the telemetry the run used, as CSV */
     bool realtime = false;
     bool quiet = false;
     double sample_rate = 1.0; /* simulated samples per second */

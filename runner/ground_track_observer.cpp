@@ -5,17 +5,15 @@
 
 void GroundTrackObserver::on_start(const RunInfo &info)
 {
-    title_ = info.title;
-    note_ = info.source;
+    map_.start(info);
 }
 
 void GroundTrackObserver::on_frame(const FrameRecord &r, const FrameCounts &)
 {
-    if (r.kind == FrameKind::fresh || r.kind == FrameKind::stale)
-        track_.add(r.values[EARTH_P], r.values[EARTH_Y]);
+    map_.add(r);
 }
 
 bool GroundTrackObserver::finish(std::string &error)
 {
-    return track_.write_svg(path_, title_, note_, error);
+    return map_.write(path_, error);
 }

@@ -8,19 +8,19 @@
 #include <string>
 
 #include "frame_observer.h"
-#include "ground_track_svg.h"
+#include "map_ground_track.h"
 
 class GroundTrackObserver : public FrameObserver
 {
   public:
-    explicit GroundTrackObserver(std::string path) : path_(std::move(path)) {}
+    GroundTrackObserver(std::string path, double dut1) : path_(std::move(path)), map_(dut1) {}
     void on_start(const RunInfo &info) override;
     void on_frame(const FrameRecord &record, const FrameCounts &) override;
     bool finish(std::string &error) override;
 
   private:
-    std::string path_, title_, note_;
-    GroundTrack track_;
+    std::string path_;
+    GroundTrackMap map_;
 };
 
 #endif

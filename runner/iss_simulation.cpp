@@ -42,12 +42,26 @@ J2Orbit::J2Orbit(double sample_rate) : state_(state_from_elements(iss_start_elem
     step_ = period / steps_per_sample_;
 }
 
-void J2Orbit::advance_to(double)
+void J2Orbit::advance_to(double t)
 {
     if (started_)
         for (int n = 0; n < steps_per_sample_; ++n)
             rk4_step(state_, step_);
     started_ = true;
+    time_ = t;
+}
+
+OrbitState J2Orbit::state_at(double t) const
+{
+    OrbitState s = state_;
+    const double span = t - time_;
+    if (span == 0.0)
+        return s;
+    const int steps = static_cast<int>(std::ceil(std::fabs(span) / LONGEST_STEP - 1e-9));
+    const int n = steps < 1 ? 1 : steps;
+    for (int k = 0; k < n; ++k)
+        rk4_step(s, span / n);
+    return s;
 }
 
 OrbitState J2Orbit::state_before(double seconds) const

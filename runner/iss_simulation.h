@@ -26,9 +26,17 @@ class J2Orbit : public SampledOrbit
     void advance_to(double t) override;
     const OrbitState &state() const override { return state_; }
     OrbitState state_before(double seconds) const override;
+    /* Host time of state(): the last sample's (0 before the first). */
+    double time() const { return time_; }
+    /* The state at host time t: the integration continued from state() by
+     * RK4 steps of at most a second, the same method and step bound as
+     * between samples, so that it meets the next sample's state to within
+     * the integration's own error. */
+    OrbitState state_at(double t) const;
 
   private:
     OrbitState state_;
+    double time_ = 0.0;
     bool started_ = false;
     int steps_per_sample_ = 1;
     double step_ = 1.0;
@@ -44,8 +52,12 @@ class IssSimulation
     /* Produces the next sample (j = 0, 1, 2, ... in turn). */
     const TelemetryRow &next_sample() { return sampler_.next_sample(orbit_); }
 
-    /* The true state at the last sample produced. */
+    /* The true state at the last sample produced (at the start, before
+     * the first), and its host time. */
     const OrbitState &true_state() const { return orbit_.state(); }
+    double true_state_time() const { return orbit_.time(); }
+    /* The true state at host time t. */
+    OrbitState true_state_at(double t) const { return orbit_.state_at(t); }
     /* The outage, when there is one: [start, end) in host seconds. */
     double outage_start() const { return sampler_.outage_start(); }
     double outage_end() const { return sampler_.outage_end(); }

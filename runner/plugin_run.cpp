@@ -338,6 +338,9 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
     stats.samples = counts.samples, stats.warnings = counts.warnings;
     stats.statuses = counts.statuses;
+    stats.truth_known = plan.feed->truth() != nullptr;
+    if (const AccuracyReport *report = outputs.accuracy())
+        stats.accuracy_measured = true, stats.accuracy = report->statistics();
     tavri_host::set_log_sink({});
     virtual_clock::stop();
     return status;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy_report.h"
 #include "command_line.h"
 #include "frame_observer.h"
 #include "frame_pacer.h"
@@ -30,6 +31,9 @@ struct RunStatistics {
     double wall_seconds = 0;                            /* of the frame loop */
     bool interrupted = false;
     std::int64_t plugin_stderr_lines = 0; /* written to --plugin-stderr */
+    bool truth_known = false;             /* the feed knows where the station truly was */
+    bool accuracy_measured = false;       /* an accuracy report ran */
+    AccuracyStatistics accuracy;
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "accuracy_report.h"
 #include "frame_csv.h"
 #include "ground_track_observer.h"
 #include "json_log.h"
@@ -30,7 +31,7 @@ bool add_file(std::vector<std::unique_ptr<FrameObserver>> &list, std::vector<std
 
 } // namespace
 
-bool RunOutputs::open(const Options &o, const TelemetryFeed &, std::string &error)
+bool RunOutputs::open(const Options &o, const TelemetryFeed &feed, std::string &error)
 {
     const bool ok = add_file<FrameCsvWriter>(observers_, created_, o.out, error) &&
                     add_file<JsonLogWriter>(observers_, created_, o.log, error) &&
@@ -40,7 +41,36 @@ bool RunOutputs::open(const Options &o, const TelemetryFeed &, std::string &erro
         return false;
     }
     if (!o.plot.empty())
-        observers_.push_back(std::make_unique<GroundTrackObserver>(o.plot));
+        observers_.push_back(std::make_unique<GroundTrackObserver>(o.plot, o.dut1));
+    return open_accuracy(o, feed, error);
+}
+
+/* The accuracy report, when asked for and the source knows the truth;
+ * asked for by name without a truth, it is refused. */
+bool RunOutputs::open_accuracy(const Options &o, const TelemetryFeed &feed, std::string &error)
+{
+    accuracy_ = nullptr;
+    if (o.accuracy.empty() && o.accuracy_plot.empty())
+        return true;
+    if (feed.truth() == nullptr) {
+        if (!o.accuracy_asked)
+            return true;
+        error = std::string(o.accuracy.empty() ? "--accuracy-plot" : "--accuracy") +
+                ": the telemetry source has no truth to compare with (a replay does not "
+                "know where the station was; the simulation does)";
+        discard();
+        return false;
+    }
+    auto report = std::make_unique<AccuracyReport>(feed.truth(), o.dut1);
+    if (!report->open(o.accuracy, o.accuracy_plot, error)) {
+        discard();
+        return false;
+    }
+    for (const std::string &path : {o.accuracy, o.accuracy_plot})
+        if (!path.empty())
+            created_.push_back(path);
+    accuracy_ = report.get();
+    observers_.push_back(std::move(report));
     return true;
 }
 
@@ -58,6 +88,7 @@ void RunOutputs::discard()
     for (const auto &o : observers_)
         o->finish(ignored);
     observers_.clear();
+    accuracy_ = nullptr;
     for (const std::string &path : created_)
         std::remove(path.c_str());
     created_.clear();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "accuracy_report.h"
 #include "command_line.h"
 #include "frame_observer.h"
 #include "telemetry_feed.h"
@@ -24,8 +25,13 @@ class RunOutputs
     std::vector<FrameObserver *> observers() const;
     /* Removes the files created (a run that never started). */
     void discard();
+    /* The accuracy report among the observers, or null. */
+    const AccuracyReport *accuracy() const { return accuracy_; }
 
   private:
+    bool open_accuracy(const Options &options, const TelemetryFeed &feed, std::string &error);
+
+    AccuracyReport *accuracy_ = nullptr;
     std::vector<std::unique_ptr<FrameObserver>> observers_;
     std::vector<std::string> created_;
 };

@@ -27,6 +27,33 @@ void add_file(std::string &text, const char *what, const std::string &path)
         add(text, "  %-10s %s\n", what, path.c_str());
 }
 
+/* How far the displayed Earth was from the truth, or why that is not known. */
+void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
+{
+    if (!s.truth_known) {
+        add(text, "  accuracy   not known: the telemetry source has no truth to compare with\n");
+        return;
+    }
+    if (!s.accuracy_measured) {
+        add(text, "  accuracy   not measured (--accuracy FILE.csv or --out-dir measures it)\n");
+        return;
+    }
+    const AccuracyStatistics &a = s.accuracy;
+    if (a.frames == 0) {
+        add(text, "  accuracy   no frame placed the Earth, nothing to compare\n");
+        return;
+    }
+    add(text,
+        "  accuracy   ground error max %.3f km (at %.1f s), RMS %.3f km, 95%% %.3f km over "
+        "%lld frames\n",
+        a.ground_max, a.ground_max_time, a.ground_rms, a.ground_p95,
+        static_cast<long long>(a.frames));
+    add(text,
+        "             largest along-track %.3f km, cross-track %.3f km, altitude %.3f km, "
+        "drift between samples %.3f km (truth by ERFA, UT1 - UTC %g s)\n",
+        a.along_max, a.cross_max, a.alt_max, a.growth_max, o.dut1);
+}
+
 } // namespace
 
 std::string run_summary(const Options &o, const std::string &source, const RunStatistics &s)
@@ -56,6 +83,7 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
     } else {
         add(text, "  ground     no frame placed the Earth (the plug-in wrote no EARTH node)\n");
     }
+    add_accuracy(text, o, s);
     const double fps =
         s.wall_seconds > 0.0 ? static_cast<double>(s.frames_run) / s.wall_seconds : 0.0;
     add(text, "  speed      %.0f frames per second (%.3f s of wall time)%s\n", fps, s.wall_seconds,
@@ -67,5 +95,9 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         add(text, "  %-10s %s (%lld lines the plug-in wrote to standard error)\n", "stderr",
             o.plugin_stderr.c_str(), static_cast<long long>(s.plugin_stderr_lines));
     add_file(text, "telemetry", o.save_telemetry);
+    if (s.accuracy_measured) {
+        add_file(text, "accuracy", o.accuracy);
+        add_file(text, "accuracy", o.accuracy_plot);
+    }
     return text;
 }

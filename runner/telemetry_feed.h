@@ -54,14 +54,18 @@ class ReplayFeed : public TelemetryFeed
     std::size_t next_ = 0;
 };
 
-/* The simulation: sample j is current from j / sample_rate on. */
-class SimulationFeed : public TelemetryFeed
+/* The simulation: sample j is current from j / sample_rate on.  It knows
+ * the truth at any host time from the last sample it made on. */
+class SimulationFeed : public TelemetryFeed, private TruthSource
 {
   public:
     explicit SimulationFeed(const SimulationSettings &settings) : simulation_(settings) {}
     const TelemetryRow *advance(double t) override;
+    const TruthSource *truth() const override { return this; }
 
   private:
+    bool truth_at(double t, TrueState &state) const override;
+
     IssSimulation simulation_;
 };
 
