@@ -30,6 +30,7 @@ struct RunStatistics {
     double wall_seconds = 0;                            /* of the frame loop */
     bool interrupted = false;
     std::int64_t plugin_stderr_lines = 0; /* written to --plugin-stderr */
+    std::int64_t skipped_lines = 0;       /* malformed telemetry lines skipped */
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
