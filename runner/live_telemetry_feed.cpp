@@ -209,8 +209,8 @@ std::string live_input_name(const std::string &path)
     return path == "-" ? "standard input" : path;
 }
 
-bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path, bool follow,
-                          std::string &error)
+bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
+                          const LiveTelemetryFeed::Settings &settings, std::string &error)
 {
     int fd = -1;
     if (path == "-") {
@@ -225,7 +225,5 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path, bool
         if (fd < 0)
             return false;
     }
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = follow;
     return feed.start(fd, live_input_name(path), settings, error);
 }

@@ -87,10 +87,10 @@ class LiveTelemetryFeed : public TelemetryFeed
 };
 
 /* Starts feed on the input path names: "-" is standard input, anything
- * else a file (or FIFO) opened for reading; follow as in Settings.  False
- * with the reason, as LiveTelemetryFeed::start. */
-bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path, bool follow,
-                          std::string &error);
+ * else a file (or FIFO) opened for reading.  False with the reason, as
+ * LiveTelemetryFeed::start. */
+bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
+                          const LiveTelemetryFeed::Settings &settings, std::string &error);
 
 /* How messages name the input path names. */
 std::string live_input_name(const std::string &path);

@@ -106,7 +106,9 @@ int main(int argc, char **argv)
     const bool live = o.telemetry == "-" || o.follow;
     if (live) {
         auto stream = std::make_unique<LiveTelemetryFeed>();
-        if (!start_live_telemetry(*stream, o.telemetry, o.follow, message))
+        LiveTelemetryFeed::Settings settings;
+        settings.follow = o.follow;
+        if (!start_live_telemetry(*stream, o.telemetry, settings, message))
             return usage_error(message);
         source = "live telemetry from " + live_input_name(o.telemetry);
         o.realtime = true;

@@ -77,6 +77,10 @@ TelemetryCsvReader::Next TelemetryCsvReader::next(TelemetryRow &row, std::string
                 ++line_;
                 continue;
             }
+            if (line.size() > TELEMETRY_MAX_LINE) {
+                error = parser_.overlong_line_error(++line_);
+                return Next::malformed;
+            }
             const Next n = take_line(line, row, error);
             if (n != Next::more)
                 return n;
