@@ -3,10 +3,11 @@
  *
  * Three roads to the same text:
  * - integral values below 1e17 in magnitude print as plain integers;
- * - values that are exactly a single-precision number (the plug-in's
- *   latitude, longitude and altitude) have a short exact decimal expansion
- *   m * 5^n * 10^-n, which is rounded to 17 digits (half to even, as the
- *   C library rounds the exact value) in integer arithmetic;
+ * - values printed without exponent whose binary fraction has at most 70
+ *   bits (every such double from 2^-17 up: the plug-in's latitude,
+ *   longitude and altitude, the frame times, positions, angles) are
+ *   expanded exactly in 128-bit integer arithmetic and rounded to 17
+ *   digits;
  * - everything else goes through std::to_chars(..., general, 17), which the
  *   C++ standard defines to give what printf("%.17g") gives in the C locale.
  */
@@ -22,9 +23,9 @@ namespace
 using u128 = unsigned __int128;
 
 constexpr int PRECISION = 17;
-/* Largest power of 5 of the single-precision road: keeps m * 5^n below
- * 2^24 * 5^30 < 10^29, so that rounding divides by at most 10^12. */
-constexpr int MAX_FIVE_POWER = 30;
+/* Most fraction bits of the exact road: keeps F * 10^17 below
+ * 2^70 * 2^56.5 < 2^128. */
+constexpr int MAX_FRACTION_BITS = 70;
 
 constexpr std::uint64_t power_of_ten(int k)
 {
@@ -34,20 +35,12 @@ constexpr std::uint64_t power_of_ten(int k)
     return p;
 }
 
-constexpr u128 power_of_five(int k)
-{
-    u128 p = 1;
-    while (k-- > 0)
-        p *= 5;
-    return p;
-}
-
-/* Number of decimal digits of n >= 1. */
-int digit_count(u128 n)
+/* Number of decimal digits of n >= 1 (n < 10^19). */
+int digit_count(std::uint64_t n)
 {
     int d = 1;
-    u128 p = 10;
-    while (d < 39 && n >= p)
+    std::uint64_t p = 10;
+    while (d < 19 && n >= p)
         ++d, p *= 10;
     return d;
 }
@@ -78,45 +71,59 @@ char *write_fixed(char *p, bool negative, const char *digits, int count, int exp
     return p;
 }
 
-/* The single-precision road; false when v is not exactly a float or lies
- * outside its range. */
-bool format_single_valued(char *&first, double v)
+/* The exact fixed-point road, for finite non-integral values whose %.17g
+ * text has no exponent (10^-4 <= |v| < 10^16) and that are m * 2^-s with
+ * s <= MAX_FRACTION_BITS.  Then the exact value's digits come from one
+ * 128-bit product: |v| = I + F / 2^s, and F * 10^d / 2^s gives the next d
+ * digits, the remainder deciding the rounding (half to even, as the C
+ * library rounds the exact value).  False for any other value. */
+bool format_exact_fixed(char *&first, double v)
 {
-    const float f = static_cast<float>(v);
-    if (static_cast<double>(f) != v || !std::isfinite(f))
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ffu);
+    if (biased == 0 || biased == 0x7ff)
         return false;
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    const std::uint32_t biased = (bits >> 23) & 0xffu;
-    std::uint64_t m = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
-    int e = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-    if (m == 0)
-        return false;
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int e = biased - 1075;
     const int zeros = std::countr_zero(m);
     m >>= zeros;
     e += zeros;
-    if (e >= 0 || -e > MAX_FIVE_POWER)
+    if (e >= 0 || -e > MAX_FRACTION_BITS)
         return false;
-    const int n = -e;
-    /* |v| = m * 2^-n = (m * 5^n) * 10^-n exactly. */
-    const u128 exact = static_cast<u128>(m) * power_of_five(n);
-    int count = digit_count(exact);
+    const int s = -e;
+    const u128 one = u128{1} << s;
+    const u128 mask = one - 1;
+    const std::uint64_t whole = s < 64 ? m >> s : 0;
+    u128 fraction = u128{m} & mask;
     std::uint64_t kept;
-    if (count <= PRECISION) {
-        kept = static_cast<std::uint64_t>(exact);
+    u128 rest;
+    int exponent;
+    if (whole != 0) {
+        const int count = digit_count(whole);
+        const int more = PRECISION - count;
+        const u128 product = fraction * power_of_ten(more);
+        kept = whole * power_of_ten(more) + static_cast<std::uint64_t>(product >> s);
+        rest = product & mask;
+        exponent = count - 1;
     } else {
-        const std::uint64_t divisor = power_of_ten(count - PRECISION);
-        kept = static_cast<std::uint64_t>(exact / divisor);
-        const auto rest = static_cast<std::uint64_t>(exact % divisor);
-        const std::uint64_t half = divisor / 2;
-        if (rest > half || (rest == half && (kept & 1u)))
-            ++kept;
-        if (kept == power_of_ten(PRECISION)) {
-            kept /= 10;
-            ++count;
+        exponent = -1;
+        while (fraction * 10 < one) {
+            fraction *= 10;
+            if (--exponent < -4)
+                return false;
         }
+        const u128 product = fraction * power_of_ten(PRECISION);
+        kept = static_cast<std::uint64_t>(product >> s);
+        rest = product & mask;
     }
-    const int exponent = count - 1 - n;
-    if (exponent < -4 || exponent >= PRECISION)
+    const u128 half = one >> 1;
+    if (rest > half || (rest == half && (kept & 1u)))
+        ++kept;
+    if (kept == power_of_ten(PRECISION)) {
+        kept /= 10;
+        ++exponent;
+    }
+    if (exponent >= PRECISION)
         return false;
     char digits[24];
     int length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, kept).ptr - digits);
@@ -148,7 +155,7 @@ char *format_g17(char *first, double v)
             return format_integer(first, whole);
         }
     }
-    if (format_single_valued(first, v))
+    if (format_exact_fixed(first, v))
         return first;
     return std::to_chars(first, first + G17_MAX_CHARS, v, std::chars_format::general, PRECISION)
         .ptr;
