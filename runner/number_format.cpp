@@ -16,6 +16,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -27,22 +28,58 @@ constexpr int PRECISION = 17;
  * 2^70 * 2^56.5 < 2^128. */
 constexpr int MAX_FRACTION_BITS = 70;
 
+/* 10^k for k = 0 .. 19. */
+constexpr std::uint64_t POWERS_OF_TEN[20] = {1u,
+                                             10u,
+                                             100u,
+                                             1000u,
+                                             10000u,
+                                             100000u,
+                                             1000000u,
+                                             10000000u,
+                                             100000000u,
+                                             1000000000u,
+                                             10000000000u,
+                                             100000000000u,
+                                             1000000000000u,
+                                             10000000000000u,
+                                             100000000000000u,
+                                             1000000000000000u,
+                                             10000000000000000u,
+                                             100000000000000000u,
+                                             1000000000000000000u,
+                                             10000000000000000000u};
+
 constexpr std::uint64_t power_of_ten(int k)
 {
-    std::uint64_t p = 1;
-    while (k-- > 0)
-        p *= 10;
-    return p;
+    return POWERS_OF_TEN[k];
 }
 
-/* Number of decimal digits of n >= 1 (n < 10^19). */
+/* Number of decimal digits of n >= 1. */
 int digit_count(std::uint64_t n)
 {
-    int d = 1;
-    std::uint64_t p = 10;
-    while (d < 19 && n >= p)
-        ++d, p *= 10;
-    return d;
+    /* From the bit length: 1233 / 4096 is just above log10(2). */
+    const int bits = 64 - std::countl_zero(n);
+    const int guess = (bits * 1233) >> 12;
+    return guess + (n >= POWERS_OF_TEN[guess] ? 1 : 0);
+}
+
+/* The count decimal digits of n (n < 10^count, leading zeros written)
+ * at p. */
+void write_digits(char *p, std::uint64_t n, int count)
+{
+    static constexpr char PAIRS[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    char *q = p + count;
+    while (q - p >= 2) {
+        q -= 2;
+        std::memcpy(q, PAIRS + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (q > p)
+        *--q = static_cast<char>('0' + n);
 }
 
 /* Writes digits (no leading zeros, trailing zeros removed) of the value
@@ -125,10 +162,11 @@ bool format_exact_fixed(char *&first, double v)
     }
     if (exponent >= PRECISION)
         return false;
-    char digits[24];
-    int length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, kept).ptr - digits);
-    while (length > 1 && digits[length - 1] == '0')
-        --length;
+    char digits[PRECISION];
+    int length = PRECISION;
+    while (kept % 10 == 0)
+        kept /= 10, --length;
+    write_digits(digits, kept, length);
     first = write_fixed(first, v < 0.0, digits, length, exponent);
     return true;
 }
