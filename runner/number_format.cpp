@@ -162,12 +162,32 @@ bool format_exact_fixed(char *&first, double v)
     }
     if (exponent >= PRECISION)
         return false;
-    char digits[PRECISION];
-    int length = PRECISION;
-    while (kept % 10 == 0)
-        kept /= 10, --length;
-    write_digits(digits, kept, length);
-    first = write_fixed(first, v < 0.0, digits, length, exponent);
+    if (exponent < 0) {
+        char digits[PRECISION];
+        int length = PRECISION;
+        while (kept % 10 == 0)
+            kept /= 10, --length;
+        write_digits(digits, kept, length);
+        first = write_fixed(first, v < 0.0, digits, length, exponent);
+        return true;
+    }
+    /* Integer part, point and fraction straight into place, then the
+     * fraction's trailing zeros (and a bare point) taken back. */
+    char *p = first;
+    if (v < 0.0)
+        *p++ = '-';
+    const int fraction_digits = PRECISION - 1 - exponent;
+    const std::uint64_t scale = power_of_ten(fraction_digits);
+    write_digits(p, kept / scale, exponent + 1);
+    p += exponent + 1;
+    *p = '.';
+    write_digits(p + 1, kept % scale, fraction_digits);
+    p += 1 + fraction_digits;
+    while (*(p - 1) == '0')
+        --p;
+    if (*(p - 1) == '.')
+        --p;
+    first = p;
     return true;
 }
 
