@@ -15,8 +15,9 @@ constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
 constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
 
 struct Options {
-    std::string telemetry;     /* recorded telemetry; "-": standard input, live; empty: the simulation */
-    bool follow = false;       /* read --telemetry live, waiting for more at its end */
+    std::string
+        telemetry;       /* recorded telemetry; "-": standard input, live; empty: the simulation */
+    bool follow = false; /* read --telemetry live, waiting for more at its end */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;

@@ -121,8 +121,8 @@ bool LiveTelemetryFeed::wait_for_bytes()
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            report_.note(reader_->parser().file_name() + ": cannot wait for input: " +
-                         std::strerror(errno));
+            report_.note(reader_->parser().file_name() +
+                         ": cannot wait for input: " + std::strerror(errno));
             reader_->end_input();
             return true;
         }
@@ -137,8 +137,7 @@ bool LiveTelemetryFeed::wait_for_bytes()
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got < 0) {
-            report_.note(reader_->parser().file_name() + ": cannot read: " +
-                         std::strerror(errno));
+            report_.note(reader_->parser().file_name() + ": cannot read: " + std::strerror(errno));
         } else if (settings_.follow) {
             pollfd wake = {wake_[0], POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(settings_.follow_interval.count())) > 0)
@@ -200,8 +199,7 @@ std::int64_t LiveTelemetryFeed::skipped_lines() const
 bool LiveTelemetryFeed::wait_for_lines(std::int64_t lines, std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, limit,
-                             [&] { return lines_taken_ >= lines || input_ended_; });
+    return changed_.wait_for(lock, limit, [&] { return lines_taken_ >= lines || input_ended_; });
 }
 
 std::string live_input_name(const std::string &path)

@@ -171,8 +171,8 @@ bool TelemetryCsvParser::take_row(std::int64_t number, TelemetryRow &row, std::s
         return false;
     }
     if (!std::isfinite(time)) {
-        error = place.at(0, "time") + "the time must be a finite number, not " +
-                csv_excerpt(time_cell);
+        error =
+            place.at(0, "time") + "the time must be a finite number, not " + csv_excerpt(time_cell);
         return false;
     }
     if (have_row_ && !(time > last_time_)) {

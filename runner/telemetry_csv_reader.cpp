@@ -168,7 +168,8 @@ bool parse_telemetry_csv(std::string_view text, const std::string &file_name, Te
 
 int open_telemetry_input(const std::string &path, bool regular, std::string &error)
 {
-    struct stat info {};
+    struct stat info {
+    };
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
             error = path + " is a directory, not a telemetry file";
@@ -177,8 +178,8 @@ int open_telemetry_input(const std::string &path, bool regular, std::string &err
         if (regular && !S_ISREG(info.st_mode)) {
             error = path + " is " + file_kind(info.st_mode) +
                     ", not a regular file: a recording is read twice (checked, then "
-                    "replayed); read a stream live with --telemetry - < " + path +
-                    " or --follow";
+                    "replayed); read a stream live with --telemetry - < " +
+                    path + " or --follow";
             return -1;
         }
     }

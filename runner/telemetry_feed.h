@@ -1,7 +1,7 @@
 /*
  * telemetry_feed.h - where the telemetry of a run comes from: recorded rows,
- * the simulation, a live stream (live_telemetry_feed.h).  A feed is asked, frame by frame with growing host
- * time, for the sample current at that time.
+ * the simulation, a live stream (live_telemetry_feed.h).  A feed is asked, frame by frame with
+ * growing host time, for the sample current at that time.
  */
 #ifndef TAVRI_RUN_TELEMETRY_FEED_H
 #define TAVRI_RUN_TELEMETRY_FEED_H

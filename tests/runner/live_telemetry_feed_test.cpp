@@ -53,8 +53,7 @@ struct Pipe {
     ~Pipe() { close_writer(); }
     void write(const std::string &text) const
     {
-        ASSERT_EQ(::write(write_end, text.data(), text.size()),
-                  static_cast<ssize_t>(text.size()));
+        ASSERT_EQ(::write(write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     void close_writer()
     {

@@ -112,7 +112,9 @@ const MalformedCase MALFORMED[] = {
      "line 2: the line is longer than 65536 bytes"},
     {"out of range", "time,CDT_PS_PDInertPosX\n0,1e309\n",
      "line 2, column 2 (CDT_PS_PDInertPosX): \"1e309\" is out of the range of a double"},
-    {"byte-order mark not at the start", "\ntime,CDT_PS_PDInertPosX\n\xEF\xBB\xBF" "0,1\n",
+    {"byte-order mark not at the start",
+     "\ntime,CDT_PS_PDInertPosX\n\xEF\xBB\xBF"
+     "0,1\n",
      "line 3, column 1 (time): \"\\xef\\xbb\\xbf0\" is not a number"},
 };
 
@@ -193,8 +195,7 @@ TEST(RunnerTelemetryCsv, LineNumbersBeyondThirtyTwoBits)
     std::string error;
     ASSERT_EQ(parser.take("time,CDT_PS_PDInertPosX", 1, row, error),
               TelemetryCsvParser::Line::header);
-    EXPECT_EQ(parser.take("0,x", 4'294'967'301LL, row, error),
-              TelemetryCsvParser::Line::malformed);
+    EXPECT_EQ(parser.take("0,x", 4'294'967'301LL, row, error), TelemetryCsvParser::Line::malformed);
     EXPECT_EQ(error, "big.csv: line 4294967301, column 2 (CDT_PS_PDInertPosX): \"x\" is not a "
                      "number");
 }
@@ -307,9 +308,10 @@ TEST(RunnerReplayFeed, InputsThatCannotBeReplayedAreRefusedWithTheReason)
          "(checked, then replayed); read a stream live with --telemetry - < /dev/zero or "
          "--follow"},
         {"FIFO", "", fifo,
-         fifo + " is a pipe (FIFO), not a regular file: a recording is read twice (checked, "
-                "then replayed); read a stream live with --telemetry - < " + fifo +
-             " or --follow"},
+         fifo +
+             " is a pipe (FIFO), not a regular file: a recording is read twice (checked, "
+             "then replayed); read a stream live with --telemetry - < " +
+             fifo + " or --follow"},
         {"empty file", "\n", "",
          "@: line 1: the file is empty; it must begin with the header time,NAME,NAME,..."},
         {"malformed far into the file", deep, "",
