@@ -117,6 +117,8 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     ASSERT_TRUE(feed.wait_for_lines(6, PATIENCE));
     EXPECT_FALSE(feed.ended()) << "a row read is still to become current";
     ASSERT_NE(feed.advance(9.0), nullptr);
+    /* No seventh line will come: waiting for one waits for the end. */
+    ASSERT_TRUE(feed.wait_for_lines(7, PATIENCE));
     EXPECT_TRUE(feed.ended());
 }
 
