@@ -33,6 +33,9 @@ Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name o
 
 Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
+Live telemetry (--telemetry - or --follow) is paced to the wall clock: a row becomes
+current once it has been read and its time has come; a malformed row is reported and
+skipped. Standard input ends the run at its end; --follow waits for more until Ctrl-C.
 
 Plug-in options that begin with '-' are given as --plugin-option=-debug_state.
 
@@ -67,6 +70,10 @@ bool check_options(const CLI::App &app, Options &o, const std::string &faults_te
             return false;
         }
         o.epoch_given = true;
+    }
+    if (o.follow && o.telemetry.empty()) {
+        message = "--follow needs --telemetry FILE (the file to keep reading)";
+        return false;
     }
     if (!o.telemetry.empty()) {
         for (const char *sim_only : {"--sample-rate", "--faults", "--seed"})
@@ -127,7 +134,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     std::string faults_text;
 
     auto *telemetry = app.add_option("--telemetry", o.telemetry,
-                                     "Replay recorded telemetry (CSV) instead of the simulation")
+                                     "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
+                                     "from standard input")
                           ->type_name("FILE");
     auto *tle = app.add_option("--tle", o.tle,
                                "Telemetry of the orbit of a two- or three-line element set "
@@ -138,6 +146,9 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "--tle: the set of this name or catalog number (default: the first)")
         ->type_name("NAME|NUMBER")
         ->needs(tle);
+    app.add_flag("--follow", o.follow,
+                 "Read --telemetry FILE live while it is written, waiting for more at its end "
+                 "(Ctrl-C stops)");
     app.add_option("--epoch", o.epoch_text,
                    "UTC of host time 0, e.g. 2019-12-09T18:00:00Z or 2019-12-09T18:00:00.250Z "
                    "(default: now)")

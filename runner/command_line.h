@@ -17,9 +17,10 @@ constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source
 constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
 
 struct Options {
-    std::string telemetry;     /* recorded telemetry; empty: the simulation */
-    std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
-    std::string satellite;     /* the set's name or catalog number; empty: the first */
+    std::string telemetry; /* recorded telemetry; "-": standard input, live; empty: none */
+    bool follow = false;   /* read --telemetry live, waiting for more at its end */
+    std::string tle;       /* element sets whose orbit SGP4 gives; empty: none */
+    std::string satellite; /* the set's name or catalog number; empty: the first */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;

@@ -3,6 +3,7 @@
  * on recorded telemetry.
  */
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,10 +11,10 @@
 
 #include "command_line.h"
 #include "iss_simulation.h"
+#include "live_telemetry_feed.h"
 #include "plugin_run.h"
 #include "realtime_pacer.h"
 #include "run_summary.h"
-#include "telemetry_csv.h"
 #include "telemetry_feed.h"
 #include "tle_feed.h"
 #include "utc_epoch.h"
@@ -68,6 +69,20 @@ bool frame_count(const Options &o, double default_duration, std::int64_t &frames
     return true;
 }
 
+/* A replay run until its last row's time needs a last row at or after
+ * host time 0. */
+bool replay_has_frames(const Options &o, const ReplayFeed &replay, std::string &error)
+{
+    if (o.frames > 0 || o.duration >= 0.0 || replay.rows() == 0 || replay.last_time() >= 0.0)
+        return true;
+    char last[32];
+    std::snprintf(last, sizeof last, "%g", replay.last_time());
+    error = o.telemetry + ": every row is before host time 0 (the last at " + last +
+            " s), so the replay would run no frame; --frames or --duration runs frames on its "
+            "last row";
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,17 +101,29 @@ int main(int argc, char **argv)
     if (!o.epoch_given)
         o.epoch_ms = virtual_clock::system_utc_ms();
 
-    TelemetryTable table;
     TleSource tle;
     std::unique_ptr<TelemetryFeed> feed;
     std::string source;
     double default_duration = 0.0;
-    if (!o.telemetry.empty()) {
-        if (!load_telemetry_csv(o.telemetry, table, message))
+    const bool live = o.telemetry == "-" || o.follow;
+    if (live) {
+        auto stream = std::make_unique<LiveTelemetryFeed>();
+        LiveTelemetryFeed::Settings settings;
+        settings.follow = o.follow;
+        if (!start_live_telemetry(*stream, o.telemetry, settings, message))
             return usage_error(message);
-        default_duration = table.rows.empty() ? 0.0 : table.rows.back().time;
-        source = "replay of " + o.telemetry + " (" + std::to_string(table.rows.size()) + " rows)";
-        feed = std::make_unique<ReplayFeed>(table);
+        source = "live telemetry from " + live_input_name(o.telemetry);
+        o.realtime = true;
+        feed = std::move(stream);
+    } else if (!o.telemetry.empty()) {
+        auto replay = std::make_unique<ReplayFeed>();
+        if (!replay->open(o.telemetry, message))
+            return usage_error(message);
+        if (!replay_has_frames(o, *replay, message))
+            return usage_error(message);
+        default_duration = replay->last_time();
+        source = "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
+        feed = std::move(replay);
     } else if (!o.tle.empty()) {
         if (!open_tle_source(o, tle, message))
             return usage_error(message);
@@ -115,7 +142,9 @@ int main(int argc, char **argv)
     RunPlan plan;
     plan.options = &o;
     plan.plugin_path = o.plugin.empty() ? default_plugin_path() : o.plugin;
-    if (!frame_count(o, default_duration, plan.frames, message))
+    if (live && o.frames < 0 && o.duration < 0.0)
+        plan.frames = INT64_MAX;
+    else if (!frame_count(o, default_duration, plan.frames, message))
         return usage_error(message);
     if (!o.out_dir.empty() && !make_out_dir(o.out_dir, message))
         return usage_error(message);

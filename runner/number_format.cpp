@@ -3,10 +3,11 @@
  *
  * Three roads to the same text:
  * - integral values below 1e17 in magnitude print as plain integers;
- * - values that are exactly a single-precision number (the plug-in's
- *   latitude, longitude and altitude) have a short exact decimal expansion
- *   m * 5^n * 10^-n, which is rounded to 17 digits (half to even, as the
- *   C library rounds the exact value) in integer arithmetic;
+ * - values printed without exponent whose binary fraction has at most 70
+ *   bits (every such double from 2^-17 up: the plug-in's latitude,
+ *   longitude and altitude, the frame times, positions, angles) are
+ *   expanded exactly in 128-bit integer arithmetic and rounded to 17
+ *   digits;
  * - everything else goes through std::to_chars(..., general, 17), which the
  *   C++ standard defines to give what printf("%.17g") gives in the C locale.
  */
@@ -15,6 +16,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -22,34 +24,62 @@ namespace
 using u128 = unsigned __int128;
 
 constexpr int PRECISION = 17;
-/* Largest power of 5 of the single-precision road: keeps m * 5^n below
- * 2^24 * 5^30 < 10^29, so that rounding divides by at most 10^12. */
-constexpr int MAX_FIVE_POWER = 30;
+/* Most fraction bits of the exact road: keeps F * 10^17 below
+ * 2^70 * 2^56.5 < 2^128. */
+constexpr int MAX_FRACTION_BITS = 70;
+
+/* 10^k for k = 0 .. 19. */
+constexpr std::uint64_t POWERS_OF_TEN[20] = {1u,
+                                             10u,
+                                             100u,
+                                             1000u,
+                                             10000u,
+                                             100000u,
+                                             1000000u,
+                                             10000000u,
+                                             100000000u,
+                                             1000000000u,
+                                             10000000000u,
+                                             100000000000u,
+                                             1000000000000u,
+                                             10000000000000u,
+                                             100000000000000u,
+                                             1000000000000000u,
+                                             10000000000000000u,
+                                             100000000000000000u,
+                                             1000000000000000000u,
+                                             10000000000000000000u};
 
 constexpr std::uint64_t power_of_ten(int k)
 {
-    std::uint64_t p = 1;
-    while (k-- > 0)
-        p *= 10;
-    return p;
-}
-
-constexpr u128 power_of_five(int k)
-{
-    u128 p = 1;
-    while (k-- > 0)
-        p *= 5;
-    return p;
+    return POWERS_OF_TEN[k];
 }
 
 /* Number of decimal digits of n >= 1. */
-int digit_count(u128 n)
+int digit_count(std::uint64_t n)
 {
-    int d = 1;
-    u128 p = 10;
-    while (d < 39 && n >= p)
-        ++d, p *= 10;
-    return d;
+    /* From the bit length: 1233 / 4096 is just above log10(2). */
+    const int bits = 64 - std::countl_zero(n);
+    const int guess = (bits * 1233) >> 12;
+    return guess + (n >= POWERS_OF_TEN[guess] ? 1 : 0);
+}
+
+/* The count decimal digits of n (n < 10^count, leading zeros written)
+ * at p. */
+void write_digits(char *p, std::uint64_t n, int count)
+{
+    static constexpr char PAIRS[] = "00010203040506070809101112131415161718192021222324"
+                                    "25262728293031323334353637383940414243444546474849"
+                                    "50515253545556575859606162636465666768697071727374"
+                                    "75767778798081828384858687888990919293949596979899";
+    char *q = p + count;
+    while (q - p >= 2) {
+        q -= 2;
+        std::memcpy(q, PAIRS + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (q > p)
+        *--q = static_cast<char>('0' + n);
 }
 
 /* Writes digits (no leading zeros, trailing zeros removed) of the value
@@ -78,51 +108,86 @@ char *write_fixed(char *p, bool negative, const char *digits, int count, int exp
     return p;
 }
 
-/* The single-precision road; false when v is not exactly a float or lies
- * outside its range. */
-bool format_single_valued(char *&first, double v)
+/* The exact fixed-point road, for finite non-integral values whose %.17g
+ * text has no exponent (10^-4 <= |v| < 10^16) and that are m * 2^-s with
+ * s <= MAX_FRACTION_BITS.  Then the exact value's digits come from one
+ * 128-bit product: |v| = I + F / 2^s, and F * 10^d / 2^s gives the next d
+ * digits, the remainder deciding the rounding (half to even, as the C
+ * library rounds the exact value).  False for any other value. */
+bool format_exact_fixed(char *&first, double v)
 {
-    const float f = static_cast<float>(v);
-    if (static_cast<double>(f) != v || !std::isfinite(f))
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ffu);
+    if (biased == 0 || biased == 0x7ff)
         return false;
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    const std::uint32_t biased = (bits >> 23) & 0xffu;
-    std::uint64_t m = biased == 0 ? (bits & 0x7fffffu) : ((bits & 0x7fffffu) | 0x800000u);
-    int e = biased == 0 ? -149 : static_cast<int>(biased) - 150;
-    if (m == 0)
-        return false;
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int e = biased - 1075;
     const int zeros = std::countr_zero(m);
     m >>= zeros;
     e += zeros;
-    if (e >= 0 || -e > MAX_FIVE_POWER)
+    if (e >= 0 || -e > MAX_FRACTION_BITS)
         return false;
-    const int n = -e;
-    /* |v| = m * 2^-n = (m * 5^n) * 10^-n exactly. */
-    const u128 exact = static_cast<u128>(m) * power_of_five(n);
-    int count = digit_count(exact);
+    const int s = -e;
+    const u128 one = u128{1} << s;
+    const u128 mask = one - 1;
+    const std::uint64_t whole = s < 64 ? m >> s : 0;
+    u128 fraction = u128{m} & mask;
     std::uint64_t kept;
-    if (count <= PRECISION) {
-        kept = static_cast<std::uint64_t>(exact);
+    u128 rest;
+    int exponent;
+    if (whole != 0) {
+        const int count = digit_count(whole);
+        const int more = PRECISION - count;
+        const u128 product = fraction * power_of_ten(more);
+        kept = whole * power_of_ten(more) + static_cast<std::uint64_t>(product >> s);
+        rest = product & mask;
+        exponent = count - 1;
     } else {
-        const std::uint64_t divisor = power_of_ten(count - PRECISION);
-        kept = static_cast<std::uint64_t>(exact / divisor);
-        const auto rest = static_cast<std::uint64_t>(exact % divisor);
-        const std::uint64_t half = divisor / 2;
-        if (rest > half || (rest == half && (kept & 1u)))
-            ++kept;
-        if (kept == power_of_ten(PRECISION)) {
-            kept /= 10;
-            ++count;
+        exponent = -1;
+        while (fraction * 10 < one) {
+            fraction *= 10;
+            if (--exponent < -4)
+                return false;
         }
+        const u128 product = fraction * power_of_ten(PRECISION);
+        kept = static_cast<std::uint64_t>(product >> s);
+        rest = product & mask;
     }
-    const int exponent = count - 1 - n;
-    if (exponent < -4 || exponent >= PRECISION)
+    const u128 half = one >> 1;
+    if (rest > half || (rest == half && (kept & 1u)))
+        ++kept;
+    if (kept == power_of_ten(PRECISION)) {
+        kept /= 10;
+        ++exponent;
+    }
+    if (exponent >= PRECISION)
         return false;
-    char digits[24];
-    int length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, kept).ptr - digits);
-    while (length > 1 && digits[length - 1] == '0')
-        --length;
-    first = write_fixed(first, v < 0.0, digits, length, exponent);
+    if (exponent < 0) {
+        char digits[PRECISION];
+        int length = PRECISION;
+        while (kept % 10 == 0)
+            kept /= 10, --length;
+        write_digits(digits, kept, length);
+        first = write_fixed(first, v < 0.0, digits, length, exponent);
+        return true;
+    }
+    /* Integer part, point and fraction straight into place, then the
+     * fraction's trailing zeros (and a bare point) taken back. */
+    char *p = first;
+    if (v < 0.0)
+        *p++ = '-';
+    const int fraction_digits = PRECISION - 1 - exponent;
+    const std::uint64_t scale = power_of_ten(fraction_digits);
+    write_digits(p, kept / scale, exponent + 1);
+    p += exponent + 1;
+    *p = '.';
+    write_digits(p + 1, kept % scale, fraction_digits);
+    p += 1 + fraction_digits;
+    while (*(p - 1) == '0')
+        --p;
+    if (*(p - 1) == '.')
+        --p;
+    first = p;
     return true;
 }
 
@@ -148,7 +213,7 @@ char *format_g17(char *first, double v)
             return format_integer(first, whole);
         }
     }
-    if (format_single_valued(first, v))
+    if (format_exact_fixed(first, v))
         return first;
     return std::to_chars(first, first + G17_MAX_CHARS, v, std::chars_format::general, PRECISION)
         .ptr;

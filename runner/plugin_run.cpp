@@ -111,9 +111,12 @@ class Progress
             return;
         last_ = now;
         shown_ = true;
-        std::fprintf(terminal_, "\rtavri-run: frame %lld of %lld (%.0f%%)  ",
-                     static_cast<long long>(k), static_cast<long long>(frames_),
-                     100.0 * static_cast<double>(k) / frames_);
+        if (frames_ == INT64_MAX)
+            std::fprintf(terminal_, "\rtavri-run: frame %lld  ", static_cast<long long>(k));
+        else
+            std::fprintf(terminal_, "\rtavri-run: frame %lld of %lld (%.0f%%)  ",
+                         static_cast<long long>(k), static_cast<long long>(frames_),
+                         100.0 * static_cast<double>(k) / frames_);
         std::fflush(terminal_);
     }
     void finish()
@@ -341,6 +344,7 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     stats.truth_known = plan.feed->truth() != nullptr;
     if (const AccuracyReport *report = outputs.accuracy())
         stats.accuracy_measured = true, stats.accuracy = report->statistics();
+    stats.skipped_lines = plan.feed->skipped_lines();
     tavri_host::set_log_sink({});
     virtual_clock::stop();
     return status;

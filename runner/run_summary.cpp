@@ -4,6 +4,7 @@
 #include "run_summary.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
 #include "utc_epoch.h"
@@ -64,14 +65,22 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         format_utc_epoch(o.epoch_ms).c_str(), o.rate);
     const double host_seconds =
         s.frames_run > 0 ? static_cast<double>(s.frames_run - 1) / o.rate : 0.0;
-    add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s\n",
-        static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
-        host_seconds, s.interrupted ? ", stopped by an interrupt" : "");
+    if (s.frames_planned == INT64_MAX)
+        add(text, "  frames     %lld, until the input ended (host time 0 to %.3f s)%s\n",
+            static_cast<long long>(s.frames_run), host_seconds,
+            s.interrupted ? ", stopped by an interrupt" : "");
+    else
+        add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s\n",
+            static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
+            host_seconds, s.interrupted ? ", stopped by an interrupt" : "");
     add(text,
         "  samples    %lld became current; frames: %lld fresh, %lld stale (propagated), "
         "%lld rejected\n",
         static_cast<long long>(s.samples), static_cast<long long>(s.fresh),
         static_cast<long long>(s.stale), static_cast<long long>(s.rejected));
+    if (s.skipped_lines > 0)
+        add(text, "  input      %lld malformed lines skipped\n",
+            static_cast<long long>(s.skipped_lines));
     add(text, "  host log   %lld warnings, %lld status lines\n", static_cast<long long>(s.warnings),
         static_cast<long long>(s.statuses));
     if (s.have_ground) {

@@ -1,23 +1,26 @@
 /*
- * telemetry_csv.cpp - reading and writing recorded telemetry.
+ * telemetry_csv.cpp - reading telemetry CSV lines, writing recorded
+ * telemetry.
  */
 #include "telemetry_csv.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <limits>
 
 #include "number_format.h"
 
 namespace
 {
 
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+constexpr std::size_t EXCERPT_BYTES = 40;
+
 std::string_view trimmed(std::string_view cell)
 {
     while (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t'))
         cell.remove_prefix(1);
-    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t' || cell.back() == '\r'))
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t'))
         cell.remove_suffix(1);
     return cell;
 }
@@ -36,48 +39,31 @@ void split_cells(std::string_view line, std::vector<std::string_view> &cells)
     }
 }
 
-/* A whole cell as a double ("nan", "inf", "-inf" and a leading '+' too). */
-bool parse_double(std::string_view cell, double &value)
+/* A whole cell as a double ("nan", "inf", "-inf" and a leading '+' too).
+ * out_of_range: the text is a number beyond the range of a double. */
+bool parse_double(std::string_view cell, double &value, bool &out_of_range)
 {
+    out_of_range = false;
     if (!cell.empty() && cell.front() == '+')
         cell.remove_prefix(1);
     if (cell.empty() || cell.front() == '+' || cell.front() == ' ')
         return false;
     const auto result = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-    return result.ec == std::errc() && result.ptr == cell.data() + cell.size();
+    if (result.ptr != cell.data() + cell.size())
+        return false;
+    out_of_range = result.ec == std::errc::result_out_of_range;
+    return result.ec == std::errc();
 }
 
-/* Walks a text line by line, counting lines from 1. */
-class LineReader
+std::string number_problem(std::string_view cell, bool out_of_range)
 {
-  public:
-    explicit LineReader(std::string_view text) : text_(text) {}
-    bool next(std::string_view &line)
-    {
-        if (at_ >= text_.size())
-            return false;
-        const std::size_t end = text_.find('\n', at_);
-        line = text_.substr(at_, end == std::string_view::npos ? end : end - at_);
-        at_ = end == std::string_view::npos ? text_.size() : end + 1;
-        ++number_;
-        return true;
-    }
-    int number() const { return number_; }
-
-  private:
-    std::string_view text_;
-    std::size_t at_ = 0;
-    int number_ = 0;
-};
-
-std::string quoted(std::string_view s)
-{
-    return "\"" + std::string(s) + "\"";
+    return csv_excerpt(cell) +
+           (out_of_range ? " is out of the range of a double" : " is not a number");
 }
 
 struct Place {
     const std::string &file;
-    int line;
+    std::int64_t line;
     std::string at(std::size_t column, const char *name = nullptr) const
     {
         std::string s =
@@ -88,81 +74,6 @@ struct Place {
     }
 };
 
-bool parse_header(const std::vector<std::string_view> &cells, const Place &place,
-                  TelemetryTable &table, std::string &error)
-{
-    if (cells[0] != "time") {
-        error = place.at(0) + "the first column must be \"time\", not " + quoted(cells[0]);
-        return false;
-    }
-    std::uint32_t seen = 0;
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        const int channel = channel_of_name(std::string(cells[i]));
-        if (channel < 0) {
-            error = place.at(i) + "unknown telemetry name " + quoted(cells[i]);
-            return false;
-        }
-        if (seen & (1u << channel)) {
-            error = place.at(i) + "telemetry name " + quoted(cells[i]) + " appears twice";
-            return false;
-        }
-        seen |= 1u << channel;
-        table.columns.push_back(channel);
-    }
-    return true;
-}
-
-bool parse_time(std::string_view cell, const Place &place, const TelemetryTable &table,
-                double &time, std::string &error)
-{
-    if (cell.empty()) {
-        error = place.at(0, "time") + "the time is empty";
-        return false;
-    }
-    if (!parse_double(cell, time)) {
-        error = place.at(0, "time") + quoted(cell) + " is not a number";
-        return false;
-    }
-    if (!std::isfinite(time)) {
-        error = place.at(0, "time") + "the time must be a finite number, not " + quoted(cell);
-        return false;
-    }
-    if (!table.rows.empty() && !(time > table.rows.back().time)) {
-        char previous[G17_MAX_CHARS + 1] = {};
-        format_g17(previous, table.rows.back().time);
-        error = place.at(0, "time") + "time " + std::string(cell) +
-                " does not increase (the row before has " + previous + ")";
-        return false;
-    }
-    return true;
-}
-
-bool parse_row(const std::vector<std::string_view> &cells, const Place &place,
-               TelemetryTable &table, std::string &error)
-{
-    const std::size_t expected = table.columns.size() + 1;
-    if (cells.size() != expected) {
-        error = place.at(std::min(cells.size(), expected)) + "the row has " +
-                std::to_string(cells.size()) + " cells, the header " + std::to_string(expected);
-        return false;
-    }
-    TelemetryRow row;
-    if (!parse_time(cells[0], place, table, row.time, error))
-        return false;
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        if (cells[i].empty())
-            continue;
-        const int channel = table.columns[i - 1];
-        if (!parse_double(cells[i], row.value[channel])) {
-            error = place.at(i, channel_name(channel)) + quoted(cells[i]) + " is not a number";
-            return false;
-        }
-        row.readable |= 1u << channel;
-    }
-    table.rows.push_back(row);
-    return true;
-}
-
 bool is_blank(std::string_view line)
 {
     return trimmed(line).empty();
@@ -170,47 +81,136 @@ bool is_blank(std::string_view line)
 
 } // namespace
 
-bool parse_telemetry_csv(std::string_view text, const std::string &file_name, TelemetryTable &table,
-                         std::string &error)
+std::string csv_excerpt(std::string_view cell)
 {
-    table = TelemetryTable{};
-    LineReader lines(text);
-    std::string_view line;
-    std::vector<std::string_view> cells;
-    bool have_header = false;
-    while (lines.next(line)) {
-        if (is_blank(line))
-            continue;
-        split_cells(line, cells);
-        const Place place{file_name, lines.number()};
-        const bool ok = have_header ? parse_row(cells, place, table, error)
-                                    : parse_header(cells, place, table, error);
-        if (!ok)
-            return false;
-        have_header = true;
+    static const char HEX[] = "0123456789abcdef";
+    std::string s = "\"";
+    const std::string_view shown = cell.substr(0, EXCERPT_BYTES);
+    for (const char ch : shown) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\')
+            s += '\\', s += ch;
+        else if (c == '\r')
+            s += "\\r";
+        else if (c == '\t')
+            s += "\\t";
+        else if (c < 0x20 || c >= 0x7f)
+            s += "\\x", s += HEX[c >> 4], s += HEX[c & 15];
+        else
+            s += ch;
     }
-    if (!have_header) {
-        error = file_name + ": line 1: the file is empty; it must begin with the header "
-                            "time,NAME,NAME,...";
+    s += '"';
+    if (shown.size() < cell.size())
+        s += "... (" + std::to_string(cell.size()) + " bytes)";
+    return s;
+}
+
+TelemetryCsvParser::Line TelemetryCsvParser::take(std::string_view line, std::int64_t number,
+                                                  TelemetryRow &row, std::string &error)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (number == 1 && line.starts_with(BYTE_ORDER_MARK))
+        line.remove_prefix(BYTE_ORDER_MARK.size());
+    if (is_blank(line))
+        return Line::blank;
+    split_cells(line, cells_);
+    if (!have_header_) {
+        if (!take_header(number, error))
+            return Line::malformed;
+        have_header_ = true;
+        return Line::header;
+    }
+    return take_row(number, row, error) ? Line::row : Line::malformed;
+}
+
+bool TelemetryCsvParser::take_header(std::int64_t number, std::string &error)
+{
+    const Place place{file_name_, number};
+    if (cells_[0] != "time") {
+        error = place.at(0) + "the first column must be \"time\", not " + csv_excerpt(cells_[0]);
         return false;
     }
+    std::uint32_t seen = 0;
+    std::vector<int> columns;
+    for (std::size_t i = 1; i < cells_.size(); ++i) {
+        const int channel = channel_of_name(std::string(cells_[i]));
+        if (channel < 0) {
+            error = place.at(i) + "unknown telemetry name " + csv_excerpt(cells_[i]);
+            return false;
+        }
+        if (seen & (1u << channel)) {
+            error = place.at(i) + "telemetry name " + csv_excerpt(cells_[i]) + " appears twice";
+            return false;
+        }
+        seen |= 1u << channel;
+        columns.push_back(channel);
+    }
+    columns_ = std::move(columns);
     return true;
 }
 
-bool load_telemetry_csv(const std::string &path, TelemetryTable &table, std::string &error)
+bool TelemetryCsvParser::take_row(std::int64_t number, TelemetryRow &row, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the telemetry file";
+    const Place place{file_name_, number};
+    const std::size_t expected = columns_.size() + 1;
+    if (cells_.size() != expected) {
+        error = place.at(std::min(cells_.size(), expected)) + "the row has " +
+                std::to_string(cells_.size()) + " cells, the header " + std::to_string(expected);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot read the telemetry file";
+    const std::string_view time_cell = cells_[0];
+    bool out_of_range = false;
+    double time = 0.0;
+    if (time_cell.empty()) {
+        error = place.at(0, "time") + "the time is empty";
         return false;
     }
-    return parse_telemetry_csv(text.str(), path, table, error);
+    if (!parse_double(time_cell, time, out_of_range)) {
+        error = place.at(0, "time") + number_problem(time_cell, out_of_range);
+        return false;
+    }
+    if (!std::isfinite(time)) {
+        error =
+            place.at(0, "time") + "the time must be a finite number, not " + csv_excerpt(time_cell);
+        return false;
+    }
+    if (have_row_ && !(time > last_time_)) {
+        char now[G17_MAX_CHARS + 1] = {}, previous[G17_MAX_CHARS + 1] = {};
+        format_g17(now, time);
+        format_g17(previous, last_time_);
+        error = place.at(0, "time") + "time " + now + " does not increase (the row before has " +
+                previous + ")";
+        return false;
+    }
+    TelemetryRow parsed;
+    parsed.time = time;
+    for (std::size_t i = 1; i < cells_.size(); ++i) {
+        if (cells_[i].empty())
+            continue;
+        const int channel = columns_[i - 1];
+        if (!parse_double(cells_[i], parsed.value[channel], out_of_range)) {
+            error = place.at(i, channel_name(channel)) + number_problem(cells_[i], out_of_range);
+            return false;
+        }
+        parsed.readable |= 1u << channel;
+    }
+    row = parsed;
+    have_row_ = true;
+    last_time_ = time;
+    return true;
+}
+
+std::string TelemetryCsvParser::missing_header_error() const
+{
+    return file_name_ + ": line 1: the file is empty; it must begin with the header "
+                        "time,NAME,NAME,...";
+}
+
+std::string TelemetryCsvParser::overlong_line_error(std::int64_t number) const
+{
+    return file_name_ + ": line " + std::to_string(number) + ": the line is longer than " +
+           std::to_string(TELEMETRY_MAX_LINE) + " bytes";
 }
 
 TelemetryCsvWriter::~TelemetryCsvWriter()

@@ -1,15 +1,18 @@
 /*
- * telemetry_feed.h - where the telemetry of a run comes from: recorded rows
- * or the simulation.  A feed is asked, frame by frame with growing host
- * time, for the sample current at that time.
+ * telemetry_feed.h - where the telemetry of a run comes from: recorded rows,
+ * the simulation, a live stream (live_telemetry_feed.h).  A feed is asked, frame by frame with
+ * growing host time, for the sample current at that time.
  */
 #ifndef TAVRI_RUN_TELEMETRY_FEED_H
 #define TAVRI_RUN_TELEMETRY_FEED_H
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
 
 #include "iss_simulation.h"
-#include "telemetry_csv.h"
+#include "telemetry_csv_reader.h"
 
 /* The station's true J2000 state at a host time, where the source knows
  * it (it made the telemetry itself). */
@@ -38,20 +41,44 @@ class TelemetryFeed
     /* True once no row will ever come again and the run should end (the
      * end of a live stream); a replay or simulation ends by its frame count. */
     virtual bool ended() const { return false; }
+    /* Lines of the input found malformed during the run and skipped. */
+    virtual std::int64_t skipped_lines() const { return 0; }
     /* The truth behind the telemetry, or null when the source does not know it. */
     virtual const TruthSource *truth() const { return nullptr; }
 };
 
-/* Recorded rows: row i is current from its time to the next row's. */
+/* Recorded rows, read from the file as the frames reach them (memory
+ * does not grow with the recording): row i is current from its time to
+ * the next row's. */
 class ReplayFeed : public TelemetryFeed
 {
   public:
-    explicit ReplayFeed(const TelemetryTable &table) : table_(table) {}
+    ReplayFeed() = default;
+    ReplayFeed(const ReplayFeed &) = delete;
+    ReplayFeed &operator=(const ReplayFeed &) = delete;
+    ~ReplayFeed() override;
+    /* Opens the recording at path and checks the whole of it in one read
+     * pass.  False with the reason, or "PATH: line L, column C: what" for
+     * the first malformed line. */
+    bool open(const std::string &path, std::string &error);
+    std::int64_t rows() const { return rows_; }
+    /* Time of the first and of the last row (host seconds; 0 without rows). */
+    double first_time() const { return first_time_; }
+    double last_time() const { return last_time_; }
+
     const TelemetryRow *advance(double t) override;
+    std::int64_t skipped_lines() const override { return report_.count(); }
 
   private:
-    const TelemetryTable &table_;
-    std::size_t next_ = 0;
+    void read_ahead();
+
+    int fd_ = -1;
+    std::unique_ptr<TelemetryCsvReader> reader_;
+    MalformedLineReport report_;
+    TelemetryRow current_, next_;
+    bool have_next_ = false;
+    std::int64_t rows_ = 0;
+    double first_time_ = 0.0, last_time_ = 0.0;
 };
 
 /* The simulation: sample j is current from j / sample_rate on.  It knows

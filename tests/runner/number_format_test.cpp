@@ -108,6 +108,47 @@ TEST(RunnerNumberFormat, RandomDoublesInPhysicalRangesAsPrintf)
             return;
 }
 
+TEST(RunnerNumberFormat, EveryBinaryExponentOfTheExactRoadAndItsEdgesAsPrintf)
+{
+    /* Random mantissas at every exponent from 2^-80 to 2^60, which covers
+     * the exact fixed-point road (fraction bits up to 70, |v| from 1e-4)
+     * and both sides of each of its limits. */
+    std::mt19937_64 random(1017);
+    for (int e = -80; e <= 60; ++e)
+        for (int i = 0; i < 3000; ++i) {
+            const double mantissa = 1.0 + static_cast<double>(random() >> 12) * 0x1p-52;
+            const double v = std::ldexp(mantissa, e) * (i % 2 ? -1.0 : 1.0);
+            if (!same_text(v))
+                return;
+        }
+    /* Powers of ten and their neighbours: where the digit count and the
+     * fixed or exponent form change. */
+    for (int k = -6; k <= 17; ++k) {
+        double v = std::pow(10.0, k);
+        for (int step = 0; step < 20; ++step)
+            v = std::nextafter(v, 0.0);
+        for (int step = 0; step < 40; ++step, v = std::nextafter(v, INFINITY))
+            if (!same_text(v) || !same_text(-v))
+                return;
+    }
+}
+
+TEST(RunnerNumberFormat, ExactTiesRoundHalfToEvenAsPrintf)
+{
+    /* K / 2^18 has exactly 18 decimals; from 0.1 up to 1 the 18th digit is
+     * a 5, a tie at 17 significant digits.  Also ties among larger
+     * values, j + K / 2^s with 17 digits before the last 5. */
+    for (std::uint64_t k = 26215; k < (1u << 18); k += 2)
+        if (!same_text(static_cast<double>(k) / (1u << 18)))
+            return;
+    for (int s = 2; s <= 40; ++s)
+        for (std::uint64_t k = 1; k < 4000; k += 2) {
+            const double v = std::ldexp(static_cast<double>(k), -s) + std::ldexp(1.0, 52 - s);
+            if (!same_text(v))
+                return;
+        }
+}
+
 TEST(RunnerNumberFormat, CachedColumnRepeatsAndFollowsChanges)
 {
     CachedNumber column;

@@ -83,7 +83,7 @@ const ErrorCase ERRORS[] = {
      "satellite has decayed",
      DECAYED_TLE},
     {"missing_telemetry", "--telemetry nothing.csv --frames 3",
-     "nothing.csv: cannot open the telemetry file"},
+     "nothing.csv: cannot open: No such file or directory"},
     {"empty_telemetry", "--telemetry rec.csv --frames 3", "rec.csv: line 1: the file is empty",
      "\n"},
     {"non_numeric_cell", "--telemetry rec.csv --frames 3",

@@ -5,9 +5,16 @@
  */
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <sys/stat.h>
 
-#include "telemetry_csv.h"
+#include <algorithm>
+#include <cstdio>
+
+#include <cmath>
+#include <string_view>
+
+#include "telemetry_csv_reader.h"
+#include "telemetry_feed.h"
 
 namespace
 {
@@ -55,9 +62,11 @@ TEST(RunnerTelemetryCsv, HeaderOnlyHasNoRows)
     EXPECT_TRUE(table.rows.empty());
 }
 
+using namespace std::string_literals;
+
 struct MalformedCase {
     const char *what;
-    const char *text;
+    std::string text;
     const char *message; /* the whole message after "bad.csv: " */
 };
 
@@ -89,11 +98,61 @@ const MalformedCase MALFORMED[] = {
      "line 2, column 1 (time): \"soon\" is not a number"},
     {"time infinite", "time,CDT_PS_PDInertPosX\ninf,1\n",
      "line 2, column 1 (time): the time must be a finite number, not \"inf\""},
+    /* Bytes that are not printable are escaped, a long cell is cut. */
+    {"binary and carriage return", "time,CDT_PS_PDInertPosX\n0,1\x01\r2\n",
+     "line 2, column 2 (CDT_PS_PDInertPosX): \"1\\x01\\r2\" is not a number"},
+    {"NUL byte", "time,CDT_PS_PDInertPosX\n0,1\0002\n"s,
+     "line 2, column 2 (CDT_PS_PDInertPosX): \"1\\x002\" is not a number"},
+    {"quote and backslash", "time,\"a\\b\n",
+     "line 1, column 2: unknown telemetry name \"\\\"a\\\\b\""},
+    {"long header cell", "time," + std::string(5000, 'N') + "\n",
+     "line 1, column 2: unknown telemetry name \"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN\"... "
+     "(5000 bytes)"},
+    {"line too long", "time,CDT_PS_PDInertPosX\n0," + std::string(70000, '1') + "\n",
+     "line 2: the line is longer than 65536 bytes"},
+    {"out of range", "time,CDT_PS_PDInertPosX\n0,1e309\n",
+     "line 2, column 2 (CDT_PS_PDInertPosX): \"1e309\" is out of the range of a double"},
+    {"byte-order mark not at the start",
+     "\ntime,CDT_PS_PDInertPosX\n\xEF\xBB\xBF"
+     "0,1\n",
+     "line 3, column 1 (time): \"\\xef\\xbb\\xbf0\" is not a number"},
 };
 
 class RunnerMalformedTelemetry : public ::testing::TestWithParam<MalformedCase>
 {
 };
+
+/* The text handed to the reader n bytes at a time. */
+bool parse_in_pieces(const std::string &text, std::size_t n, TelemetryTable &table,
+                     std::string &error)
+{
+    table = TelemetryTable{};
+    TelemetryCsvReader reader("bad.csv");
+    std::size_t at = 0;
+    TelemetryRow row;
+    for (;;) {
+        switch (reader.next(row, error)) {
+        case TelemetryCsvReader::Next::row:
+            table.rows.push_back(row);
+            break;
+        case TelemetryCsvReader::Next::malformed:
+            return false;
+        case TelemetryCsvReader::Next::more: {
+            const std::size_t k = std::min({n, text.size() - at, reader.room().size()});
+            std::copy_n(text.data() + at, k, reader.room().data());
+            reader.added(k);
+            at += k;
+            if (k == 0)
+                reader.end_input();
+            break;
+        }
+        case TelemetryCsvReader::Next::end:
+            if (!reader.have_header())
+                error = reader.parser().missing_header_error();
+            return reader.have_header();
+        }
+    }
+}
 
 TEST_P(RunnerMalformedTelemetry, IsRefusedWithFileLineAndColumn)
 {
@@ -101,6 +160,12 @@ TEST_P(RunnerMalformedTelemetry, IsRefusedWithFileLineAndColumn)
     std::string error;
     EXPECT_FALSE(parse_telemetry_csv(GetParam().text, "bad.csv", table, error));
     EXPECT_EQ(error, std::string("bad.csv: ") + GetParam().message);
+    /* The same when the bytes come a few at a time, as from a pipe. */
+    for (std::size_t n : {1u, 3u, 4096u}) {
+        std::string piecewise;
+        EXPECT_FALSE(parse_in_pieces(GetParam().text, n, table, piecewise));
+        EXPECT_EQ(piecewise, error) << n << " bytes at a time";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerMalformedTelemetry, ::testing::ValuesIn(MALFORMED),
@@ -112,12 +177,164 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerMalformedTelemetry, ::testing::ValuesIn(MA
                              return name;
                          });
 
-TEST(RunnerTelemetryCsv, MissingFileIsNamed)
+TEST(RunnerTelemetryCsv, ByteOrderMarkAndCrLfLineEndsAreAccepted)
 {
     TelemetryTable table;
     std::string error;
-    EXPECT_FALSE(load_telemetry_csv("/nonexistent/rec.csv", table, error));
-    EXPECT_EQ(error, "/nonexistent/rec.csv: cannot open the telemetry file");
+    ASSERT_TRUE(parse_telemetry_csv("\xEF\xBB\xBFtime,CDT_PS_PDInertPosX\r\n0,1\r\n2,3", "b.csv",
+                                    table, error))
+        << error;
+    ASSERT_EQ(table.rows.size(), 2u) << "a last line without line end is read too";
+    EXPECT_EQ(table.rows[1].value[POS_X], 3.0);
+}
+
+TEST(RunnerTelemetryCsv, LineNumbersBeyondThirtyTwoBits)
+{
+    TelemetryCsvParser parser("big.csv");
+    TelemetryRow row;
+    std::string error;
+    ASSERT_EQ(parser.take("time,CDT_PS_PDInertPosX", 1, row, error),
+              TelemetryCsvParser::Line::header);
+    EXPECT_EQ(parser.take("0,x", 4'294'967'301LL, row, error), TelemetryCsvParser::Line::malformed);
+    EXPECT_EQ(error, "big.csv: line 4294967301, column 2 (CDT_PS_PDInertPosX): \"x\" is not a "
+                     "number");
+}
+
+TEST(RunnerTelemetryCsv, ReaderGoesOnAfterMalformedAndOverlongLines)
+{
+    const std::string text = "time,CDT_PS_PDInertPosX\n" + std::string(200000, 'z') +
+                             "\n1,2\n0.5,3\n2,4\n" + std::string(100000, 'q');
+    TelemetryCsvReader reader("live");
+    std::vector<std::string> seen;
+    std::size_t at = 0;
+    TelemetryRow row;
+    std::string error;
+    for (bool done = false; !done;) {
+        switch (reader.next(row, error)) {
+        case TelemetryCsvReader::Next::row:
+            seen.push_back("row " + std::to_string(row.value[POS_X]));
+            break;
+        case TelemetryCsvReader::Next::malformed:
+            seen.push_back(error);
+            break;
+        case TelemetryCsvReader::Next::more: {
+            const std::size_t k = std::min(text.size() - at, reader.room().size());
+            std::copy_n(text.data() + at, k, reader.room().data());
+            reader.added(k);
+            at += k;
+            if (k == 0)
+                reader.end_input();
+            break;
+        }
+        case TelemetryCsvReader::Next::end:
+            done = true;
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "live: line 2: the line is longer than 65536 bytes", "row 2.000000",
+                        "live: line 4, column 1 (time): time 0.5 does not increase (the row "
+                        "before has 1)",
+                        "row 4.000000", "live: line 6: the line is longer than 65536 bytes"}));
+    EXPECT_EQ(reader.lines(), 6);
+}
+
+std::string scratch_file(const std::string &name)
+{
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return ::testing::TempDir() + info->name() + "-" + name;
+}
+
+TEST(RunnerReplayFeed, RowsBecomeCurrentAtTheirTimesReadAcrossBufferRefills)
+{
+    /* About 1.5 MB: the reader's buffer is refilled several times. */
+    std::string text = "time,CDT_PS_PDInertPosX,CDT_PS_PDInertPosY\n";
+    constexpr int ROWS = 30000;
+    for (int i = 0; i < ROWS; ++i)
+        text += std::to_string(i * 0.5) + "," + std::to_string(i) + ".123456789012345678," +
+                (i % 7 == 0 ? "" : "-6778137.5") + "\n";
+    const std::string path = scratch_file("rec.csv");
+    std::FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    TelemetryTable whole;
+    std::string error;
+    ASSERT_TRUE(parse_telemetry_csv(text, path, whole, error)) << error;
+
+    ReplayFeed feed;
+    ASSERT_TRUE(feed.open(path, error)) << error;
+    EXPECT_EQ(feed.rows(), ROWS);
+    EXPECT_EQ(feed.first_time(), 0.0);
+    EXPECT_EQ(feed.last_time(), (ROWS - 1) * 0.5);
+    for (int i = 0; i < ROWS; ++i) {
+        const TelemetryRow *row = feed.advance(i * 0.5 + 0.25);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->time, whole.rows[i].time);
+        EXPECT_EQ(row->value[POS_X], whole.rows[i].value[POS_X]);
+        EXPECT_EQ(row->readable, whole.rows[i].readable);
+        EXPECT_EQ(feed.advance(i * 0.5 + 0.4), nullptr) << "no new row before the next time";
+    }
+    EXPECT_EQ(feed.skipped_lines(), 0);
+
+    ReplayFeed skipping;
+    ASSERT_TRUE(skipping.open(path, error)) << error;
+    const TelemetryRow *last = skipping.advance(1e9);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->time, (ROWS - 1) * 0.5) << "the latest row of those that came";
+}
+
+struct OpenCase {
+    const char *what;
+    std::string text; /* the file's content; empty: no file made */
+    std::string path; /* empty: the scratch file */
+    std::string message;
+};
+
+TEST(RunnerReplayFeed, InputsThatCannotBeReplayedAreRefusedWithTheReason)
+{
+    const std::string fifo = scratch_file("fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string deep = "time,CDT_PS_PDInertPosX\n";
+    for (int i = 0; i < 50000; ++i)
+        deep += std::to_string(i) + ",1\n";
+    deep += "50000,\x7f\n";
+    const OpenCase cases[] = {
+        {"directory", "", "/tmp", "/tmp is a directory, not a telemetry file"},
+        {"missing file", "", "/nonexistent/rec.csv",
+         "/nonexistent/rec.csv: cannot open: No such file or directory"},
+        {"character device", "", "/dev/zero",
+         "/dev/zero is a character device, not a regular file: a recording is read twice "
+         "(checked, then replayed); read a stream live with --telemetry - < /dev/zero or "
+         "--follow"},
+        {"FIFO", "", fifo,
+         fifo +
+             " is a pipe (FIFO), not a regular file: a recording is read twice (checked, "
+             "then replayed); read a stream live with --telemetry - < " +
+             fifo + " or --follow"},
+        {"empty file", "\n", "",
+         "@: line 1: the file is empty; it must begin with the header time,NAME,NAME,..."},
+        {"malformed far into the file", deep, "",
+         "@: line 50002, column 2 (CDT_PS_PDInertPosX): \"\\x7f\" is not a number"},
+    };
+    for (const OpenCase &c : cases) {
+        std::string path = c.path;
+        if (path.empty()) {
+            path = scratch_file("input.csv");
+            std::FILE *f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.text.data(), 1, c.text.size(), f);
+            std::fclose(f);
+        }
+        std::string expected = c.message;
+        if (expected.starts_with("@"))
+            expected = path + expected.substr(1);
+        ReplayFeed feed;
+        std::string error;
+        EXPECT_FALSE(feed.open(path, error)) << c.what;
+        EXPECT_EQ(error, expected) << c.what;
+    }
+    std::remove(fifo.c_str());
 }
 
 } // namespace

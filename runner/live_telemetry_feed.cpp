@@ -1,0 +1,227 @@
+/*
+ * live_telemetry_feed.cpp - a reading thread, a bounded queue of rows, and
+ * the frame loop's side that takes what has arrived.
+ */
+#include "live_telemetry_feed.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+LiveTelemetryFeed::~LiveTelemetryFeed()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (wake_[1] >= 0) {
+        const char stop = 's';
+        while (write(wake_[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+    }
+    if (thread_.joinable())
+        thread_.join();
+    for (int fd : {fd_, wake_[0], wake_[1]})
+        if (fd >= 0)
+            close(fd);
+}
+
+bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &settings,
+                              std::string &error)
+{
+    fd_ = fd;
+    settings_ = settings;
+    if (settings_.queue_rows == 0)
+        settings_.queue_rows = 1;
+    if (pipe2(wake_, O_CLOEXEC) != 0) {
+        error = "cannot make a pipe for reading " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    reader_ = std::make_unique<TelemetryCsvReader>(name);
+    ring_.resize(settings_.queue_rows);
+    /* Up to the header on this thread: a wrong header ends the run before
+     * any frame. */
+    TelemetryRow row;
+    for (;;) {
+        const TelemetryCsvReader::Next n = reader_->next(row, error);
+        if (n == TelemetryCsvReader::Next::row) {
+            ring_[0] = row;
+            count_ = 1;
+            break;
+        }
+        if (n == TelemetryCsvReader::Next::malformed) {
+            if (!reader_->have_header())
+                return false;
+            report_.report(error);
+            ++skipped_;
+            continue;
+        }
+        if (n == TelemetryCsvReader::Next::end) {
+            if (!reader_->have_header()) {
+                error = reader_->parser().missing_header_error();
+                return false;
+            }
+            input_ended_ = true;
+            break;
+        }
+        if (reader_->have_header())
+            break;
+        if (!wait_for_bytes()) {
+            error = name + ": stopped before the header came";
+            return false;
+        }
+    }
+    lines_taken_ = reader_->lines();
+    if (!input_ended_)
+        thread_ = std::thread(&LiveTelemetryFeed::read_input, this);
+    return true;
+}
+
+/* The reading thread: rows into the queue until the input ends or the
+ * feed stops. */
+void LiveTelemetryFeed::read_input()
+{
+    TelemetryRow row;
+    std::string error;
+    for (;;) {
+        const TelemetryCsvReader::Next n = reader_->next(row, error);
+        if (n == TelemetryCsvReader::Next::row) {
+            if (!queue_row(row))
+                return;
+            continue;
+        }
+        if (n == TelemetryCsvReader::Next::malformed)
+            report_.report(error);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_taken_ = reader_->lines();
+            if (n == TelemetryCsvReader::Next::malformed)
+                ++skipped_;
+            if (n == TelemetryCsvReader::Next::end)
+                input_ended_ = true;
+        }
+        changed_.notify_all();
+        if (n == TelemetryCsvReader::Next::end)
+            return;
+        if (n == TelemetryCsvReader::Next::more && !wait_for_bytes())
+            return;
+    }
+}
+
+/* Waits for the input and adds what came to the reader (or tells it the
+ * input ended).  False when the feed is stopping. */
+bool LiveTelemetryFeed::wait_for_bytes()
+{
+    for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            report_.note(reader_->parser().file_name() +
+                         ": cannot wait for input: " + std::strerror(errno));
+            reader_->end_input();
+            return true;
+        }
+        if (fds[1].revents != 0)
+            return false;
+        const std::span<char> room = reader_->room();
+        const ssize_t got = read(fd_, room.data(), room.size());
+        if (got > 0) {
+            reader_->added(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got < 0) {
+            report_.note(reader_->parser().file_name() + ": cannot read: " + std::strerror(errno));
+        } else if (settings_.follow) {
+            pollfd wake = {wake_[0], POLLIN, 0};
+            if (poll(&wake, 1, static_cast<int>(settings_.follow_interval.count())) > 0)
+                return false;
+            continue;
+        }
+        reader_->end_input();
+        return true;
+    }
+}
+
+/* Puts a row into the queue, waiting while it is full.  False when the
+ * feed is stopping. */
+bool LiveTelemetryFeed::queue_row(const TelemetryRow &row)
+{
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return count_ < ring_.size() || stopping_; });
+        if (stopping_)
+            return false;
+        ring_[(head_ + count_) % ring_.size()] = row;
+        ++count_;
+        lines_taken_ = reader_->lines();
+    }
+    changed_.notify_all();
+    return true;
+}
+
+const TelemetryRow *LiveTelemetryFeed::advance(double t)
+{
+    bool took = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (count_ > 0 && ring_[head_].time <= t) {
+            current_ = ring_[head_];
+            head_ = (head_ + 1) % ring_.size();
+            --count_;
+            took = true;
+        }
+    }
+    if (!took)
+        return nullptr;
+    changed_.notify_all();
+    return &current_;
+}
+
+bool LiveTelemetryFeed::ended() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return input_ended_ && count_ == 0;
+}
+
+std::int64_t LiveTelemetryFeed::skipped_lines() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return skipped_;
+}
+
+bool LiveTelemetryFeed::wait_for_lines(std::int64_t lines, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return lines_taken_ >= lines || input_ended_; });
+}
+
+std::string live_input_name(const std::string &path)
+{
+    return path == "-" ? "standard input" : path;
+}
+
+bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
+                          const LiveTelemetryFeed::Settings &settings, std::string &error)
+{
+    int fd = -1;
+    if (path == "-") {
+        /* A copy, so that descriptor 0 stays taken when the feed closes it. */
+        fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) {
+            error = "cannot read standard input: " + std::string(std::strerror(errno));
+            return false;
+        }
+    } else {
+        fd = open_telemetry_input(path, false, error);
+        if (fd < 0)
+            return false;
+    }
+    return feed.start(fd, live_input_name(path), settings, error);
+}

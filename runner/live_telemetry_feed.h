@@ -1,0 +1,98 @@
+/*
+ * live_telemetry_feed.h - telemetry CSV read live from a stream (standard
+ * input, a pipe, a FIFO) or from a file still being written.
+ *
+ * A thread of its own reads the input and puts the rows it has read into
+ * a bounded queue (it waits while the queue is full, so memory stays
+ * bounded whatever comes); the frame loop takes from the queue what has
+ * arrived and never waits for the input.  A row becomes current at the
+ * first frame that comes after it was read and at or after its time.  A
+ * malformed row is reported, counted and skipped; the last good row stays
+ * current.
+ */
+#ifndef TAVRI_RUN_LIVE_TELEMETRY_FEED_H
+#define TAVRI_RUN_LIVE_TELEMETRY_FEED_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "telemetry_feed.h"
+
+class LiveTelemetryFeed : public TelemetryFeed
+{
+  public:
+    struct Settings {
+        /* At the end of the input, wait for more (a file still being
+         * written) instead of ending the run. */
+        bool follow = false;
+        /* Rows read ahead of the frames, at most. */
+        std::size_t queue_rows = 4096;
+        /* While following: how often the end of the file is read again. */
+        std::chrono::milliseconds follow_interval{100};
+    };
+
+    LiveTelemetryFeed() = default;
+    LiveTelemetryFeed(const LiveTelemetryFeed &) = delete;
+    LiveTelemetryFeed &operator=(const LiveTelemetryFeed &) = delete;
+    /* Stops the reading thread and closes the input. */
+    ~LiveTelemetryFeed() override;
+
+    /* Takes the descriptor fd (closed by the feed) of the input called
+     * name, reads up to its header, which must be right, then reads on in
+     * the feed's own thread.  Waits for the header as long as it takes.
+     * False with "NAME: line L, column C: what" (or the reason the input
+     * cannot be read, or that it ended before its header). */
+    bool start(int fd, const std::string &name, const Settings &settings, std::string &error);
+
+    const TelemetryRow *advance(double t) override;
+    /* True once the input ended (not while following) and every row
+     * read has become current. */
+    bool ended() const override;
+    std::int64_t skipped_lines() const override;
+
+    /* Reports of malformed lines go to stream instead of standard error. */
+    void report_to(std::FILE *stream) { report_.send_to(stream); }
+    /* Waits until the thread has taken `lines` lines of the input (blank,
+     * header and malformed ones included) or the input ended; false when
+     * `limit` passed first.  For tests that drive a run's clock. */
+    bool wait_for_lines(std::int64_t lines, std::chrono::milliseconds limit);
+
+  private:
+    void read_input();
+    bool wait_for_bytes();
+    bool queue_row(const TelemetryRow &row);
+
+    int fd_ = -1;
+    int wake_[2] = {-1, -1}; /* a pipe whose write end stops the thread's waits */
+    Settings settings_;
+    std::unique_ptr<TelemetryCsvReader> reader_;
+    MalformedLineReport report_;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<TelemetryRow> ring_; /* the queue: count_ rows from head_ on */
+    std::size_t head_ = 0, count_ = 0;
+    std::int64_t lines_taken_ = 0;
+    std::int64_t skipped_ = 0;
+    bool input_ended_ = false;
+    bool stopping_ = false;
+
+    TelemetryRow current_; /* touched by the frame loop only */
+};
+
+/* Starts feed on the input path names: "-" is standard input, anything
+ * else a file (or FIFO) opened for reading.  False with the reason, as
+ * LiveTelemetryFeed::start. */
+bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
+                          const LiveTelemetryFeed::Settings &settings, std::string &error);
+
+/* How messages name the input path names. */
+std::string live_input_name(const std::string &path);
+
+#endif

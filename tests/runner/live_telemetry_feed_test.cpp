@@ -1,0 +1,363 @@
+/*
+ * live_telemetry_feed_test.cpp - telemetry read live from a pipe or a
+ * growing file: rows become current once read and due, never before they
+ * were written; malformed rows are skipped and counted; the end of the
+ * input ends a run with complete files.  The tests drive the run's clock
+ * themselves (a frame pacer of their own) and wait for the reading thread
+ * by condition, never for a fixed time.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "live_telemetry_feed.h"
+#include "plugin_run.h"
+#include "runner_test_util.h"
+
+namespace
+{
+
+using runner_test::read_file;
+using runner_test::test_directory;
+using runner_test::write_file;
+
+/* Long enough never to pass on a working feed, short enough to fail a
+ * broken one within the test's time limit. */
+constexpr std::chrono::milliseconds PATIENCE{20000};
+
+const std::string HEADER = "time,CDT_PS_PDInertPosX,CDT_PS_PDInertPosY\n";
+
+std::string row_line(double time, double x)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.17g,%.17g,1\n", time, x);
+    return text;
+}
+
+/* A pipe whose read end goes to a feed. */
+struct Pipe {
+    int read_end = -1, write_end = -1;
+    Pipe()
+    {
+        int fds[2];
+        EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+        read_end = fds[0], write_end = fds[1];
+    }
+    ~Pipe() { close_writer(); }
+    void write(const std::string &text) const
+    {
+        ASSERT_EQ(::write(write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    void close_writer()
+    {
+        if (write_end >= 0)
+            close(write_end);
+        write_end = -1;
+    }
+};
+
+/* A report stream the test reads back. */
+struct Report {
+    std::FILE *file = std::tmpfile();
+    ~Report() { std::fclose(file); }
+    std::string text() const
+    {
+        std::fflush(file);
+        std::rewind(file);
+        std::string s;
+        for (int c; (c = std::fgetc(file)) != EOF;)
+            s += static_cast<char>(c);
+        return s;
+    }
+};
+
+TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
+{
+    Pipe pipe;
+    pipe.write(HEADER);
+    LiveTelemetryFeed feed;
+    Report report;
+    feed.report_to(report.file);
+    std::string error;
+    ASSERT_TRUE(feed.start(pipe.read_end, "standard input", {}, error)) << error;
+    EXPECT_EQ(feed.advance(10.0), nullptr) << "nothing written yet";
+    EXPECT_FALSE(feed.ended());
+
+    pipe.write(row_line(0.5, 1.0));
+    ASSERT_TRUE(feed.wait_for_lines(2, PATIENCE));
+    EXPECT_EQ(feed.advance(0.25), nullptr) << "read, but its time has not come";
+    const TelemetryRow *row = feed.advance(0.5);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value[POS_X], 1.0);
+    EXPECT_EQ(feed.advance(0.75), nullptr) << "current once, not again";
+
+    pipe.write("0.75,oops,1\n");
+    pipe.write(row_line(0.4, 2.0)); /* time going back: malformed too */
+    pipe.write(row_line(1.0, 3.0)); /* its time has passed: current at once */
+    ASSERT_TRUE(feed.wait_for_lines(5, PATIENCE));
+    row = feed.advance(4.0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value[POS_X], 3.0);
+    EXPECT_EQ(feed.skipped_lines(), 2);
+    EXPECT_EQ(report.text(),
+              "tavri-run: standard input: line 3, column 2 (CDT_PS_PDInertPosX): \"oops\" is not "
+              "a number; the line is skipped\n"
+              "tavri-run: standard input: line 4, column 1 (time): time 0.40000000000000002 does "
+              "not increase (the row before has 0.5); the line is skipped\n");
+
+    pipe.write(row_line(9.0, 4.0));
+    pipe.close_writer();
+    ASSERT_TRUE(feed.wait_for_lines(6, PATIENCE));
+    EXPECT_FALSE(feed.ended()) << "a row read is still to become current";
+    ASSERT_NE(feed.advance(9.0), nullptr);
+    /* No seventh line will come: waiting for one waits for the end. */
+    ASSERT_TRUE(feed.wait_for_lines(7, PATIENCE));
+    EXPECT_TRUE(feed.ended());
+}
+
+TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
+{
+    Pipe pipe;
+    pipe.write(HEADER);
+    LiveTelemetryFeed::Settings settings;
+    settings.queue_rows = 3;
+    {
+        LiveTelemetryFeed feed;
+        std::string error;
+        ASSERT_TRUE(feed.start(pipe.read_end, "pipe", settings, error)) << error;
+        pipe.read_end = -1; /* the feed's now */
+        for (int i = 0; i < 10; ++i)
+            pipe.write(row_line(i, i));
+        /* Three rows in the queue (lines 2 to 4); the fourth read and
+         * waiting for room. */
+        ASSERT_TRUE(feed.wait_for_lines(4, PATIENCE));
+        EXPECT_FALSE(feed.wait_for_lines(5, std::chrono::milliseconds(0)));
+        for (int i = 0; i < 10; ++i) {
+            ASSERT_TRUE(feed.wait_for_lines(i + 2, PATIENCE));
+            const TelemetryRow *row = feed.advance(i);
+            ASSERT_NE(row, nullptr) << i;
+            EXPECT_EQ(row->value[POS_X], i) << "in order, none lost";
+        }
+        pipe.write(row_line(20, 20));
+        pipe.write(row_line(21, 21));
+        ASSERT_TRUE(feed.wait_for_lines(13, PATIENCE));
+        /* Leaving the scope stops the reader waiting on an open pipe. */
+    }
+    SUCCEED();
+}
+
+TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/growing.csv";
+    write_file(path, HEADER + row_line(0, 1));
+    LiveTelemetryFeed feed;
+    LiveTelemetryFeed::Settings settings;
+    settings.follow = true;
+    settings.follow_interval = std::chrono::milliseconds(1);
+    std::string error;
+    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    ASSERT_TRUE(feed.wait_for_lines(2, PATIENCE));
+    ASSERT_NE(feed.advance(0), nullptr);
+
+    std::FILE *f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("1,2,", f); /* a row half written */
+    std::fflush(f);
+    EXPECT_FALSE(feed.wait_for_lines(3, std::chrono::milliseconds(0)));
+    std::fputs("1\n", f);
+    std::fflush(f);
+    ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
+    const TelemetryRow *row = feed.advance(1);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value[POS_X], 2.0);
+    EXPECT_FALSE(feed.ended()) << "following: the end of the file is not the end of the input";
+    std::fclose(f);
+}
+
+TEST(RunnerLiveFeed, HeaderMustBeRightBeforeAnyFrame)
+{
+    const struct {
+        std::string text, message;
+    } cases[] = {
+        {"time,CDT_PS_PDInertPosQ\n0,1\n",
+         "standard input: line 1, column 2: unknown telemetry name \"CDT_PS_PDInertPosQ\""},
+        {"\n\n", "standard input: line 1: the file is empty; it must begin with the header "
+                 "time,NAME,NAME,..."},
+    };
+    for (const auto &c : cases) {
+        Pipe pipe;
+        pipe.write(c.text);
+        pipe.close_writer();
+        LiveTelemetryFeed feed;
+        std::string error;
+        EXPECT_FALSE(feed.start(pipe.read_end, "standard input", {}, error));
+        pipe.read_end = -1;
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+/* The run's clock, driven by the test: before frame k it calls step(k). */
+class ScriptedClock : public FramePacer
+{
+  public:
+    explicit ScriptedClock(std::function<void(std::int64_t)> step) : step_(std::move(step)) {}
+    bool wait_until(double) override
+    {
+        step_(frame_++);
+        return true;
+    }
+
+  private:
+    std::function<void(std::int64_t)> step_;
+    std::int64_t frame_ = 0;
+};
+
+/* The frame at which each row (by time) became current. */
+class CurrentRows : public FrameObserver
+{
+  public:
+    std::map<double, std::int64_t> frame_of;
+    void on_frame(const FrameRecord &r, const FrameCounts &) override
+    {
+        if (r.sample != nullptr)
+            frame_of[r.sample->time] = r.frame;
+    }
+};
+
+TEST(RunnerLiveRun, EachRowCurrentAtTheFirstFrameAfterItWasWrittenAndDue)
+{
+    const std::string dir = test_directory();
+    constexpr double RATE = 10.0;
+    /* Rows (time, frame before which the test writes it). */
+    const struct {
+        double time;
+        std::int64_t written;
+    } rows[] = {
+        {0.0, 3},  /* late: its time passed before it came */
+        {0.5, 3},  /* early: waits for frame 5 */
+        {0.55, 4}, /* between frames: frame 6 */
+        {0.9, 12}, /* late again */
+        {1.3, 12}, /* frame 13 */
+    };
+    const std::int64_t MALFORMED_BEFORE = 8, CLOSE_BEFORE = 15;
+
+    Pipe pipe;
+    pipe.write(HEADER);
+    LiveTelemetryFeed feed;
+    Report report;
+    feed.report_to(report.file);
+    std::string error;
+    ASSERT_TRUE(feed.start(pipe.read_end, "standard input", {}, error)) << error;
+    pipe.read_end = -1;
+
+    std::int64_t lines = 1;
+    ScriptedClock clock([&](std::int64_t k) {
+        for (const auto &r : rows)
+            if (r.written == k)
+                pipe.write(row_line(r.time, r.written)), ++lines;
+        if (k == MALFORMED_BEFORE)
+            pipe.write("0.95,1,2,3\n"), ++lines;
+        /* Let the input arrive before the frame; after the close, no line
+         * comes any more, so waiting for one more waits for the end. */
+        if (k == CLOSE_BEFORE)
+            pipe.close_writer(), ++lines;
+        ASSERT_TRUE(feed.wait_for_lines(lines, PATIENCE));
+    });
+
+    Options o;
+    o.rate = RATE;
+    o.epoch_ms = 1575914400000; /* 2019-12-09T18:00:00Z */
+    o.out = dir + "/frames.csv";
+    o.plugin_stderr = dir + "/plugin-stderr.txt";
+    CurrentRows current;
+    RunPlan plan;
+    plan.options = &o;
+    plan.plugin_path = TAVRI_VENDRA_MODULE;
+    plan.frames = INT64_MAX;
+    plan.feed = &feed;
+    plan.pacer = &clock;
+    plan.observers.push_back(&current);
+    RunStatistics stats;
+    ASSERT_EQ(run_plugin(plan, stats, error), 0) << error;
+
+    std::map<double, std::int64_t> expected;
+    for (const auto &r : rows) {
+        std::int64_t k = r.written;
+        while (static_cast<double>(k) / RATE < r.time)
+            ++k;
+        expected[r.time] = k;
+    }
+    EXPECT_EQ(current.frame_of, expected);
+    EXPECT_EQ(expected[0.5], 5);
+    EXPECT_EQ(expected[0.55], 6);
+    EXPECT_EQ(stats.samples, 5);
+    EXPECT_EQ(stats.skipped_lines, 1);
+    EXPECT_NE(report.text().find("standard input: line 5, column 4: the row has 4 cells, the "
+                                 "header 3; the line is skipped"),
+              std::string::npos)
+        << report.text();
+    /* The input closed before frame 15, every row was current: the run
+     * ended after that frame, its file complete. */
+    EXPECT_EQ(stats.frames_run, CLOSE_BEFORE + 1);
+    const std::string csv = read_file(o.out);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), stats.frames_run + 1);
+    EXPECT_EQ(csv.back(), '\n');
+}
+
+/* tavri-run with standard input from the file input (in dir). */
+runner_test::RunResult run_with_input(const std::string &dir, const std::string &arguments,
+                                      const std::string &input)
+{
+    write_file(dir + "/input.csv", input);
+    const std::string command = "cd '" + dir + "' && cat input.csv | '" + TAVRI_RUN_EXECUTABLE +
+                                "' " + arguments + " >stdout.txt 2>stderr.txt";
+    const int raw = std::system(command.c_str());
+    runner_test::RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = read_file(dir + "/stdout.txt");
+    r.err = read_file(dir + "/stderr.txt");
+    return r;
+}
+
+TEST(RunnerLiveRun, StandardInputEndsTheRunWithCompleteFiles)
+{
+    const std::string dir = test_directory();
+    const std::string input =
+        HEADER + row_line(0, 6.7e6) + "0.1,1,\xff\n" + row_line(0.2, 6.7e6) + row_line(0.25, 6.7e6);
+    const auto r = run_with_input(dir, "--telemetry - --rate 20 --out-dir out", input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tavri-run: standard input: line 3, column 3 (CDT_PS_PDInertPosY): "
+                         "\"\\xff\" is not a number; the line is skipped\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("live telemetry from standard input"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("input      1 malformed lines skipped"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("samples    3 became current"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames     6, until the input ended"), std::string::npos)
+        << "frames 0 to 5, t = 0.25 the last row's time";
+    const std::string csv = read_file(dir + "/out/frames.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
+    EXPECT_EQ(read_file(dir + "/out/ground-track.svg").find("</svg>") != std::string::npos, true);
+}
+
+TEST(RunnerLiveRun, WrongHeaderOnStandardInputIsRefusedBeforeAnyFile)
+{
+    const std::string dir = test_directory();
+    const auto r = run_with_input(dir, "--telemetry - --out-dir out", "time;x\n0;1\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("standard input: line 1, column 1: the first column must be \"time\", "
+                         "not \"time;x\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out/frames.csv"));
+}
+
+} // namespace
