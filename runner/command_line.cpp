@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "iss_simulation.h"
+#include "view_speed.h"
 #include "utc_epoch.h"
 
 namespace
@@ -38,6 +39,10 @@ current once it has been read and its time has come; a malformed row is reported
 skipped. Standard input ends the run at its end; --follow waits for more until Ctrl-C.
 
 Plug-in options that begin with '-' are given as --plugin-option=-debug_state.
+
+With --view the runner serves http://BIND:PORT/ (default http://127.0.0.1:8765/) while
+the frames run: the 3-D scene, a ground-track map and the node values of the latest
+frame, with pause, resume and speed controls.  The server ends with the run.
 
 Exit status: 0 run completed, 1 plug-in module not loaded or refused to run,
 2 usage or input error, 130 stopped by an interrupt (files are complete).)";
@@ -82,6 +87,16 @@ bool check_options(const CLI::App &app, Options &o, const std::string &faults_te
                           " applies to the built-in simulation and --tle only, not to --telemetry";
                 return false;
             }
+    }
+    if (!o.view)
+        for (const char *view_only : {"--speed", "--port", "--bind"})
+            if (app.count(view_only)) {
+                message = std::string(view_only) + " applies to --view only";
+                return false;
+            }
+    if (!view_speed_valid(o.speed)) {
+        message = std::string("--speed: ") + VIEW_SPEED_RULE;
+        return false;
     }
     if (!finite_positive(o.sample_rate)) {
         message = "--sample-rate must be a positive number of samples per second";
@@ -200,6 +215,22 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("SECONDS");
     app.add_flag("--realtime", o.realtime,
                  "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
+    auto *view = app.add_flag("--view", o.view,
+                              "Serve the scene live to a web browser (prints the URL); frames "
+                              "follow the wall clock at --speed");
+    view->excludes(app.get_option("--realtime"));
+    app.add_option("--speed", o.speed,
+                   "--view: host seconds per wall-clock second (0: as fast as the machine "
+                   "allows); the page can change it")
+        ->type_name("X")
+        ->capture_default_str();
+    app.add_option("--port", o.port, "--view: TCP port of the viewer (0: any free port)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    app.add_option("--bind", o.bind, "--view: address the viewer listens on")
+        ->type_name("ADDR")
+        ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");
     app.add_option("--sample-rate", o.sample_rate,
                    "Simulation and --tle: telemetry samples per second")

@@ -18,6 +18,7 @@
 #include "telemetry_feed.h"
 #include "tle_feed.h"
 #include "utc_epoch.h"
+#include "view_session.h"
 #include "virtual_clock.h"
 
 namespace
@@ -164,6 +165,13 @@ int main(int argc, char **argv)
     RealtimePacer realtime;
     if (o.realtime)
         plan.pacer = &realtime;
+    ViewSession view;
+    if (o.view) {
+        if (!view.start(o, message))
+            return usage_error(message);
+        plan.pacer = view.pacer();
+        plan.observers.push_back(view.observer());
+    }
     plan.info.epoch_ms = o.epoch_ms;
     plan.info.rate = o.rate;
     plan.info.frames = plan.frames;
@@ -172,6 +180,7 @@ int main(int argc, char **argv)
 
     RunStatistics stats;
     const int status = run_plugin(plan, stats, message);
+    view.stop();
     if (status == 2)
         return usage_error(message);
     if (status == 1) {

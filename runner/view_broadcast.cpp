@@ -1,0 +1,127 @@
+/*
+ * view_broadcast.cpp - fan-out of the viewer's events.
+ */
+#include "view_broadcast.h"
+
+#include "view_events.h"
+
+void ViewBroadcast::set_run(const RunInfo &info)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    run_ = info;
+    run_known_ = true;
+}
+
+void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        frame_event_ = std::move(event);
+        ++frame_seq_;
+        if (on_ground) {
+            if (track_.size() >= TRACK_KEPT) {
+                std::size_t kept = 0;
+                for (std::size_t i = 0; i < track_.size(); i += 2)
+                    track_[kept++] = track_[i];
+                track_.resize(kept);
+            }
+            track_.emplace_back(lat, lon);
+        }
+    }
+    news_.notify_all();
+}
+
+void ViewBroadcast::publish_log(std::int64_t number, std::string event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        logs_.emplace_back(number, std::move(event));
+        if (logs_.size() > LOG_KEPT)
+            logs_.pop_front();
+    }
+    news_.notify_all();
+}
+
+void ViewBroadcast::publish_state(std::string event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        state_event_ = std::move(event);
+        ++state_seq_;
+    }
+    news_.notify_all();
+}
+
+void ViewBroadcast::close(std::string end_event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        end_event_ = std::move(end_event);
+        closed_ = true;
+    }
+    news_.notify_all();
+}
+
+void ViewBroadcast::wait_drained(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    news_.wait_for(lock, timeout, [this] { return clients_ == 0; });
+}
+
+bool ViewBroadcast::attach()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (clients_ >= MAX_CLIENTS || closed_)
+        return false;
+    ++clients_;
+    return true;
+}
+
+void ViewBroadcast::detach()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        --clients_;
+    }
+    news_.notify_all();
+}
+
+int ViewBroadcast::clients() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return clients_;
+}
+
+bool ViewBroadcast::has_news(const ViewCursor &c) const
+{
+    return closed_ || (!c.greeted && run_known_) || c.frame != frame_seq_ || c.state != state_seq_ ||
+           (!logs_.empty() && logs_.back().first > c.log);
+}
+
+bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    news_.wait_for(lock, timeout, [&] { return has_news(c); });
+    if (!c.greeted && run_known_) {
+        out += hello_event(run_, track_);
+        c.greeted = true;
+    }
+    if (c.state != state_seq_) {
+        out += state_event_;
+        c.state = state_seq_;
+    }
+    for (const auto &[number, event] : logs_)
+        if (number > c.log) {
+            out += event;
+            c.log = number;
+        }
+    if (c.frame != frame_seq_) {
+        out += frame_event_;
+        c.frame = frame_seq_;
+    }
+    if (closed_) {
+        out += end_event_;
+        return false;
+    }
+    return true;
+}

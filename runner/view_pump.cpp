@@ -1,0 +1,82 @@
+/*
+ * view_pump.cpp - the viewer's publishing thread.
+ */
+#include "view_pump.h"
+
+#include <chrono>
+#include <vector>
+
+#include "view_events.h"
+
+namespace
+{
+
+constexpr auto ROUND = std::chrono::microseconds(16667); /* 60 per second */
+
+} // namespace
+
+ViewPump::ViewPump(ViewStream &stream, const ViewPacer &pacer, ViewBroadcast &broadcast)
+    : stream_(stream), pacer_(pacer), broadcast_(broadcast)
+{
+}
+
+ViewPump::~ViewPump()
+{
+    join();
+}
+
+void ViewPump::start()
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+void ViewPump::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ViewPump::run()
+{
+    auto due = std::chrono::steady_clock::now();
+    while (round()) {
+        due += ROUND;
+        const auto now = std::chrono::steady_clock::now();
+        if (due < now)
+            due = now;
+        std::this_thread::sleep_until(due);
+    }
+}
+
+bool ViewPump::round()
+{
+    /* Looked at before the frames, so that the last frame handed over is
+     * taken in the round that sees the end. */
+    const bool ended = stream_.ended();
+    if (!have_run_) {
+        RunInfo info;
+        if (stream_.run_info(info)) {
+            broadcast_.set_run(info);
+            have_run_ = true;
+        }
+    }
+    const unsigned changes = pacer_.changes();
+    if (changes != last_state_) {
+        last_state_ = changes;
+        broadcast_.publish_state(state_event(pacer_.speed(), pacer_.paused()));
+    }
+    std::vector<ViewLogEntry> entries;
+    last_log_ = stream_.log().since(last_log_, entries);
+    for (const ViewLogEntry &e : entries)
+        broadcast_.publish_log(e.number, log_event(e));
+    if (const ViewFrame *f = stream_.frames().take()) {
+        last_frame_ = f->frame;
+        const bool on_ground = f->kind == FrameKind::fresh || f->kind == FrameKind::stale;
+        broadcast_.publish_frame(frame_event(*f), on_ground, f->values[EARTH_P],
+                                 f->values[EARTH_Y]);
+    }
+    if (!ended)
+        return true;
+    broadcast_.close(end_event(last_frame_));
+    return false;
+}

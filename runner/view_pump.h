@@ -1,0 +1,47 @@
+/*
+ * view_pump.h - the viewer's own thread between the frame loop and the
+ * browsers: some sixty times a wall-clock second it takes the newest
+ * frame and the new log entries from the stream, and the pacer's state,
+ * writes them as events and publishes them.  All formatting and
+ * allocation of the viewer happens here or in the browsers' threads,
+ * never in the frame loop.
+ */
+#ifndef TAVRI_RUN_VIEW_PUMP_H
+#define TAVRI_RUN_VIEW_PUMP_H
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "view_broadcast.h"
+#include "view_pacer.h"
+#include "view_stream.h"
+
+class ViewPump
+{
+  public:
+    ViewPump(ViewStream &stream, const ViewPacer &pacer, ViewBroadcast &broadcast);
+    ~ViewPump();
+    void start();
+    /* Returns once the stream has ended and its last frame and the end
+     * event are published (call ViewStream::end first when the run did
+     * not run its frames). */
+    void join();
+
+  private:
+    void run();
+    /* One round; false once the end is published. */
+    bool round();
+
+    ViewStream &stream_;
+    const ViewPacer &pacer_;
+    ViewBroadcast &broadcast_;
+    std::thread thread_;
+    bool have_run_ = false;
+    std::int64_t last_log_ = 0;
+    unsigned last_state_ = ~0u;
+    std::int64_t last_frame_ = -1;
+};
+
+#endif
