@@ -9,7 +9,7 @@ import { loadLand } from '/app/land.js';
 
 const view = {
   ready: false, ended: false, framesReceived: 0, shownFrame: null, latest: null,
-  state: null, logs: [], hello: null,
+  state: null, logs: [], hello: null, lampStates: new Set(), stateEvents: 0,
 };
 window.tavriView = view;
 
@@ -77,6 +77,7 @@ async function start() {
   });
   events.addEventListener('state', (e) => {
     view.state = JSON.parse(e.data);
+    view.stateEvents += 1;
     view.panel?.showState(view.state);
   });
   events.addEventListener('log', (e) => {
@@ -102,6 +103,7 @@ async function start() {
       const value = valueReader(f, view.hello.columns);
       scene.apply(value, f);
       const lamp = rules.lamp(lampNode, value);
+      if (lamp) view.lampStates.add(lamp.state);
       view.panel.showFrame(f, lamp);
       if (view.state) view.panel.showState(view.state);
       const sun = scene.sunKnown ? scene.sunDirection.clone().applyQuaternion(scene.globe.quaternion.clone().invert()) : null;

@@ -1,0 +1,173 @@
+/*
+ * view_parts_test.cpp - the viewer's parts without a browser: the frame
+ * hand-over, the speed rule, the pacer's pause and release, the stream's
+ * events against the frames CSV's number text, and the asset table.
+ */
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "number_format.h"
+#include "view_assets.h"
+#include "view_broadcast.h"
+#include "view_events.h"
+#include "view_handover.h"
+#include "view_pacer.h"
+#include "view_speed.h"
+
+namespace
+{
+
+ViewFrame frame_numbered(std::int64_t k)
+{
+    ViewFrame f;
+    f.frame = k;
+    for (int i = 0; i < NODE_VALUE_COUNT; ++i)
+        f.values[i] = static_cast<double>(k) + i;
+    return f;
+}
+
+TEST(FrameHandover, NewestReplacesUnsentAndEachFrameIsTakenOnce)
+{
+    FrameHandover h;
+    EXPECT_EQ(h.take(), nullptr);
+    for (std::int64_t k = 0; k < 5; ++k)
+        h.put(frame_numbered(k));
+    const ViewFrame *f = h.take();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->frame, 4);
+    EXPECT_EQ(h.take(), nullptr);
+    h.put(frame_numbered(5));
+    ASSERT_NE(f = h.take(), nullptr);
+    EXPECT_EQ(f->frame, 5);
+}
+
+TEST(FrameHandover, ReaderSeesWholeFramesInOrderWhileWriterRuns)
+{
+    /* A torn frame would mix values of two frames; frames taken never go back. */
+    FrameHandover h;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (std::int64_t k = 0; k < 200000; ++k)
+            h.put(frame_numbered(k));
+        done = true;
+    });
+    std::int64_t last = -1, taken = 0;
+    while (!done || last < 199999) {
+        if (const ViewFrame *f = h.take()) {
+            ASSERT_GT(f->frame, last);
+            for (int i = 0; i < NODE_VALUE_COUNT; ++i)
+                ASSERT_EQ(f->values[i], static_cast<double>(f->frame) + i);
+            last = f->frame;
+            ++taken;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(last, 199999);
+    EXPECT_GT(taken, 0);
+}
+
+TEST(ViewSpeed, AcceptsDecimalSpeedsFromZeroToTheLimitOnly)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+        double speed;
+    };
+    const Case cases[] = {{"0", true, 0.0},      {"1", true, 1.0},     {"60", true, 60.0},
+                          {"0.5", true, 0.5},    {"1e6", true, 1e6},   {"+2", true, 2.0},
+                          {"1e7", false, 0},     {"-1", false, 0},     {"nan", false, 0},
+                          {"inf", false, 0},     {"0x10", false, 0},   {"", false, 0},
+                          {"1,5", false, 0},     {" 1", false, 0},     {"1e400", false, 0},
+                          {"--1", false, 0}};
+    for (const Case &c : cases) {
+        double speed = -7.0;
+        EXPECT_EQ(parse_view_speed(c.text, speed), c.ok) << c.text;
+        EXPECT_EQ(speed, c.ok ? c.speed : -7.0) << c.text;
+    }
+}
+
+TEST(ViewPacer, PauseHoldsTheFrameUntilResumedAndReleaseEndsTheWait)
+{
+    ViewPacer pacer(0.0);
+    EXPECT_TRUE(pacer.wait_until(0.0)); /* unpaced: at once */
+    pacer.set_paused(true);
+    std::atomic<int> result{-1};
+    std::thread loop([&] { result = pacer.wait_until(1.0) ? 1 : 0; });
+    /* Still waiting after the pacer has been changed (and woken) again. */
+    pacer.set_speed(5.0);
+    EXPECT_EQ(result.load(), -1);
+    pacer.set_paused(false);
+    loop.join();
+    EXPECT_EQ(result.load(), 1);
+    pacer.set_paused(true);
+    std::thread stopped([&] { result = pacer.wait_until(2.0) ? 1 : 0; });
+    pacer.release();
+    stopped.join();
+    EXPECT_EQ(result.load(), 0);
+}
+
+TEST(ViewEvents, FrameValuesAreTheFramesCsvText)
+{
+    ViewFrame f = frame_numbered(12);
+    f.values[EARTH_P] = 51.599998474121094;
+    f.values[EARTH_Y] = -0.0;
+    f.values[HORIZON_Z] = std::nan("");
+    f.values[ISS_INERTIAL_POS_X] = 1.0 / 3.0;
+    const std::string e = frame_event(f);
+    for (const double v : {f.values[EARTH_P], f.values[EARTH_Y], f.values[HORIZON_Z],
+                           f.values[ISS_INERTIAL_POS_X]}) {
+        char text[G17_MAX_CHARS + 1] = {};
+        format_g17(text, v);
+        EXPECT_NE(e.find(std::string("\"") + text + "\""), std::string::npos) << text << "\n" << e;
+    }
+    EXPECT_EQ(e.rfind("event: frame\ndata: {", 0), 0u);
+    EXPECT_EQ(e.find('\n', 20), e.size() - 2); /* one data line, then the blank line */
+    EXPECT_EQ(node_value_names().size(), static_cast<std::size_t>(NODE_VALUE_COUNT));
+}
+
+TEST(ViewBroadcast, LateBrowsersGetHelloLatestFrameAndEnd)
+{
+    ViewBroadcast b;
+    RunInfo info;
+    info.source = "test";
+    b.set_run(info);
+    b.publish_frame(frame_event(frame_numbered(1)), true, 10.0, 20.0);
+    b.publish_frame(frame_event(frame_numbered(2)), true, 11.0, 21.0);
+    ViewCursor c;
+    std::string out;
+    EXPECT_TRUE(b.next(c, out, std::chrono::milliseconds(0)));
+    EXPECT_EQ(out.rfind("event: hello", 0), 0u);
+    EXPECT_NE(out.find("[[10.0,20.0],[11.0,21.0]]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\"frame\":1,"), std::string::npos); /* replaced by frame 2 */
+    EXPECT_NE(out.find("\"frame\":2,"), std::string::npos);
+    b.close(end_event(2));
+    out.clear();
+    EXPECT_FALSE(b.next(c, out, std::chrono::milliseconds(0)));
+    EXPECT_EQ(out, end_event(2));
+}
+
+TEST(ViewAssets, OnlyTheTableIsServed)
+{
+    ViewAssets assets;
+    std::string error;
+    ASSERT_TRUE(assets.load(default_web_dir(), default_node_modules(), default_scene_description(),
+                            error))
+        << error;
+    for (const char *path : {"/", "/index.html", "/app/main.js", "/app/viewer.css", "/scene.json",
+                             "/vendor/three.module.js", "/vendor/OrbitControls.js",
+                             "/vendor/topojson-client.js", "/vendor/land-110m.json"})
+        EXPECT_NE(assets.find(path), nullptr) << path;
+    for (const char *path : {"", "/app/../main.js", "/../web/main.js", "/app", "/app/", "/main.js",
+                             "/app/%2e%2e/main.js", "/vendor/", "/etc/passwd", "//app/main.js",
+                             "/APP/main.js", "/scene.json/"})
+        EXPECT_EQ(assets.find(path), nullptr) << path;
+    EXPECT_EQ(assets.find("/app/main.js")->content_type, "text/javascript; charset=utf-8");
+    EXPECT_FALSE(assets.load("/nonexistent-web", default_node_modules(),
+                             default_scene_description(), error));
+    EXPECT_NE(error.find("/nonexistent-web"), std::string::npos);
+}
+
+} // namespace
