@@ -8,8 +8,8 @@
 #include <CLI/CLI.hpp>
 
 #include "iss_simulation.h"
-#include "view_speed.h"
 #include "utc_epoch.h"
+#include "view_speed.h"
 
 namespace
 {

@@ -39,9 +39,9 @@ struct Options {
     std::string plugin_stderr;           /* the plug-in's standard error; empty: the terminal */
     std::string save_telemetry;          /* the telemetry the run used, as CSV */
     bool realtime = false;
-    bool view = false;           /* serve the scene to a browser while the frames run */
-    double speed = 1.0;          /* --view: host seconds per wall second; 0: unpaced */
-    int port = 8765;             /* --view: TCP port; 0: any free one */
+    bool view = false;              /* serve the scene to a browser while the frames run */
+    double speed = 1.0;             /* --view: host seconds per wall second; 0: unpaced */
+    int port = 8765;                /* --view: TCP port; 0: any free one */
     std::string bind = "127.0.0.1"; /* --view: address to listen on */
     bool quiet = false;
     double sample_rate = 1.0; /* simulated samples per second */

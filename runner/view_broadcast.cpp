@@ -94,8 +94,8 @@ int ViewBroadcast::clients() const
 
 bool ViewBroadcast::has_news(const ViewCursor &c) const
 {
-    return closed_ || (!c.greeted && run_known_) || c.frame != frame_seq_ || c.state != state_seq_ ||
-           (!logs_.empty() && logs_.back().first > c.log);
+    return closed_ || (!c.greeted && run_known_) || c.frame != frame_seq_ ||
+           c.state != state_seq_ || (!logs_.empty() && logs_.back().first > c.log);
 }
 
 bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseconds timeout)

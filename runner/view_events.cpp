@@ -21,8 +21,9 @@ std::string event(const char *name, const nlohmann::json &data)
 {
     /* dump() escapes control characters, so the data stays on one line;
      * invalid UTF-8 in a log text is replaced, not refused. */
-    return std::string("event: ") + name + "\ndata: " +
-           data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+    return std::string("event: ") + name +
+           "\ndata: " + data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n\n";
 }
 
 } // namespace

@@ -49,9 +49,9 @@ class FrameHandover
   private:
     static constexpr unsigned INDEX = 3u, NEW = 4u;
     ViewFrame slots_[3];
-    unsigned back_ = 0;                 /* the writer's */
+    unsigned back_ = 0; /* the writer's */
     alignas(64) std::atomic<unsigned> middle_{1};
-    alignas(64) unsigned front_ = 2;    /* the reader's */
+    alignas(64) unsigned front_ = 2; /* the reader's */
 };
 
 #endif

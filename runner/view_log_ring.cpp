@@ -10,8 +10,7 @@ namespace
 {
 
 /* Copies text into a fixed buffer, cut to fit, always terminated. */
-template <std::size_t N>
-void copy_cut(char (&to)[N], const std::string &text)
+template <std::size_t N> void copy_cut(char (&to)[N], const std::string &text)
 {
     const std::size_t n = std::min(text.size(), N - 1);
     std::memcpy(to, text.data(), n);

@@ -20,8 +20,7 @@ ViewPacer::ViewPacer(double speed) : speed_(speed) {}
 bool ViewPacer::wait_until(double t)
 {
     /* Unpaced and running: no lock, no clock. */
-    if (speed_.load(std::memory_order_relaxed) == 0.0 &&
-        !paused_.load(std::memory_order_relaxed))
+    if (speed_.load(std::memory_order_relaxed) == 0.0 && !paused_.load(std::memory_order_relaxed))
         return !released_.load(std::memory_order_relaxed) && !run_signals::stop_requested();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -41,9 +40,8 @@ bool ViewPacer::wait_until(double t)
         }
         /* Host times beyond about 290 years of wall time are never due. */
         const double ahead = std::min((t - anchor_time_) / speed, 9e9);
-        const Clock::time_point due =
-            anchor_wall_ + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(ahead));
+        const Clock::time_point due = anchor_wall_ + std::chrono::duration_cast<Clock::duration>(
+                                                         std::chrono::duration<double>(ahead));
         if (now >= due)
             return true;
         wake_.wait_until(lock, std::min(due, now + SLICE));

@@ -46,8 +46,8 @@ class ViewPacer : public FramePacer
     std::atomic<unsigned> changes_{0};
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool anchored_ = false;      /* under mutex_: anchor_time_ and anchor_wall_ hold */
-    double anchor_time_ = 0.0;   /* host seconds ... */
+    bool anchored_ = false;           /* under mutex_: anchor_time_ and anchor_wall_ hold */
+    double anchor_time_ = 0.0;        /* host seconds ... */
     Clock::time_point anchor_wall_{}; /* ... due at this wall time */
 };
 

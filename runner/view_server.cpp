@@ -12,8 +12,8 @@
 namespace
 {
 
-constexpr int WORKER_THREADS = 24;           /* streams and asset requests at once */
-constexpr std::size_t BODY_LIMIT = 1024;     /* bytes of a request body */
+constexpr int WORKER_THREADS = 24;       /* streams and asset requests at once */
+constexpr std::size_t BODY_LIMIT = 1024; /* bytes of a request body */
 constexpr auto STREAM_WAIT = std::chrono::milliseconds(1000); /* keep-alive comments */
 
 /* The assets keep no secrets, but nothing of another origin may load,
@@ -81,29 +81,29 @@ void ViewServer::routes()
         common_headers(res);
         res.set_content(asset->body, asset->content_type.c_str());
     });
-    s.Post("/control/(pause|resume|speed)", [this](const httplib::Request &req,
-                                                   httplib::Response &res) {
-        common_headers(res);
-        const std::string action = req.matches[1];
-        if (action == "pause" || action == "resume") {
-            pacer_.set_paused(action == "pause");
-        } else {
-            double speed = 0.0;
-            const std::string text = req.get_param_value("value");
-            if (!req.has_param("value") || !parse_view_speed(text, speed)) {
-                res.status = 400;
-                res.set_content("speed: '" + text.substr(0, 40) + "' refused: " +
-                                    VIEW_SPEED_RULE + "\n",
-                                "text/plain; charset=utf-8");
-                return;
-            }
-            pacer_.set_speed(speed);
-        }
-        char body[96];
-        std::snprintf(body, sizeof body, "{\"speed\":%.17g,\"paused\":%s}\n", pacer_.speed(),
-                      pacer_.paused() ? "true" : "false");
-        res.set_content(body, "application/json");
-    });
+    s.Post("/control/(pause|resume|speed)",
+           [this](const httplib::Request &req, httplib::Response &res) {
+               common_headers(res);
+               const std::string action = req.matches[1];
+               if (action == "pause" || action == "resume") {
+                   pacer_.set_paused(action == "pause");
+               } else {
+                   double speed = 0.0;
+                   const std::string text = req.get_param_value("value");
+                   if (!req.has_param("value") || !parse_view_speed(text, speed)) {
+                       res.status = 400;
+                       res.set_content("speed: '" + text.substr(0, 40) +
+                                           "' refused: " + VIEW_SPEED_RULE + "\n",
+                                       "text/plain; charset=utf-8");
+                       return;
+                   }
+                   pacer_.set_speed(speed);
+               }
+               char body[96];
+               std::snprintf(body, sizeof body, "{\"speed\":%.17g,\"paused\":%s}\n", pacer_.speed(),
+                             pacer_.paused() ? "true" : "false");
+               res.set_content(body, "application/json");
+           });
     s.Post(".*", [](const httplib::Request &, httplib::Response &res) { not_found(res); });
     s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 404)
@@ -145,8 +145,7 @@ bool ViewServer::start(const std::string &address, int port, std::string &error)
 std::string ViewServer::url() const
 {
     const bool v6 = address_.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_) +
-           "/";
+    return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_) + "/";
 }
 
 void ViewServer::stop()

@@ -76,12 +76,11 @@ TEST(ViewSpeed, AcceptsDecimalSpeedsFromZeroToTheLimitOnly)
         bool ok;
         double speed;
     };
-    const Case cases[] = {{"0", true, 0.0},      {"1", true, 1.0},     {"60", true, 60.0},
-                          {"0.5", true, 0.5},    {"1e6", true, 1e6},   {"+2", true, 2.0},
-                          {"1e7", false, 0},     {"-1", false, 0},     {"nan", false, 0},
-                          {"inf", false, 0},     {"0x10", false, 0},   {"", false, 0},
-                          {"1,5", false, 0},     {" 1", false, 0},     {"1e400", false, 0},
-                          {"--1", false, 0}};
+    const Case cases[] = {
+        {"0", true, 0.0},   {"1", true, 1.0},  {"60", true, 60.0},  {"0.5", true, 0.5},
+        {"1e6", true, 1e6}, {"+2", true, 2.0}, {"1e7", false, 0},   {"-1", false, 0},
+        {"nan", false, 0},  {"inf", false, 0}, {"0x10", false, 0},  {"", false, 0},
+        {"1,5", false, 0},  {" 1", false, 0},  {"1e400", false, 0}, {"--1", false, 0}};
     for (const Case &c : cases) {
         double speed = -7.0;
         EXPECT_EQ(parse_view_speed(c.text, speed), c.ok) << c.text;
@@ -153,8 +152,8 @@ TEST(ViewAssets, OnlyTheTableIsServed)
 {
     ViewAssets assets;
     std::string error;
-    ASSERT_TRUE(assets.load(default_web_dir(), default_node_modules(), default_scene_description(),
-                            error))
+    ASSERT_TRUE(
+        assets.load(default_web_dir(), default_node_modules(), default_scene_description(), error))
         << error;
     for (const char *path : {"/", "/index.html", "/app/main.js", "/app/viewer.css", "/scene.json",
                              "/vendor/three.module.js", "/vendor/OrbitControls.js",
