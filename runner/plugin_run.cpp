@@ -211,6 +211,8 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
         if (plan.pacer != nullptr && !plan.pacer->wait_until(t))
             break;
         record.sample = plan.feed->advance(t);
+        if (run_signals::stop_requested())
+            break;
         if (record.sample != nullptr) {
             apply_row(*record.sample);
             record.readable = record.sample->readable;
@@ -248,7 +250,7 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
     stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/* Completes every observer's output; every failure is named in error,
+/* Completes every observer's output; every failure is added to error,
  * one per line. */
 bool finish_observers(const std::vector<FrameObserver *> &observers, std::string &error)
 {
@@ -256,11 +258,28 @@ bool finish_observers(const std::vector<FrameObserver *> &observers, std::string
     for (FrameObserver *observer : observers) {
         std::string why;
         if (!observer->finish(why)) {
-            error += (ok ? "" : "\n") + why;
+            error += (error.empty() ? "" : "\n") + why;
             ok = false;
         }
     }
     return ok;
+}
+
+/* The counts and the accuracy into the statistics, the host and clock
+ * back to rest. */
+int end_run(const RunPlan &plan, const RunOutputs &outputs, const FrameCounts &counts,
+            RunStatistics &stats, int status)
+{
+    stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
+    stats.samples = counts.samples, stats.warnings = counts.warnings;
+    stats.statuses = counts.statuses;
+    stats.truth_known = plan.feed->truth() != nullptr;
+    if (const AccuracyReport *report = outputs.accuracy())
+        stats.accuracy_measured = true, stats.accuracy = report->statistics();
+    stats.skipped_lines = plan.feed->skipped_lines();
+    tavri_host::set_log_sink({});
+    virtual_clock::stop();
+    return status;
 }
 
 } // namespace
@@ -312,13 +331,18 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     int status = 0;
     RunOutputs outputs;
     StderrCapture plugin_stderr;
-    if (!load(plan, error)) {
-        status = 1;
-    } else if (!outputs.open(o, *plan.feed, error) ||
-               (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
+    if (!load(plan, error))
+        return end_run(plan, outputs, counts, stats, 1);
+    /* From the first file created on, a stopping signal ends the run with
+     * complete files; before, it ends the program at once. */
+    run_signals::install();
+    if (!outputs.open(o, *plan.feed, error) ||
+        (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
         outputs.discard();
-        status = 2;
-    } else {
+        run_signals::restore();
+        return end_run(plan, outputs, counts, stats, 2);
+    }
+    {
         std::vector<FrameObserver *> observers = outputs.observers();
         for (FrameObserver *extra : plan.observers)
             observers.push_back(extra);
@@ -328,24 +352,20 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
             for (FrameObserver *observer : observers)
                 observer->on_log(-1, time, entry);
         log.observers = &observers;
-        run_signals::install();
         run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
-        stats.plugin_stderr_lines = plugin_stderr.stop();
-        run_signals::restore();
+        std::string why;
+        bool written = plugin_stderr.stop(why);
+        if (!written)
+            error = why;
+        stats.plugin_stderr_lines = plugin_stderr.lines();
         log.observers = nullptr;
-        if (!finish_observers(observers, error))
-            status = 1;
+        written = finish_observers(observers, error) && written;
+        stats.stop_signal = run_signals::stop_signal();
+        run_signals::restore();
+        if (!written)
+            status = EXIT_OUTPUT_FAILED;
         else if (stats.interrupted)
-            status = 130;
+            status = run_signals::exit_status();
     }
-    stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
-    stats.samples = counts.samples, stats.warnings = counts.warnings;
-    stats.statuses = counts.statuses;
-    stats.truth_known = plan.feed->truth() != nullptr;
-    if (const AccuracyReport *report = outputs.accuracy())
-        stats.accuracy_measured = true, stats.accuracy = report->statistics();
-    stats.skipped_lines = plan.feed->skipped_lines();
-    tavri_host::set_log_sink({});
-    virtual_clock::stop();
-    return status;
+    return end_run(plan, outputs, counts, stats, status);
 }
