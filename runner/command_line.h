@@ -17,9 +17,9 @@ constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source
 constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
 
 /* The ranges the options take. */
-constexpr double RATE_LOWEST = 0.001;          /* frames per second of host time */
+constexpr double RATE_LOWEST = 0.001; /* frames per second of host time */
 constexpr double RATE_HIGHEST = 100000.0;
-constexpr double SAMPLE_RATE_LOWEST = 0.001;   /* simulated samples per second */
+constexpr double SAMPLE_RATE_LOWEST = 0.001; /* simulated samples per second */
 constexpr double SAMPLE_RATE_HIGHEST = 1000.0;
 constexpr std::int64_t FRAMES_MOST = 1000000000000000LL; /* 10^15 */
 
@@ -50,7 +50,7 @@ struct Options {
     double sample_rate = 1.0; /* simulated samples per second */
     unsigned faults = 0;      /* Fault flags */
     std::uint64_t seed = 1;
-    bool rate_given = false;  /* --rate was on the command line */
+    bool rate_given = false; /* --rate was on the command line */
 };
 
 enum class CommandLine { run, done, usage_error };

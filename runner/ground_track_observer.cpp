@@ -33,7 +33,7 @@ bool GroundTrackObserver::finish(std::string &error)
      * its own). */
     const int why = errno;
     if (error.find("cannot create") == std::string::npos)
-        error += std::string(": ") + std::strerror(why != 0 ? why : EIO) +
-                 "; the picture is incomplete";
+        error +=
+            std::string(": ") + std::strerror(why != 0 ? why : EIO) + "; the picture is incomplete";
     return false;
 }

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "command_line.h"
-#include "plugin_calendar.h"
 #include "iss_simulation.h"
 #include "live_telemetry_feed.h"
+#include "plugin_calendar.h"
 #include "plugin_run.h"
 #include "realtime_pacer.h"
 #include "run_files.h"

@@ -328,7 +328,6 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     tavri_host::set_seconds(0.0);
     virtual_clock::start(o.epoch_ms);
 
-    int status = 0;
     RunOutputs outputs;
     StderrCapture plugin_stderr;
     if (!load(plan, error))
@@ -342,30 +341,25 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
         run_signals::restore();
         return end_run(plan, outputs, counts, stats, 2);
     }
-    {
-        std::vector<FrameObserver *> observers = outputs.observers();
-        for (FrameObserver *extra : plan.observers)
-            observers.push_back(extra);
+    std::vector<FrameObserver *> observers = outputs.observers();
+    for (FrameObserver *extra : plan.observers)
+        observers.push_back(extra);
+    for (FrameObserver *observer : observers)
+        observer->on_start(plan.info);
+    for (const auto &[time, entry] : log.early)
         for (FrameObserver *observer : observers)
-            observer->on_start(plan.info);
-        for (const auto &[time, entry] : log.early)
-            for (FrameObserver *observer : observers)
-                observer->on_log(-1, time, entry);
-        log.observers = &observers;
-        run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
-        std::string why;
-        bool written = plugin_stderr.stop(why);
-        if (!written)
-            error = why;
-        stats.plugin_stderr_lines = plugin_stderr.lines();
-        log.observers = nullptr;
-        written = finish_observers(observers, error) && written;
-        stats.stop_signal = run_signals::stop_signal();
-        run_signals::restore();
-        if (!written)
-            status = EXIT_OUTPUT_FAILED;
-        else if (stats.interrupted)
-            status = run_signals::exit_status();
-    }
-    return end_run(plan, outputs, counts, stats, status);
+            observer->on_log(-1, time, entry);
+    log.observers = &observers;
+    run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
+    /* Every output is completed and every failure named, whatever failed
+     * before it; a second signal meanwhile changes nothing. */
+    const bool stderr_written = plugin_stderr.stop(error);
+    stats.plugin_stderr_lines = plugin_stderr.lines();
+    log.observers = nullptr;
+    const bool written = finish_observers(observers, error) && stderr_written;
+    stats.stop_signal = run_signals::stop_signal();
+    run_signals::restore();
+    if (!written)
+        return end_run(plan, outputs, counts, stats, EXIT_OUTPUT_FAILED);
+    return end_run(plan, outputs, counts, stats, stats.interrupted ? run_signals::exit_status() : 0);
 }

@@ -135,14 +135,16 @@ bool StderrCapture::stop(std::string &error)
         terminal_ = nullptr;
     }
     if (first_error_ != 0) {
-        error = path_ + ": writing the plug-in's standard error failed: " +
-                std::strerror(first_error_) + " after " + std::to_string(written_) +
-                " bytes; the file is incomplete (" + std::to_string(lost_) + " bytes lost)";
+        error = path_ +
+                ": writing the plug-in's standard error failed: " + std::strerror(first_error_) +
+                " after " + std::to_string(written_) + " bytes; the file is incomplete (" +
+                std::to_string(lost_) + " bytes lost)";
         return false;
     }
     if (gave_up_) {
-        error = path_ + ": the file took no more of the plug-in's standard error after the stop "
-                        "signal; it is incomplete (" +
+        error = path_ +
+                ": the file took no more of the plug-in's standard error after the stop "
+                "signal; it is incomplete (" +
                 std::to_string(lost_) + " bytes lost)";
         return false;
     }

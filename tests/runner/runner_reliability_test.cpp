@@ -71,11 +71,11 @@ void expect_complete_picture(const std::string &path)
 struct SignalCase {
     const char *name;
     int signal;
-    int status;           /* 128 + the signal */
-    const char *said;     /* the summary's "stopped by ..." */
+    int status;            /* 128 + the signal */
+    const char *said;      /* the summary's "stopped by ..." */
     const char *arguments; /* with PROBE and --out-dir st */
-    const char *planned;  /* frames planned, as the summary prints them */
-    std::size_t rows = 0; /* frames run, when known (0: fewer than planned) */
+    const char *planned;   /* frames planned, as the summary prints them */
+    std::size_t rows = 0;  /* frames run, when known (0: fewer than planned) */
 };
 
 const SignalCase SIGNALS[] = {
@@ -160,8 +160,9 @@ const FullDiskCase FULL_DISKS[] = {
      "--plugin-stderr /dev/full",
      {"writing the frame values failed: No space left on device after 0 bytes; the file is "
       "incomplete",
-      "writing the host log failed", "writing the picture failed: No space left on device; the "
-                                     "picture is incomplete",
+      "writing the host log failed",
+      "writing the picture failed: No space left on device; the "
+      "picture is incomplete",
       "writing the telemetry failed", "writing the plug-in's standard error failed"}},
 };
 
@@ -175,11 +176,11 @@ TEST_P(RunnerFullDisk, NamesEveryFailedOutputWithItsReasonAndStatus3)
     const std::string dir = test_directory();
     /* The real plug-in: it logs, and writes to standard error while it
      * waits for the first fresh sample. */
-    const auto r = run_tavri(dir, std::string("--epoch 2019-12-09T18:00:00Z --frames 50 ") +
-                                      c.arguments + (std::string(c.arguments).find("--plugin-stderr") ==
-                                                             std::string::npos
-                                                         ? " --plugin-stderr e.txt"
-                                                         : ""));
+    const auto r =
+        run_tavri(dir, std::string("--epoch 2019-12-09T18:00:00Z --frames 50 ") + c.arguments +
+                           (std::string(c.arguments).find("--plugin-stderr") == std::string::npos
+                                ? " --plugin-stderr e.txt"
+                                : ""));
     EXPECT_EQ(r.status, 3) << r.err;
     for (const char *failure : c.failures)
         EXPECT_NE(r.err.find(failure), std::string::npos) << failure << "\nstderr: " << r.err;
@@ -268,8 +269,9 @@ TEST(RunnerSummary, LongFileNamesAreNeverCut)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GT(out.size(), 1600u);
     EXPECT_NE(r.out.find("\n  frames     " + out + "\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n  stderr     " + err + " (5 lines the plug-in wrote to standard "
-                                                   "error)\n"),
+    EXPECT_NE(r.out.find("\n  stderr     " + err +
+                         " (5 lines the plug-in wrote to standard "
+                         "error)\n"),
               std::string::npos)
         << r.out;
 }
