@@ -136,11 +136,16 @@ bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::st
 bool check_file_names(const CLI::App &app, const Options &o, std::string &message)
 {
     const std::pair<const char *, const std::string *> files[] = {
-        {"--telemetry", &o.telemetry}, {"--out", &o.out},
-        {"--log", &o.log},             {"--plot", &o.plot},
-        {"--out-dir", &o.out_dir},     {"--plugin-stderr", &o.plugin_stderr},
-        {"--plugin", &o.plugin},       {"--save-telemetry", &o.save_telemetry},
-        {"--tle", &o.tle},             {"--accuracy", &o.accuracy},
+        {"--telemetry", &o.telemetry},
+        {"--out", &o.out},
+        {"--log", &o.log},
+        {"--plot", &o.plot},
+        {"--out-dir", &o.out_dir},
+        {"--plugin-stderr", &o.plugin_stderr},
+        {"--plugin", &o.plugin},
+        {"--save-telemetry", &o.save_telemetry},
+        {"--tle", &o.tle},
+        {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
     for (const auto &[option, name] : files)
         if (app.count(option) && name->empty()) {
@@ -225,10 +230,11 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.set_version_flag("--version", runner_version());
     std::string faults_text;
 
-    auto *telemetry = app.add_option("--telemetry", o.telemetry,
-                                     "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
-                                     "from standard input")
-                          ->type_name("FILE");
+    auto *telemetry =
+        app.add_option("--telemetry", o.telemetry,
+                       "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
+                       "from standard input")
+            ->type_name("FILE");
     auto *tle = app.add_option("--tle", o.tle,
                                "Telemetry of the orbit of a two- or three-line element set "
                                "(SGP4) instead of the simulation")
@@ -298,8 +304,9 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "Simulation and --tle: telemetry samples per second, " +
                        range_text(SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST) + " (default: 1)")
         ->type_name("HZ");
-    app.add_option("--faults", faults_text,
-                   "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
+    app.add_option(
+           "--faults", faults_text,
+           "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
         ->type_name("LIST");
     app.add_option("--seed", numbers.seed,
                    "Simulation and --tle: seed of the fault pattern, 0 to 2^64-1 (default: 1)")

@@ -24,10 +24,10 @@ constexpr double SAMPLE_RATE_HIGHEST = 1000.0;
 constexpr std::int64_t FRAMES_MOST = 1000000000000000LL; /* 10^15 */
 
 struct Options {
-    std::string telemetry; /* recorded telemetry; "-": standard input, live; empty: none */
-    bool follow = false;   /* read --telemetry live, waiting for more at its end */
-    std::string tle;       /* element sets whose orbit SGP4 gives; empty: none */
-    std::string satellite; /* the set's name or catalog number; empty: the first */
+    std::string telemetry;     /* recorded telemetry; "-": standard input, live; empty: none */
+    bool follow = false;       /* read --telemetry live, waiting for more at its end */
+    std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
+    std::string satellite;     /* the set's name or catalog number; empty: the first */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;

@@ -361,5 +361,6 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     run_signals::restore();
     if (!written)
         return end_run(plan, outputs, counts, stats, EXIT_OUTPUT_FAILED);
-    return end_run(plan, outputs, counts, stats, stats.interrupted ? run_signals::exit_status() : 0);
+    return end_run(plan, outputs, counts, stats,
+                   stats.interrupted ? run_signals::exit_status() : 0);
 }

@@ -35,7 +35,7 @@ struct RunStatistics {
     bool truth_known = false;             /* the feed knows where the station truly was */
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
-    std::int64_t skipped_lines = 0;       /* malformed telemetry lines skipped */
+    std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
