@@ -4,10 +4,12 @@
 #include "command_line.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <CLI/CLI.hpp>
 
 #include "iss_simulation.h"
+#include "option_numbers.h"
 #include "utc_epoch.h"
 #include "view_speed.h"
 
@@ -22,6 +24,9 @@ const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
 simulation or --tle runs one orbit and a replay runs until the time of its last row.
 During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
+Every frame's clock reading must lie from 1980-01-06 (the start of GPS time) to
+2100-02-28T23:59:59.999Z: the plug-in's calendar has no century rule and holds only
+from 1900-03-01 to 2100-02-28. A leap second (23:59:60) cannot be an epoch.
 
 Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name others):
   DIR/frames.csv         node values per frame (CSV, values as %.17g)
@@ -44,30 +49,126 @@ With --view the runner serves http://BIND:PORT/ (default http://127.0.0.1:8765/)
 the frames run: the 3-D scene, a ground-track map and the node values of the latest
 frame, with pause, resume and speed controls.  The server ends with the run.
 
-Exit status: 0 run completed, 1 plug-in module not loaded or refused to run,
-2 usage or input error, 130 stopped by an interrupt (files are complete).)";
+Outputs are checked before the first frame: each must be creatable, no two may be
+one file and none may be the --telemetry input. Every write is checked.
 
-bool finite_positive(double v)
+Exit status:
+  0    run completed
+  1    plug-in module not loaded or refused to run
+  2    usage or input error (nothing run, no output left behind)
+  3    an output could not be written completely (each one named on stderr)
+  129  stopped by SIGHUP, 130 by SIGINT (Ctrl-C), 143 by SIGTERM (files are complete))";
+
+/* The numbers of the options, as given. */
+struct NumberTexts {
+    std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate;
+};
+
+std::string range_text(double low, double high)
 {
-    return std::isfinite(v) && v > 0.0;
+    char text[96];
+    std::snprintf(text, sizeof text, "from %g to %g", low, high);
+    return text;
+}
+
+bool read_rate(const std::string &option, const std::string &text, double low, double high,
+               const char *unit, double &value, std::string &message)
+{
+    const std::string what = std::string("a rate ") + range_text(low, high) + " " + unit;
+    NumberText why = read_real_number(text, value);
+    if (why == NumberText::ok && !(value >= low && value <= high))
+        why = NumberText::out_of_range;
+    if (why == NumberText::ok)
+        return true;
+    message = number_complaint(option, text, why, what);
+    return false;
+}
+
+bool read_whole(const std::string &option, const std::string &text, std::uint64_t low,
+                std::uint64_t high, std::uint64_t &value, std::string &message)
+{
+    const NumberText why = read_whole_number(text, low, high, value);
+    if (why == NumberText::ok)
+        return true;
+    message = number_complaint(option, text, why,
+                               "a whole number in decimal digits from " + std::to_string(low) +
+                                   " to " + std::to_string(high));
+    return false;
+}
+
+/* The numbers, each read strictly and checked against its range. */
+bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::string &message)
+{
+    o.rate_given = app.count("--rate") > 0;
+    if (o.rate_given && !read_rate("--rate", t.rate, RATE_LOWEST, RATE_HIGHEST,
+                                   "frames per second of host time", o.rate, message))
+        return false;
+    std::uint64_t whole = 0;
+    if (app.count("--frames")) {
+        if (!read_whole("--frames", t.frames, 1, FRAMES_MOST, whole, message))
+            return false;
+        o.frames = static_cast<std::int64_t>(whole);
+    }
+    if (app.count("--duration")) {
+        const NumberText why = read_real_number(t.duration, o.duration);
+        if (why != NumberText::ok || o.duration < 0.0) {
+            message = number_complaint("--duration", t.duration,
+                                       why == NumberText::ok ? NumberText::out_of_range : why,
+                                       "a number of seconds, 0 or more");
+            return false;
+        }
+    }
+    if (app.count("--sample-rate") &&
+        !read_rate("--sample-rate", t.sample_rate, SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST,
+                   "samples per second", o.sample_rate, message))
+        return false;
+    if (app.count("--seed") && !read_whole("--seed", t.seed, 0, UINT64_MAX, o.seed, message))
+        return false;
+    if (app.count("--double-on")) {
+        if (!read_whole("--double-on", t.double_on, 0, 1, whole, message))
+            return false;
+        o.double_on = static_cast<int>(whole);
+    }
+    if (app.count("--lvlh-gate")) {
+        if (!read_whole("--lvlh-gate", t.lvlh_gate, 0, 1, whole, message))
+            return false;
+        o.lvlh_gate = static_cast<int>(whole);
+    }
+    return true;
+}
+
+/* A file option given an empty name is refused, not taken as "none". */
+bool check_file_names(const CLI::App &app, const Options &o, std::string &message)
+{
+    const std::pair<const char *, const std::string *> files[] = {
+        {"--telemetry", &o.telemetry},
+        {"--out", &o.out},
+        {"--log", &o.log},
+        {"--plot", &o.plot},
+        {"--out-dir", &o.out_dir},
+        {"--plugin-stderr", &o.plugin_stderr},
+        {"--plugin", &o.plugin},
+        {"--save-telemetry", &o.save_telemetry},
+        {"--tle", &o.tle},
+        {"--accuracy", &o.accuracy},
+        {"--accuracy-plot", &o.accuracy_plot}};
+    for (const auto &[option, name] : files)
+        if (app.count(option) && name->empty()) {
+            message = std::string(option) + ": the file name is empty" +
+                      (std::string(option) == "--telemetry"
+                           ? " (leave --telemetry out to run the built-in simulation)"
+                           : "");
+            return false;
+        }
+    return true;
 }
 
 /* Checks that need several options, and the values CLI11 cannot check. */
-bool check_options(const CLI::App &app, Options &o, const std::string &faults_text,
-                   std::string &message)
+bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
+                   const std::string &faults_text, std::string &message)
 {
-    if (!finite_positive(o.rate)) {
-        message = "--rate must be a positive number of frames per second";
+    if (!check_file_names(app, o, message) || !read_numbers(app, numbers, o, message))
         return false;
-    }
-    if (app.count("--frames") && o.frames < 1) {
-        message = "--frames must be at least 1";
-        return false;
-    }
-    if (app.count("--duration") && !(std::isfinite(o.duration) && o.duration >= 0.0)) {
-        message = "--duration must be a number of seconds, 0 or more";
-        return false;
-    }
     if (app.count("--epoch")) {
         std::string why;
         if (!parse_utc_epoch(o.epoch_text, o.epoch_ms, why)) {
@@ -96,10 +197,6 @@ bool check_options(const CLI::App &app, Options &o, const std::string &faults_te
             }
     if (!view_speed_valid(o.speed)) {
         message = std::string("--speed: ") + VIEW_SPEED_RULE;
-        return false;
-    }
-    if (!finite_positive(o.sample_rate)) {
-        message = "--sample-rate must be a positive number of samples per second";
         return false;
     }
     if (!(std::fabs(o.dut1) < 0.9)) {
@@ -148,10 +245,11 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.set_version_flag("--version", runner_version());
     std::string faults_text;
 
-    auto *telemetry = app.add_option("--telemetry", o.telemetry,
-                                     "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
-                                     "from standard input")
-                          ->type_name("FILE");
+    auto *telemetry =
+        app.add_option("--telemetry", o.telemetry,
+                       "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
+                       "from standard input")
+            ->type_name("FILE");
     auto *tle = app.add_option("--tle", o.tle,
                                "Telemetry of the orbit of a two- or three-line element set "
                                "(SGP4) instead of the simulation")
@@ -168,11 +266,15 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "UTC of host time 0, e.g. 2019-12-09T18:00:00Z or 2019-12-09T18:00:00.250Z "
                    "(default: now)")
         ->type_name("UTC");
-    app.add_option("--rate", o.rate, "Frames per second of host time")
-        ->type_name("HZ")
-        ->capture_default_str();
-    auto *frames = app.add_option("--frames", o.frames, "Number of frames")->type_name("N");
-    app.add_option("--duration", o.duration, "Run the frames k with k/rate <= SECONDS")
+    NumberTexts numbers;
+    app.add_option("--rate", numbers.rate,
+                   "Frames per second of host time, " + range_text(RATE_LOWEST, RATE_HIGHEST) +
+                       " (default: 60)")
+        ->type_name("HZ");
+    auto *frames =
+        app.add_option("--frames", numbers.frames, "Number of frames, from 1 to 10^15 (decimal)")
+            ->type_name("N");
+    app.add_option("--duration", numbers.duration, "Run the frames k with k/rate <= SECONDS")
         ->type_name("SECONDS")
         ->excludes(frames);
     app.add_option("--plugin", o.plugin,
@@ -182,15 +284,12 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "Argument for the plug-in (argv[1..] in order), repeatable")
         ->type_name("OPT")
         ->allow_extra_args(false);
-    app.add_option("--double-on", o.double_on, "TVV_double_on: write ISS_INERTIAL_POS")
-        ->type_name("0|1")
-        ->check(CLI::Range(0, 1))
-        ->capture_default_str();
-    app.add_option("--lvlh-gate", o.lvlh_gate,
-                   "Flag 4 of ISS_INERTIAL_ATT: LVLH attitude update on")
-        ->type_name("0|1")
-        ->check(CLI::Range(0, 1))
-        ->capture_default_str();
+    app.add_option("--double-on", numbers.double_on,
+                   "TVV_double_on: write ISS_INERTIAL_POS (default: 1)")
+        ->type_name("0|1");
+    app.add_option("--lvlh-gate", numbers.lvlh_gate,
+                   "Flag 4 of ISS_INERTIAL_ATT: LVLH attitude update on (default: 1)")
+        ->type_name("0|1");
     app.add_option("--out", o.out, "Node values per frame (CSV)")->type_name("FILE");
     app.add_option("--log", o.log, "Host log (JSON lines)")->type_name("FILE");
     app.add_option("--plot", o.plot, "Ground-track picture (SVG)")->type_name("FILE.svg");
@@ -232,16 +331,17 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("ADDR")
         ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");
-    app.add_option("--sample-rate", o.sample_rate,
-                   "Simulation and --tle: telemetry samples per second")
-        ->type_name("HZ")
-        ->capture_default_str();
+    app.add_option("--sample-rate", numbers.sample_rate,
+                   "Simulation and --tle: telemetry samples per second, " +
+                       range_text(SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST) + " (default: 1)")
+        ->type_name("HZ");
     app.add_option(
            "--faults", faults_text,
            "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
         ->type_name("LIST");
-    app.add_option("--seed", o.seed, "Simulation and --tle: seed of the fault pattern")
-        ->capture_default_str();
+    app.add_option("--seed", numbers.seed,
+                   "Simulation and --tle: seed of the fault pattern, 0 to 2^64-1 (default: 1)")
+        ->type_name("N");
 
     try {
         app.parse(argc, argv);
@@ -255,7 +355,7 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         message = e.what();
         return CommandLine::usage_error;
     }
-    if (!check_options(app, o, faults_text, message))
+    if (!check_options(app, o, numbers, faults_text, message))
         return CommandLine::usage_error;
     apply_out_dir(o);
     return CommandLine::run;

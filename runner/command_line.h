@@ -16,11 +16,18 @@ constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
 constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source has a truth */
 constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
 
+/* The ranges the options take. */
+constexpr double RATE_LOWEST = 0.001; /* frames per second of host time */
+constexpr double RATE_HIGHEST = 100000.0;
+constexpr double SAMPLE_RATE_LOWEST = 0.001; /* simulated samples per second */
+constexpr double SAMPLE_RATE_HIGHEST = 1000.0;
+constexpr std::int64_t FRAMES_MOST = 1000000000000000LL; /* 10^15 */
+
 struct Options {
-    std::string telemetry; /* recorded telemetry; "-": standard input, live; empty: none */
-    bool follow = false;   /* read --telemetry live, waiting for more at its end */
-    std::string tle;       /* element sets whose orbit SGP4 gives; empty: none */
-    std::string satellite; /* the set's name or catalog number; empty: the first */
+    std::string telemetry;     /* recorded telemetry; "-": standard input, live; empty: none */
+    bool follow = false;       /* read --telemetry live, waiting for more at its end */
+    std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
+    std::string satellite;     /* the set's name or catalog number; empty: the first */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;
@@ -47,6 +54,7 @@ struct Options {
     double sample_rate = 1.0; /* simulated samples per second */
     unsigned faults = 0;      /* Fault flags */
     std::uint64_t seed = 1;
+    bool rate_given = false; /* --rate was on the command line */
 };
 
 enum class CommandLine { run, done, usage_error };

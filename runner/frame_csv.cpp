@@ -35,6 +35,6 @@ bool FrameCsvWriter::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.path() + ": writing the frame values failed";
+    error = file_.path() + ": writing the frame values failed: " + file_.failure();
     return false;
 }

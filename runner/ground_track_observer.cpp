@@ -3,6 +3,17 @@
  */
 #include "ground_track_observer.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include "output_file.h"
+
+bool GroundTrackObserver::open(std::string &error)
+{
+    OutputFile file;
+    return file.open(path_, error) && file.close();
+}
+
 void GroundTrackObserver::on_start(const RunInfo &info)
 {
     map_.start(info);
@@ -15,5 +26,14 @@ void GroundTrackObserver::on_frame(const FrameRecord &r, const FrameCounts &)
 
 bool GroundTrackObserver::finish(std::string &error)
 {
-    return map_.write(path_, error);
+    errno = 0;
+    if (map_.write(path_, error))
+        return true;
+    /* A failed write leaves its reason in errno (a failed creation names
+     * its own). */
+    const int why = errno;
+    if (error.find("cannot create") == std::string::npos)
+        error +=
+            std::string(": ") + std::strerror(why != 0 ? why : EIO) + "; the picture is incomplete";
+    return false;
 }

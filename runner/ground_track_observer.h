@@ -14,6 +14,10 @@ class GroundTrackObserver : public FrameObserver
 {
   public:
     GroundTrackObserver(std::string path, double dut1) : path_(std::move(path)), map_(dut1) {}
+    /* Creates the picture's file (empty until the end of the run), so that
+     * a place that cannot take it is known before the first frame; false
+     * with the reason in error. */
+    bool open(std::string &error);
     void on_start(const RunInfo &info) override;
     void on_frame(const FrameRecord &record, const FrameCounts &) override;
     bool finish(std::string &error) override;

@@ -28,6 +28,6 @@ bool JsonLogWriter::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.path() + ": writing the host log failed";
+    error = file_.path() + ": writing the host log failed: " + file_.failure();
     return false;
 }

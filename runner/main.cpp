@@ -2,6 +2,7 @@
  * main.cpp - tavri-run: runs the tavri_vendra plug-in on a simulated ISS or
  * on recorded telemetry.
  */
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +13,12 @@
 #include "command_line.h"
 #include "iss_simulation.h"
 #include "live_telemetry_feed.h"
+#include "plugin_calendar.h"
 #include "plugin_run.h"
 #include "realtime_pacer.h"
+#include "run_files.h"
 #include "run_summary.h"
+#include "standard_descriptors.h"
 #include "telemetry_feed.h"
 #include "tle_feed.h"
 #include "utc_epoch.h"
@@ -53,17 +57,23 @@ bool make_out_dir(const std::string &dir, std::string &error)
     return true;
 }
 
-/* Frames to run: --frames, --duration, or the default span. */
-bool frame_count(const Options &o, double default_duration, std::int64_t &frames,
-                 std::string &error)
+/* Frames to run: --frames, --duration, or the default span (named in
+ * span_text when the complaint needs it). */
+bool frame_count(const Options &o, double default_duration, const char *span_text,
+                 std::int64_t &frames, std::string &error)
 {
     if (o.frames > 0) {
         frames = o.frames;
         return true;
     }
-    const double duration = o.duration >= 0.0 ? o.duration : default_duration;
-    if (duration * o.rate > 1e15) {
-        error = "--duration and --rate ask for more than 10^15 frames";
+    const bool given = o.duration >= 0.0;
+    const double duration = given ? o.duration : default_duration;
+    if (duration * o.rate > static_cast<double>(FRAMES_MOST)) {
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, " (%g s) at %s %g frames per second", duration,
+                      o.rate_given ? "--rate" : "the default rate of", o.rate);
+        error = (given ? std::string("--duration") : std::string(span_text)) + numbers +
+                " asks for more than 10^15 frames";
         return false;
     }
     frames = frames_for_duration(duration, o.rate);
@@ -84,10 +94,23 @@ bool replay_has_frames(const Options &o, const ReplayFeed &replay, std::string &
     return false;
 }
 
+/* Every failed output on a line of its own. */
+void report_failed_outputs(const std::string &errors)
+{
+    std::size_t from = 0;
+    while (from < errors.size()) {
+        const std::size_t end = std::min(errors.find('\n', from), errors.size());
+        std::fprintf(stderr, "tavri-run: %s\n", errors.substr(from, end - from).c_str());
+        from = end + 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!keep_standard_descriptors_open())
+        return 2;
     Options o;
     std::string message;
     switch (parse_command_line(argc, argv, o, message)) {
@@ -101,11 +124,14 @@ int main(int argc, char **argv)
     }
     if (!o.epoch_given)
         o.epoch_ms = virtual_clock::system_utc_ms();
+    if (!check_distinct_files(run_inputs(o), run_outputs(o), message))
+        return usage_error(message);
 
     TleSource tle;
     std::unique_ptr<TelemetryFeed> feed;
     std::string source;
     double default_duration = 0.0;
+    const char *span_text = "the simulated orbit";
     const bool live = o.telemetry == "-" || o.follow;
     if (live) {
         auto stream = std::make_unique<LiveTelemetryFeed>();
@@ -123,6 +149,7 @@ int main(int argc, char **argv)
         if (!replay_has_frames(o, *replay, message))
             return usage_error(message);
         default_duration = replay->last_time();
+        span_text = "the recording's span";
         source = "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
         feed = std::move(replay);
     } else if (!o.tle.empty()) {
@@ -131,6 +158,7 @@ int main(int argc, char **argv)
         if (!tle.warning.empty())
             std::fprintf(stderr, "tavri-run: warning: %s\n", tle.warning.c_str());
         default_duration = std::ceil(tle.period_seconds);
+        span_text = "the element set's orbit";
         source = tle.description;
     } else {
         default_duration = std::ceil(iss_nominal_period());
@@ -143,9 +171,15 @@ int main(int argc, char **argv)
     RunPlan plan;
     plan.options = &o;
     plan.plugin_path = o.plugin.empty() ? default_plugin_path() : o.plugin;
-    if (live && o.frames < 0 && o.duration < 0.0)
+    /* A live run has no last frame: its epoch at least must be in the
+     * calendar's span. */
+    if (live && o.frames < 0 && o.duration < 0.0) {
         plan.frames = INT64_MAX;
-    else if (!frame_count(o, default_duration, plan.frames, message))
+        if (!run_within_plugin_calendar(o.epoch_ms, 0.0, message))
+            return usage_error(message);
+    } else if (!frame_count(o, default_duration, span_text, plan.frames, message) ||
+               !run_within_plugin_calendar(o.epoch_ms,
+                                           static_cast<double>(plan.frames - 1) / o.rate, message))
         return usage_error(message);
     if (!o.out_dir.empty() && !make_out_dir(o.out_dir, message))
         return usage_error(message);
@@ -187,6 +221,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tavri-run: %s\n", message.c_str());
         return status;
     }
+    if (status == EXIT_OUTPUT_FAILED)
+        report_failed_outputs(message);
     if (!o.quiet)
         std::fputs(run_summary(o, source + tle.summary_lines, stats).c_str(), stdout);
     return status;

@@ -1,7 +1,10 @@
 /*
- * output_file.cpp - buffered output files.
+ * output_file.cpp - buffered output files with checked writes.
  */
 #include "output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -19,22 +22,41 @@ OutputFile::~OutputFile()
 bool OutputFile::open(const std::string &path, std::string &error)
 {
     close();
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
         error = path + ": cannot create the file: " + std::strerror(errno);
         return false;
     }
     path_ = path;
     buffer_.assign(BUFFER_SIZE, '\0');
     used_ = 0;
-    failed_ = false;
+    written_ = 0;
+    first_error_ = 0;
     return true;
 }
 
+void OutputFile::fail(int error)
+{
+    if (first_error_ == 0)
+        first_error_ = error != 0 ? error : EIO;
+}
+
+/* Writes the buffer out; after a failure the rest is dropped, so that the
+ * file holds exactly what came before it. */
 void OutputFile::drain(std::size_t room)
 {
-    if (file_ != nullptr && used_ > 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_)
-        failed_ = true;
+    std::size_t at = 0;
+    while (fd_ >= 0 && first_error_ == 0 && at < used_) {
+        const ssize_t n = ::write(fd_, buffer_.data() + at, used_ - at);
+        if (n > 0) {
+            at += static_cast<std::size_t>(n);
+            written_ += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            fail(n < 0 ? errno : ENOSPC);
+        }
+    }
     used_ = 0;
     if (buffer_.size() < room)
         buffer_.resize(room);
@@ -49,11 +71,22 @@ void OutputFile::write(std::string_view text)
 
 bool OutputFile::close()
 {
-    if (file_ == nullptr)
-        return !failed_;
-    drain(0);
-    if (std::fclose(file_) != 0)
-        failed_ = true;
-    file_ = nullptr;
-    return !failed_;
+    if (fd_ >= 0) {
+        drain(0);
+        if (::close(fd_) != 0 && errno != EINTR)
+            fail(errno);
+        fd_ = -1;
+    }
+    if (first_error_ == 0)
+        return true;
+    errno = first_error_;
+    return false;
+}
+
+std::string OutputFile::failure() const
+{
+    if (first_error_ == 0)
+        return "no failure";
+    return std::string(std::strerror(first_error_)) + " after " + std::to_string(written_) +
+           " bytes; the file is incomplete";
 }

@@ -211,6 +211,8 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
         if (plan.pacer != nullptr && !plan.pacer->wait_until(t))
             break;
         record.sample = plan.feed->advance(t);
+        if (run_signals::stop_requested())
+            break;
         if (record.sample != nullptr) {
             apply_row(*record.sample);
             record.readable = record.sample->readable;
@@ -248,7 +250,7 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
     stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-/* Completes every observer's output; every failure is named in error,
+/* Completes every observer's output; every failure is added to error,
  * one per line. */
 bool finish_observers(const std::vector<FrameObserver *> &observers, std::string &error)
 {
@@ -256,11 +258,28 @@ bool finish_observers(const std::vector<FrameObserver *> &observers, std::string
     for (FrameObserver *observer : observers) {
         std::string why;
         if (!observer->finish(why)) {
-            error += (ok ? "" : "\n") + why;
+            error += (error.empty() ? "" : "\n") + why;
             ok = false;
         }
     }
     return ok;
+}
+
+/* The counts and the accuracy into the statistics, the host and clock
+ * back to rest. */
+int end_run(const RunPlan &plan, const RunOutputs &outputs, const FrameCounts &counts,
+            RunStatistics &stats, int status)
+{
+    stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
+    stats.samples = counts.samples, stats.warnings = counts.warnings;
+    stats.statuses = counts.statuses;
+    stats.truth_known = plan.feed->truth() != nullptr;
+    if (const AccuracyReport *report = outputs.accuracy())
+        stats.accuracy_measured = true, stats.accuracy = report->statistics();
+    stats.skipped_lines = plan.feed->skipped_lines();
+    tavri_host::set_log_sink({});
+    virtual_clock::stop();
+    return status;
 }
 
 } // namespace
@@ -309,43 +328,39 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     tavri_host::set_seconds(0.0);
     virtual_clock::start(o.epoch_ms);
 
-    int status = 0;
     RunOutputs outputs;
     StderrCapture plugin_stderr;
-    if (!load(plan, error)) {
-        status = 1;
-    } else if (!outputs.open(o, *plan.feed, error) ||
-               (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
+    if (!load(plan, error))
+        return end_run(plan, outputs, counts, stats, 1);
+    /* From the first file created on, a stopping signal ends the run with
+     * complete files; before, it ends the program at once. */
+    run_signals::install();
+    if (!outputs.open(o, *plan.feed, error) ||
+        (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
         outputs.discard();
-        status = 2;
-    } else {
-        std::vector<FrameObserver *> observers = outputs.observers();
-        for (FrameObserver *extra : plan.observers)
-            observers.push_back(extra);
-        for (FrameObserver *observer : observers)
-            observer->on_start(plan.info);
-        for (const auto &[time, entry] : log.early)
-            for (FrameObserver *observer : observers)
-                observer->on_log(-1, time, entry);
-        log.observers = &observers;
-        run_signals::install();
-        run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
-        stats.plugin_stderr_lines = plugin_stderr.stop();
         run_signals::restore();
-        log.observers = nullptr;
-        if (!finish_observers(observers, error))
-            status = 1;
-        else if (stats.interrupted)
-            status = 130;
+        return end_run(plan, outputs, counts, stats, 2);
     }
-    stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
-    stats.samples = counts.samples, stats.warnings = counts.warnings;
-    stats.statuses = counts.statuses;
-    stats.truth_known = plan.feed->truth() != nullptr;
-    if (const AccuracyReport *report = outputs.accuracy())
-        stats.accuracy_measured = true, stats.accuracy = report->statistics();
-    stats.skipped_lines = plan.feed->skipped_lines();
-    tavri_host::set_log_sink({});
-    virtual_clock::stop();
-    return status;
+    std::vector<FrameObserver *> observers = outputs.observers();
+    for (FrameObserver *extra : plan.observers)
+        observers.push_back(extra);
+    for (FrameObserver *observer : observers)
+        observer->on_start(plan.info);
+    for (const auto &[time, entry] : log.early)
+        for (FrameObserver *observer : observers)
+            observer->on_log(-1, time, entry);
+    log.observers = &observers;
+    run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
+    /* Every output is completed and every failure named, whatever failed
+     * before it; a second signal meanwhile changes nothing. */
+    const bool stderr_written = plugin_stderr.stop(error);
+    stats.plugin_stderr_lines = plugin_stderr.lines();
+    log.observers = nullptr;
+    const bool written = finish_observers(observers, error) && stderr_written;
+    stats.stop_signal = run_signals::stop_signal();
+    run_signals::restore();
+    if (!written)
+        return end_run(plan, outputs, counts, stats, EXIT_OUTPUT_FAILED);
+    return end_run(plan, outputs, counts, stats,
+                   stats.interrupted ? run_signals::exit_status() : 0);
 }

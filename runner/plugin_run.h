@@ -30,11 +30,12 @@ struct RunStatistics {
     double final_lat = 0, final_lon = 0, final_alt = 0; /* degrees, km */
     double wall_seconds = 0;                            /* of the frame loop */
     bool interrupted = false;
+    int stop_signal = 0;                  /* the signal that stopped the run, or 0 */
     std::int64_t plugin_stderr_lines = 0; /* written to --plugin-stderr */
     bool truth_known = false;             /* the feed knows where the station truly was */
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
-    std::int64_t skipped_lines = 0;       /* malformed telemetry lines skipped */
+    std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
@@ -56,9 +57,16 @@ struct RunPlan {
     RunInfo info;
 };
 
+/* Exit status of a run whose outputs could not all be written completely. */
+constexpr int EXIT_OUTPUT_FAILED = 3;
+
 /* Runs the plan.  Returns the exit status: 0 completed, 1 the module could
- * not be loaded or refused to run, 2 an output file could not be created,
- * 130 stopped by an interrupt; error says why for 1 and 2. */
+ * not be loaded or refused to run, 2 an output file could not be created
+ * (none is left behind), EXIT_OUTPUT_FAILED an output could not be
+ * written completely (it takes precedence over a signal), 128 + the
+ * signal's number when a stopping signal ended the run (files complete);
+ * error says why for 1, 2 and EXIT_OUTPUT_FAILED, one line per failed
+ * output. */
 int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);
 
 #endif

@@ -3,6 +3,8 @@
  */
 #include "run_outputs.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "accuracy_report.h"
@@ -40,8 +42,17 @@ bool RunOutputs::open(const Options &o, const TelemetryFeed &feed, std::string &
         discard();
         return false;
     }
-    if (!o.plot.empty())
-        observers_.push_back(std::make_unique<GroundTrackObserver>(o.plot, o.dut1));
+    if (!o.plot.empty()) {
+        /* The picture's file is made now, empty, so that its place is
+         * known to take it before the first frame. */
+        auto map = std::make_unique<GroundTrackObserver>(o.plot, o.dut1);
+        if (!map->open(error)) {
+            discard();
+            return false;
+        }
+        created_.push_back(o.plot);
+        observers_.push_back(std::move(map));
+    }
     return open_accuracy(o, feed, error);
 }
 
@@ -89,7 +100,11 @@ void RunOutputs::discard()
         o->finish(ignored);
     observers_.clear();
     accuracy_ = nullptr;
-    for (const std::string &path : created_)
-        std::remove(path.c_str());
+    /* Only plain files: a device or FIFO named as an output stays. */
+    for (const std::string &path : created_) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            std::remove(path.c_str());
+    }
     created_.clear();
 }

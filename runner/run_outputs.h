@@ -18,12 +18,14 @@
 class RunOutputs
 {
   public:
-    /* Creates every output the options name.  When one cannot be created,
+    /* Creates every output the options name (the picture too, empty until
+     * the end), so that every place is known to take its file before the
+     * first frame.  When one cannot be created,
      * removes those already created and returns false with the reason. */
     bool open(const Options &options, const TelemetryFeed &feed, std::string &error);
     /* The observers, in the order they are told of each frame. */
     std::vector<FrameObserver *> observers() const;
-    /* Removes the files created (a run that never started). */
+    /* Removes the plain files created (a run that never started). */
     void discard();
     /* The accuracy report among the observers, or null. */
     const AccuracyReport *accuracy() const { return accuracy_; }

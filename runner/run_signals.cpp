@@ -1,19 +1,26 @@
 /*
- * run_signals.cpp - stopping signals as a flag.
+ * run_signals.cpp - stopping signals as a record of the first one.
  */
 #include "run_signals.h"
+
+#include <pthread.h>
 
 #include <csignal>
 
 namespace
 {
 
-volatile std::sig_atomic_t stop_flag = 0;
-struct sigaction previous_int = {};
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int STOP_SIGNAL_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
 
-extern "C" void on_stop_signal(int)
+volatile std::sig_atomic_t first_signal = 0;
+struct sigaction previous[STOP_SIGNAL_COUNT] = {};
+struct sigaction previous_pipe = {};
+
+extern "C" void on_stop_signal(int signal)
 {
-    stop_flag = 1;
+    if (first_signal == 0)
+        first_signal = signal;
 }
 
 } // namespace
@@ -23,21 +30,63 @@ namespace run_signals
 
 void install()
 {
-    stop_flag = 0;
+    first_signal = 0;
+    /* No SA_RESTART: a signal that comes while the frame loop's thread
+     * waits in a system call ends that call, so the loop sees it. */
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_int);
+    for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
+        sigaction(STOP_SIGNALS[i], &action, &previous[i]);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous_pipe);
 }
 
 void restore()
 {
-    sigaction(SIGINT, &previous_int, nullptr);
+    for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
+        sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
+    sigaction(SIGPIPE, &previous_pipe, nullptr);
 }
 
 bool stop_requested()
 {
-    return stop_flag != 0;
+    return first_signal != 0;
+}
+
+int stop_signal()
+{
+    return first_signal;
+}
+
+int exit_status()
+{
+    return first_signal != 0 ? 128 + first_signal : 0;
+}
+
+const char *signal_name(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT (Ctrl-C)";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
+void block_in_this_thread()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : STOP_SIGNALS)
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 } // namespace run_signals

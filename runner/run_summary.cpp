@@ -7,19 +7,27 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "run_signals.h"
 #include "utc_epoch.h"
 
 namespace
 {
 
+/* Appends the formatted line, however long (a file name may be). */
 void add(std::string &text, const char *format, ...)
 {
-    char line[1024];
-    va_list args;
+    va_list args, again;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    text += line;
+    if (length > 0) {
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        text.resize(at + static_cast<std::size_t>(length));
+    }
+    va_end(again);
 }
 
 void add_file(std::string &text, const char *what, const std::string &path)
@@ -65,14 +73,15 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         format_utc_epoch(o.epoch_ms).c_str(), o.rate);
     const double host_seconds =
         s.frames_run > 0 ? static_cast<double>(s.frames_run - 1) / o.rate : 0.0;
+    const char *stopped = s.interrupted ? ", stopped by " : "";
+    const char *by = s.interrupted ? run_signals::signal_name(s.stop_signal) : "";
     if (s.frames_planned == INT64_MAX)
-        add(text, "  frames     %lld, until the input ended (host time 0 to %.3f s)%s\n",
-            static_cast<long long>(s.frames_run), host_seconds,
-            s.interrupted ? ", stopped by an interrupt" : "");
+        add(text, "  frames     %lld, until the input ended (host time 0 to %.3f s)%s%s\n",
+            static_cast<long long>(s.frames_run), host_seconds, stopped, by);
     else
-        add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s\n",
+        add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s%s\n",
             static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
-            host_seconds, s.interrupted ? ", stopped by an interrupt" : "");
+            host_seconds, stopped, by);
     add(text,
         "  samples    %lld became current; frames: %lld fresh, %lld stale (propagated), "
         "%lld rejected\n",

@@ -1,60 +1,158 @@
 /*
- * stderr_capture.cpp - standard error into a file for the length of a run.
+ * stderr_capture.cpp - standard error into a file for the length of a run,
+ * through a pipe and a copying thread.
  */
 #include "stderr_capture.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
+
+#include "run_signals.h"
+
+namespace
+{
+
+constexpr std::size_t CHUNK = 1u << 16;
+constexpr int POLL_SLICE_MS = 100; /* how soon a stop signal is seen while the file waits */
+
+void close_fd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
 
 bool StderrCapture::start(const std::string &path, std::string &error)
 {
-    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    /* Non-blocking: opening a FIFO that nobody reads fails at once instead
+     * of waiting for a reader; writes that would wait are polled. */
+    int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (file < 0) {
-        error = "cannot create '" + path + "': " + std::strerror(errno);
+        error = path + ": cannot create the file: " +
+                (errno == ENXIO ? std::string("it is a FIFO that no process reads")
+                                : std::strerror(errno));
+        return false;
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        error = path + ": cannot make a pipe for standard error: " + std::strerror(errno);
+        ::close(file);
         return false;
     }
     std::fflush(stderr);
     saved_fd_ = dup(STDERR_FILENO);
-    if (saved_fd_ < 0 || dup2(file, STDERR_FILENO) < 0) {
-        error = "cannot redirect standard error to '" + path + "': " + std::strerror(errno);
-        if (saved_fd_ >= 0)
-            close(saved_fd_);
-        saved_fd_ = -1;
-        close(file);
+    if (saved_fd_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+        error = path + ": cannot redirect standard error: " + std::strerror(errno);
+        close_fd(saved_fd_);
+        ::close(ends[0]), ::close(ends[1]), ::close(file);
         return false;
     }
-    close(file);
+    ::close(ends[1]);
+    pipe_read_ = ends[0];
+    file_ = file;
     path_ = path;
-    const int terminal_fd = dup(saved_fd_);
+    lines_ = written_ = lost_ = 0;
+    first_error_ = 0;
+    gave_up_ = false;
+    stopping_ = false;
+    const int terminal_fd = fcntl(saved_fd_, F_DUPFD_CLOEXEC, 0);
     terminal_ = terminal_fd >= 0 ? fdopen(terminal_fd, "w") : nullptr;
+    copier_ = std::thread([this] { copy(); });
     return true;
 }
 
-std::int64_t StderrCapture::stop()
+/* The copying thread: pipe to file until the pipe's write end is gone. */
+void StderrCapture::copy()
+{
+    run_signals::block_in_this_thread();
+    std::vector<char> buffer(CHUNK);
+    char *const chunk = buffer.data();
+    for (;;) {
+        const ssize_t n = ::read(pipe_read_, chunk, CHUNK);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        lines_ += std::count(chunk, chunk + n, '\n');
+        write_out(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void StderrCapture::write_out(const char *data, std::size_t size)
+{
+    while (size > 0) {
+        if (first_error_ != 0 || gave_up_) {
+            lost_ += static_cast<std::int64_t>(size);
+            return;
+        }
+        const ssize_t n = ::write(file_, data, size);
+        if (n > 0) {
+            data += n, size -= static_cast<std::size_t>(n), written_ += n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            /* A FIFO or terminal that does not take more yet: wait for it,
+             * unless the run is stopping on a signal. */
+            if (stopping_ && run_signals::stop_requested()) {
+                gave_up_ = true;
+                continue;
+            }
+            struct pollfd p = {file_, POLLOUT, 0};
+            poll(&p, 1, POLL_SLICE_MS);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            first_error_ = n < 0 ? errno : ENOSPC;
+        }
+    }
+}
+
+bool StderrCapture::stop(std::string &error)
 {
     if (saved_fd_ < 0)
-        return 0;
+        return true;
     std::fflush(stderr);
+    stopping_ = true;
+    /* The pipe's last write end goes: the thread reads what is left, then
+     * the end of the stream. */
     dup2(saved_fd_, STDERR_FILENO);
-    close(saved_fd_);
-    saved_fd_ = -1;
+    close_fd(saved_fd_);
+    if (copier_.joinable())
+        copier_.join();
+    close_fd(pipe_read_);
+    if (::close(file_) != 0 && errno != EINTR && first_error_ == 0)
+        first_error_ = errno;
+    file_ = -1;
     if (terminal_ != nullptr) {
         std::fclose(terminal_);
         terminal_ = nullptr;
     }
-    std::int64_t lines = 0;
-    if (std::FILE *f = std::fopen(path_.c_str(), "r")) {
-        for (int c; (c = std::fgetc(f)) != EOF;)
-            lines += c == '\n';
-        std::fclose(f);
+    if (first_error_ != 0) {
+        error = path_ +
+                ": writing the plug-in's standard error failed: " + std::strerror(first_error_) +
+                " after " + std::to_string(written_) + " bytes; the file is incomplete (" +
+                std::to_string(lost_) + " bytes lost)";
+        return false;
     }
-    return lines;
+    if (gave_up_) {
+        error = path_ +
+                ": the file took no more of the plug-in's standard error after the stop "
+                "signal; it is incomplete (" +
+                std::to_string(lost_) + " bytes lost)";
+        return false;
+    }
+    return true;
 }
 
 StderrCapture::~StderrCapture()
 {
-    stop();
+    std::string ignored;
+    stop(ignored);
 }

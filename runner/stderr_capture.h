@@ -2,32 +2,59 @@
  * stderr_capture.h - sends the process's standard error stream (where the
  * plug-in writes its diagnostic lines) to a file for the length of a run,
  * while the runner keeps a handle on the terminal for its progress line.
+ *
+ * Standard error becomes the write end of a pipe; a thread of its own
+ * reads the pipe, counts the lines and writes them to the file.  The file
+ * is never read back, so a device (/dev/null, /dev/zero, /dev/full), a
+ * FIFO or /dev/stdout serves as well as a plain file; every write to it is
+ * checked.
  */
 #ifndef TAVRI_RUN_STDERR_CAPTURE_H
 #define TAVRI_RUN_STDERR_CAPTURE_H
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 class StderrCapture
 {
   public:
-    /* Redirects standard error to path (created or truncated).  Returns
-     * false with error set when the file cannot be opened; nothing changes
-     * then. */
-    bool start(const std::string &path, std::string &error);
-    /* Puts standard error back and returns the number of lines written to
-     * the file meanwhile. */
-    std::int64_t stop();
-    /* The standard error stream as it was before start (the terminal). */
-    std::FILE *terminal() const { return terminal_ != nullptr ? terminal_ : stderr; }
+    StderrCapture() = default;
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
     ~StderrCapture();
 
+    /* Redirects standard error to path (created or truncated).  Returns
+     * false with error set when the file cannot be opened (a FIFO that no
+     * process reads counts as such); nothing changes then. */
+    bool start(const std::string &path, std::string &error);
+    /* Puts standard error back once every line written meanwhile reached
+     * the file.  False with error naming the file and the reason when a
+     * write to it failed. */
+    bool stop(std::string &error);
+    /* Lines written to standard error while captured. */
+    std::int64_t lines() const { return lines_; }
+    /* The standard error stream as it was before start (the terminal). */
+    std::FILE *terminal() const { return terminal_ != nullptr ? terminal_ : stderr; }
+
   private:
-    int saved_fd_ = -1;
+    void copy();
+    void write_out(const char *data, std::size_t size);
+
+    int saved_fd_ = -1; /* standard error before start */
+    int pipe_read_ = -1;
+    int file_ = -1;
     std::FILE *terminal_ = nullptr;
     std::string path_;
+    std::thread copier_;
+    std::atomic<bool> stopping_{false};
+    std::int64_t lines_ = 0;
+    std::int64_t written_ = 0; /* bytes in the file */
+    std::int64_t lost_ = 0;    /* bytes not written after a failure */
+    int first_error_ = 0;      /* errno of the first failed write */
+    bool gave_up_ = false;     /* the file took no more after a stop signal */
 };
 
 #endif

@@ -56,6 +56,8 @@ void ReplayFeed::read_ahead()
         report_.report(error + " (the file changed since it was checked)");
 }
 
+#include "run_signals.h"
+
 const TelemetryRow *ReplayFeed::advance(double t)
 {
     if (!have_next_ || next_.time > t)
@@ -70,7 +72,9 @@ const TelemetryRow *ReplayFeed::advance(double t)
 const TelemetryRow *SimulationFeed::advance(double t)
 {
     const TelemetryRow *row = nullptr;
-    while (simulation_.next_sample_time() <= t)
+    /* Many samples may fall between two frames: a stopping signal ends the
+     * generation (and the run) early. */
+    while (simulation_.next_sample_time() <= t && !run_signals::stop_requested())
         row = &simulation_.next_sample();
     return row;
 }

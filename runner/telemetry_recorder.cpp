@@ -3,10 +3,18 @@
  */
 #include "telemetry_recorder.h"
 
+#include <cerrno>
+#include <cstring>
+
 bool TelemetryRecorder::open(const std::string &path, std::string &error)
 {
     path_ = path;
-    return writer_.open(path, error);
+    errno = 0;
+    if (writer_.open(path, error))
+        return true;
+    if (errno != 0)
+        error += std::string(": ") + std::strerror(errno);
+    return false;
 }
 
 void TelemetryRecorder::on_frame(const FrameRecord &record, const FrameCounts &)
@@ -17,8 +25,13 @@ void TelemetryRecorder::on_frame(const FrameRecord &record, const FrameCounts &)
 
 bool TelemetryRecorder::finish(std::string &error)
 {
+    errno = 0;
     if (writer_.close())
         return true;
-    error = path_ + ": writing the telemetry failed";
+    /* The writer's stream keeps failing with the first reason, and its
+     * close reports it last. */
+    const int why = errno;
+    error = path_ + ": writing the telemetry failed: " + std::strerror(why != 0 ? why : EIO) +
+            "; the file is incomplete";
     return false;
 }

@@ -94,6 +94,12 @@ bool parse_utc_epoch(std::string_view text, std::int64_t &ms, std::string &error
         error = "'" + std::string(text) + "' must end in Z (UTC)" + FORMAT_HINT;
         return false;
     }
+    if (hour == 23 && minute == 59 && second == 60) {
+        error = "'" + std::string(text) +
+                "' is a leap second, which Unix time (the clock the plug-in reads) has no "
+                "place for: give 23:59:59.999Z or the next day's 00:00:00Z";
+        return false;
+    }
     if (year < 1980 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
         hour > 23 || minute > 59 || second > 59) {
         error = "'" + std::string(text) +

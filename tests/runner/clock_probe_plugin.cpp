@@ -5,8 +5,11 @@
  * does (clock_gettime(CLOCK_REALTIME, ...)) and writes the reading into the
  * EARTH node: P = whole seconds, Y = nanoseconds; it also counts its calls
  * in ISS_STATE.x.  probe_realtime() reads the same clock for in-process
- * tests.  With the option "-refuse" the entry point refuses to run.
+ * tests.  With the option "-refuse" the entry point refuses to run; with
+ * "-say" every frame writes the line "probe frame N" (N = 0, 1, ...) to
+ * standard error.
  */
+#include <stdio.h>
 #include <string.h>
 #include <time.h>
 
@@ -16,9 +19,14 @@ namespace
 {
 
 int32_t earth = -1, iss_state = -1;
+bool say = false;
+long frames_run = 0;
 
 void probe_frame()
 {
+    if (say)
+        fprintf(stderr, "probe frame %ld\n", frames_run);
+    ++frames_run;
     struct timespec now = {0, 0};
     clock_gettime(CLOCK_REALTIME, &now);
     TVF_BgnModifyScene(TVV_scene);
@@ -46,6 +54,8 @@ extern "C" __attribute__((visibility("default"))) int32_t TVF_InitializePluginCB
             TVF_LogStatusF("clock probe refuses to run", "clock_probe", __LINE__);
             return 0;
         }
+    for (int32_t i = 1; i < plugin->argc; ++i)
+        say = say || strcmp(plugin->argv[i], "-say") == 0;
     earth = TVF_GetNodeID("EARTH");
     iss_state = TVF_GetNodeID("ISS_STATE");
     TVF_InstallPluginFunction(plugin->handle, probe_frame, 1);

@@ -38,27 +38,72 @@ struct ErrorCase {
     const char *arguments;
     const char *message;        /* part of stderr */
     const char *telemetry = ""; /* written to rec.csv first, when not empty */
+    const char *setup = "";     /* a shell command run in the directory first */
 };
+
+const char *const RATE_RANGE = "a rate from 0.001 to 100000 frames per second of host time";
+const char *const CALENDAR = "the plug-in's calendar (a Julian-date formula without the "
+                             "century rule) holds only from 1900-03-01 to 2100-02-28";
 
 const ErrorCase ERRORS[] = {
     {"unknown_option", "--bogus --frames 3", "The following argument was not expected: --bogus"},
     {"stray_argument", "now --frames 3", "The following argument was not expected: now"},
-    {"rate_zero", "--rate 0 --frames 3", "--rate must be a positive number of frames per second"},
-    {"rate_infinite", "--rate inf --frames 3",
-     "--rate must be a positive number of frames per second"},
-    {"rate_not_a_number", "--rate fast --frames 3", "Could not convert: --rate = fast"},
-    {"frames_zero", "--frames 0", "--frames must be at least 1"},
+    {"rate_zero", "--rate 0 --frames 3", "--rate: '0' is out of range: a rate from 0.001"},
+    {"rate_infinite", "--rate inf --frames 3", "--rate: 'inf' is not a number"},
+    {"rate_not_a_number", "--rate fast --frames 3", "--rate: 'fast' is not a number"},
+    {"rate_hexadecimal", "--rate 0x3c --frames 3", "--rate: '0x3c' is not a number"},
+    /* Rates that overflowed the clock, the sleep or the sample generation. */
+    {"rate_tiny", "--rate 1e-20 --frames 3", "--rate: '1e-20' is out of range"},
+    {"rate_tiny_realtime", "--realtime --rate 1e-300 --frames 2", "'1e-300' is out of range"},
+    {"rate_smallest_double", "--rate 1e-308 --frames 2", "'1e-308' is out of range"},
+    {"rate_beyond_double", "--rate 1e309 --frames 3", "--rate: '1e309' is out of range"},
+    {"rate_too_high", "--rate 100001 --frames 3", RATE_RANGE},
+    {"sample_rate_too_high", "--sample-rate 1e9 --frames 3",
+     "--sample-rate: '1e9' is out of range: a rate from 0.001 to 1000 samples per second"},
+    {"sample_rate_zero", "--sample-rate 0 --frames 3", "--sample-rate: '0' is out of range"},
+    {"frames_zero", "--frames 0", "--frames: '0' is out of range: a whole number in decimal"},
+    {"frames_hexadecimal", "--frames 0x10", "--frames: '0x10' is not a number"},
+    {"frames_negative", "--frames -5", "--frames: '-5' is not a number"},
+    {"frames_beyond_64_bits", "--frames 99999999999999999999",
+     "--frames: '99999999999999999999' is out of range"},
+    {"frames_beyond_limit", "--frames 1000000000000001", "from 1 to 1000000000000000"},
     {"frames_and_duration", "--frames 10 --duration 2", "excludes"},
-    {"duration_negative", "--duration -1", "--duration must be a number of seconds, 0 or more"},
+    {"duration_negative", "--duration -1",
+     "--duration: '-1' is out of range: a number of seconds, 0 or more"},
+    {"duration_beyond_double", "--duration 1e309", "--duration: '1e309' is out of range"},
+    /* The complaint names what was given: --duration, or the recording
+     * when no --duration was. */
+    {"duration_too_many_frames", "--duration 1e15",
+     "--duration (1e+15 s) at the default rate of 60 frames per second asks for more than "
+     "10^15 frames"},
+    {"recording_too_many_frames", "--telemetry rec.csv --rate 100000",
+     "the recording's span (1e+11 s) at --rate 100000 frames per second asks for more than "
+     "10^15 frames",
+     "time,USGNC_PS_Pointing_Coarse_Time_Tag\n0,100\n1e11,101\n"},
+    {"seed_negative", "--seed -1 --frames 3", "--seed: '-1' is not a number"},
+    {"seed_beyond_64_bits", "--seed 18446744073709551616 --frames 3",
+     "--seed: '18446744073709551616' is out of range: a whole number in decimal digits from 0 "
+     "to 18446744073709551615"},
+    {"seed_octal_looking", "--seed 0x7 --frames 3", "--seed: '0x7' is not a number"},
     {"epoch_date_only", "--epoch 2019-12-09 --frames 3",
      "--epoch: '2019-12-09' is not an ISO 8601 UTC time"},
     {"epoch_not_utc", "--epoch 2019-12-09T18:00:00 --frames 3", "must end in Z (UTC)"},
     {"epoch_sub_millisecond", "--epoch 2019-12-09T18:00:00.0001Z --frames 3",
      "one to three decimals"},
     {"epoch_february_30", "--epoch 2019-02-30T00:00:00Z --frames 3", "not a valid UTC time"},
-    {"double_on_2", "--double-on 2 --frames 3", "--double-on: Value 2 not in range 0 to 1"},
-    {"lvlh_gate_word", "--lvlh-gate yes --frames 3", "--lvlh-gate: Value yes not in range 0 to 1"},
-    {"sample_rate_zero", "--sample-rate 0 --frames 3", "--sample-rate must be a positive number"},
+    {"epoch_leap_second", "--epoch 2016-12-31T23:59:60Z --frames 3",
+     "'2016-12-31T23:59:60Z' is a leap second"},
+    {"epoch_after_calendar", "--epoch 2100-03-01T12:00:00Z --frames 3",
+     "--epoch 2100-03-01T12:00:00.000Z lies after 2100-02-28"},
+    /* The last frame's reading, 2100-03-01T00:00:00.000Z, is one
+     * millisecond too late (2100-02-28T23:59:59.999Z runs: end to end). */
+    {"run_past_calendar", "--epoch 2100-02-28T23:59:59Z --rate 1000 --duration 1",
+     "the run would pass 2100-02-28T23:59:59.999Z (epoch 2100-02-28T23:59:59.000Z, last frame "
+     "at 1 s of host time)"},
+    {"run_far_past_calendar", "--epoch 2100-02-28T12:00:00Z --duration 43200", CALENDAR},
+    {"double_on_2", "--double-on 2 --frames 3", "--double-on: '2' is out of range"},
+    {"double_on_hexadecimal", "--double-on 0x1 --frames 3", "--double-on: '0x1' is not a number"},
+    {"lvlh_gate_word", "--lvlh-gate yes --frames 3", "--lvlh-gate: 'yes' is not a number"},
     {"unknown_fault", "--faults drop,jitter --frames 3", "--faults: unknown fault 'jitter'"},
     {"faults_with_replay", "--telemetry rec.csv --faults late --frames 3",
      "--faults applies to the built-in simulation and --tle only", GOOD_CSV},
@@ -99,9 +144,51 @@ const ErrorCase ERRORS[] = {
      "rec.csv: line 1, column 2: unknown telemetry name \"ISS_ALTITUDE\"",
      "time,ISS_ALTITUDE\n0,400\n"},
     {"log_in_missing_directory", "--frames 3 --log no/dir/l.jsonl",
-     "no/dir/l.jsonl: cannot create the file"},
+     "no/dir/l.jsonl: cannot create the file: No such file or directory"},
     {"output_in_missing_directory", "--out no/such/dir/f.csv --frames 3",
      "no/such/dir/f.csv: cannot create the file"},
+    /* The picture is written last, but its place is checked first. */
+    {"plot_in_missing_directory", "--plot no/dir/p.svg --frames 3",
+     "no/dir/p.svg: cannot create the file: No such file or directory"},
+    {"saved_telemetry_in_missing_directory", "--save-telemetry no/dir/t.csv --frames 3",
+     "no/dir/t.csv: cannot create the telemetry file: No such file or directory"},
+    {"plugin_stderr_in_missing_directory", "--plugin-stderr no/dir/e.txt --frames 3",
+     "no/dir/e.txt: cannot create the file: No such file or directory"},
+    {"plugin_stderr_fifo_without_reader", "--plugin-stderr fifo --frames 3",
+     "fifo: cannot create the file: it is a FIFO that no process reads", "", "mkfifo fifo"},
+    /* An empty file name is refused, not taken for "none". */
+    {"telemetry_empty_name", "--telemetry '' --frames 3",
+     "--telemetry: the file name is empty (leave --telemetry out to run the built-in "
+     "simulation)"},
+    {"telemetry_empty_name_with_faults", "--telemetry '' --faults all --frames 3",
+     "--telemetry: the file name is empty"},
+    {"out_empty_name", "--out '' --frames 3", "--out: the file name is empty"},
+    {"plugin_stderr_empty_name", "--plugin-stderr '' --frames 3",
+     "--plugin-stderr: the file name is empty"},
+    /* Outputs are compared with each other and with the input by
+     * identity, not by spelling. */
+    {"out_and_log_one_file", "--out x.csv --log ./x.csv --frames 3",
+     "--out 'x.csv' and --log './x.csv' are one file: each output needs a file of its own"},
+    {"out_and_plugin_stderr_one_file", "--out x.csv --plugin-stderr sub/../x.csv --frames 3",
+     "--out 'x.csv' and --plugin-stderr 'sub/../x.csv' are one file", "", "mkdir sub"},
+    {"log_is_out_dir_frames", "--log out/frames.csv --frames 3",
+     "--out-dir's frames.csv 'out/frames.csv' and --log 'out/frames.csv' are one file"},
+    {"existing_file_by_symbolic_link", "--out x.csv --plot link.svg --frames 3",
+     "--out 'x.csv' and --plot 'link.svg' are one file", "",
+     "echo old >x.csv && ln -s x.csv link.svg"},
+    {"existing_file_by_hard_link", "--log x.csv --save-telemetry hard.csv --frames 3",
+     "--log 'x.csv' and --save-telemetry 'hard.csv' are one file", "",
+     "echo old >x.csv && ln x.csv hard.csv"},
+    {"new_file_by_dangling_link", "--out dangling --log target.csv --frames 3",
+     "--out 'dangling' and --log 'target.csv' are one file", "", "ln -s target.csv dangling"},
+    {"out_is_the_input", "--telemetry rec.csv --out ./rec.csv",
+     "--out './rec.csv' is the input --telemetry 'rec.csv': writing it would destroy what the "
+     "run reads",
+     GOOD_CSV},
+    {"saved_telemetry_is_the_input", "--telemetry rec.csv --save-telemetry rec.csv",
+     "--save-telemetry 'rec.csv' is the input --telemetry 'rec.csv'", GOOD_CSV},
+    {"plot_is_the_input_by_link", "--telemetry rec.csv --plot link.svg",
+     "--plot 'link.svg' is the input --telemetry 'rec.csv'", GOOD_CSV, "ln -s rec.csv link.svg"},
 };
 
 class RunnerUsageError : public ::testing::TestWithParam<ErrorCase>
@@ -114,8 +201,17 @@ TEST_P(RunnerUsageError, RefusedWithMessageStatus2AndNoOutput)
     const std::string dir = test_directory();
     if (c.telemetry[0] != '\0')
         write_file(dir + "/rec.csv", c.telemetry);
+    if (c.setup[0] != '\0') {
+        ASSERT_EQ(std::system(("cd '" + dir + "' && " + c.setup).c_str()), 0) << c.setup;
+    }
     const auto r = run_tavri(dir, std::string(c.arguments) + " --out-dir out");
     EXPECT_EQ(r.status, 2) << r.err;
+    if (c.telemetry[0] != '\0') {
+        EXPECT_EQ(runner_test::read_file(dir + "/rec.csv"), c.telemetry) << "the input is intact";
+    }
+    if (std::filesystem::exists(dir + "/x.csv")) {
+        EXPECT_EQ(runner_test::read_file(dir + "/x.csv"), "old\n") << "an existing output intact";
+    }
     EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << "points the way to --help";
     EXPECT_TRUE(r.out.empty()) << r.out;
@@ -193,7 +289,11 @@ TEST(RunnerUsage, HelpNamesOptionsAndFiles)
                              "DIR/frames.csv",
                              "DIR/ground-track.svg",
                              "DIR/host-log.jsonl",
-                             "Exit status"})
+                             "Exit status",
+                             "3    an output could not be written completely",
+                             "129  stopped by SIGHUP, 130 by SIGINT (Ctrl-C), 143 by SIGTERM",
+                             "2100-02-28T23:59:59.999Z",
+                             "from 0.001 to 100000"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
     EXPECT_TRUE(r.err.empty()) << r.err;
 }

@@ -1,7 +1,8 @@
 /*
  * runner_test_util.h - running the tavri-run executable from tests: each
  * test gets a fresh output directory of its own; a run returns its exit
- * status and what it wrote to stdout and stderr.
+ * status and what it wrote to stdout and stderr.  A run may also be
+ * started in the background, watched for a condition and sent a signal.
  */
 #ifndef RUNNER_TEST_UTIL_H
 #define RUNNER_TEST_UTIL_H
@@ -9,18 +10,23 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace runner_test
 {
 
 struct RunResult {
-    int status = -1;
+    int status = -1; /* exit status; 128 + the signal when a signal ended it */
     std::string out, err;
 };
 
@@ -51,18 +57,73 @@ inline std::string test_directory()
     return dir.string();
 }
 
-/* Runs tavri-run with the arguments (a shell word list), in dir. */
-inline RunResult run_tavri(const std::string &dir, const std::string &arguments)
+/* The shell command that runs tavri-run with the arguments (a shell word
+ * list) in dir, stdout and stderr into files there; redirections come
+ * after those (e.g. "2>&-" closes standard error instead). */
+inline std::string tavri_command(const std::string &dir, const std::string &arguments,
+                                 const std::string &redirections = "")
 {
-    const std::string out = dir + "/stdout.txt", err = dir + "/stderr.txt";
-    const std::string command = "cd '" + dir + "' && '" + TAVRI_RUN_EXECUTABLE + "' " + arguments +
-                                " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int raw = std::system(command.c_str());
+    return "cd '" + dir + "' && exec '" + TAVRI_RUN_EXECUTABLE + "' " + arguments + " >'" + dir +
+           "/stdout.txt' 2>'" + dir + "/stderr.txt' </dev/null " + redirections;
+}
+
+inline int exit_status(int raw)
+{
+    if (WIFEXITED(raw))
+        return WEXITSTATUS(raw);
+    return WIFSIGNALED(raw) ? 128 + WTERMSIG(raw) : -1;
+}
+
+inline RunResult result_in(const std::string &dir, int raw)
+{
     RunResult r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_file(out);
-    r.err = read_file(err);
+    r.status = exit_status(raw);
+    r.out = read_file(dir + "/stdout.txt");
+    r.err = read_file(dir + "/stderr.txt");
     return r;
+}
+
+/* Runs tavri-run with the arguments (a shell word list), in dir. */
+inline RunResult run_tavri(const std::string &dir, const std::string &arguments,
+                           const std::string &redirections = "")
+{
+    return result_in(dir, std::system(tavri_command(dir, arguments, redirections).c_str()));
+}
+
+/* tavri-run started in the background (the shell execs it: the process
+ * is tavri-run itself). */
+inline pid_t start_tavri(const std::string &dir, const std::string &arguments)
+{
+    const std::string command = tavri_command(dir, arguments);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+/* Waits for the background run to end. */
+inline RunResult finish_tavri(const std::string &dir, pid_t pid)
+{
+    int raw = 0;
+    while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return result_in(dir, raw);
+}
+
+/* Waits until condition holds, looking every few milliseconds; false when
+ * the process ended first (it is left to finish_tavri). */
+inline bool wait_for(pid_t pid, const std::function<bool()> &condition)
+{
+    while (!condition()) {
+        siginfo_t info = {};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace runner_test

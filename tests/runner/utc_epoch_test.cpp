@@ -69,7 +69,9 @@ TEST(RunnerUtcEpoch, RefusesWhatIsNotAnIsoUtcTime)
         {"2019-12-32T18:00:00Z", "not a valid UTC time"},
         {"2019-12-09T24:00:00Z", "not a valid UTC time"},
         {"2019-12-09T18:60:00Z", "not a valid UTC time"},
-        {"2016-12-31T23:59:60Z", "not a valid UTC time"},
+        {"2016-12-31T23:59:60Z", "is a leap second"},
+        {"2016-12-31T23:59:61Z", "not a valid UTC time"},
+        {"2016-12-31T22:59:60Z", "not a valid UTC time"},
         {"1979-12-31T00:00:00Z", "not a valid UTC time"},
         {"1980-01-05T23:59:59Z", "before 1980-01-06"},
     };

@@ -1,0 +1,36 @@
+/*
+ * run_files.h - the files a run reads and writes, checked against each
+ * other before anything is created: two outputs that are one file would
+ * interleave, an output that is an input would destroy it.
+ *
+ * Files are compared by identity, not by spelling: an existing file by its
+ * device and inode (so hard links, symbolic links and "./x" against "x"
+ * all match), a file still to be created by its path with the symbolic
+ * links of its existing part resolved.  Character devices (/dev/null, a
+ * terminal) may serve several outputs.
+ */
+#ifndef TAVRI_RUN_RUN_FILES_H
+#define TAVRI_RUN_RUN_FILES_H
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+struct NamedFile {
+    std::string option; /* how the command line named it, e.g. "--out" */
+    std::string path;
+};
+
+/* The inputs (--telemetry, --tle) and outputs (--out, --log, --plot,
+ * --plugin-stderr, --save-telemetry, --accuracy, --accuracy-plot,
+ * --out-dir's files) of the options. */
+std::vector<NamedFile> run_inputs(const Options &options);
+std::vector<NamedFile> run_outputs(const Options &options);
+
+/* True when no two outputs are one file and no output is an input;
+ * otherwise false with the first clash in error. */
+bool check_distinct_files(const std::vector<NamedFile> &inputs,
+                          const std::vector<NamedFile> &outputs, std::string &error);
+
+#endif

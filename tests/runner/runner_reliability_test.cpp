@@ -1,0 +1,303 @@
+/*
+ * runner_reliability_test.cpp - what tavri-run promises under stopping
+ * signals, full disks, special files as outputs, closed standard streams
+ * and long names: files complete, every failure named, the exit status
+ * telling which.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "runner_test_util.h"
+
+namespace
+{
+
+using runner_test::finish_tavri;
+using runner_test::read_file;
+using runner_test::run_tavri;
+using runner_test::start_tavri;
+using runner_test::test_directory;
+using runner_test::wait_for;
+
+const std::string PROBE = std::string("--plugin ") + CLOCK_PROBE_MODULE + " --plugin-option=-say";
+constexpr int FRAME_CSV_CELLS = 22;
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+/* A frames CSV that ends with a complete row: every line has all cells
+ * and the text ends with a newline.  Returns the number of rows. */
+std::size_t complete_frames(const std::string &path)
+{
+    const std::string text = read_file(path);
+    EXPECT_FALSE(text.empty()) << path;
+    EXPECT_EQ(text.back(), '\n') << path << " ends mid-row";
+    const auto lines = lines_of(text);
+    for (const std::string &line : lines)
+        EXPECT_EQ(std::count(line.begin(), line.end(), ',') + 1, FRAME_CSV_CELLS) << line;
+    return lines.empty() ? 0 : lines.size() - 1;
+}
+
+void expect_complete_log(const std::string &path)
+{
+    const std::string text = read_file(path);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << path;
+    for (const std::string &line : lines_of(text))
+        EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+}
+
+void expect_complete_picture(const std::string &path)
+{
+    EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0) << path;
+    const std::string svg = read_file(path);
+    EXPECT_NE(svg.rfind("</svg>\n"), std::string::npos) << path;
+}
+
+struct SignalCase {
+    const char *name;
+    int signal;
+    int status;            /* 128 + the signal */
+    const char *said;      /* the summary's "stopped by ..." */
+    const char *arguments; /* with PROBE and --out-dir st */
+    const char *planned;   /* frames planned, as the summary prints them */
+    std::size_t rows = 0;  /* frames run, when known (0: fewer than planned) */
+};
+
+const SignalCase SIGNALS[] = {
+    /* A run as fast as the machine allows. */
+    {"interrupt", SIGINT, 130, "stopped by SIGINT (Ctrl-C)", "--frames 100000000", "100000000"},
+    {"terminate", SIGTERM, 143, "stopped by SIGTERM", "--frames 100000000", "100000000"},
+    {"hang_up", SIGHUP, 129, "stopped by SIGHUP", "--frames 100000000", "100000000"},
+    /* A realtime wait of 20 s for frame 1: the signal ends the wait. */
+    {"interrupt_realtime_wait", SIGINT, 130, "stopped by SIGINT (Ctrl-C)",
+     "--realtime --rate 0.05 --frames 3", "3", 1},
+    {"terminate_realtime_wait", SIGTERM, 143, "stopped by SIGTERM",
+     "--realtime --rate 0.05 --frames 3", "3", 1},
+    /* A million simulated samples between two frames: the signal ends
+     * their generation. */
+    {"terminate_sample_generation", SIGTERM, 143, "stopped by SIGTERM",
+     "--rate 0.001 --sample-rate 1000 --frames 1000", "1000"},
+};
+
+class RunnerStopSignal : public ::testing::TestWithParam<SignalCase>
+{
+};
+
+/* The signal is sent once the first frame has run (the probe's line is in
+ * the standard-error file): every file is complete, the summary says
+ * why, the exit status is 128 + the signal. */
+TEST_P(RunnerStopSignal, EndsTheRunWithCompleteFilesAndItsOwnStatus)
+{
+    const SignalCase &c = GetParam();
+    const std::string dir = test_directory();
+    const pid_t pid =
+        start_tavri(dir, PROBE + " --epoch 2019-12-09T18:00:00Z --out-dir st " + c.arguments);
+    ASSERT_GT(pid, 0);
+    const bool running = wait_for(pid, [&] {
+        return read_file(dir + "/st/plugin-stderr.txt").find("probe frame 0\n") !=
+               std::string::npos;
+    });
+    ASSERT_TRUE(running) << read_file(dir + "/stderr.txt");
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    const auto r = finish_tavri(dir, pid);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string(" of ") + c.planned + " "), std::string::npos) << r.out;
+    const std::size_t rows = complete_frames(dir + "/st/frames.csv");
+    EXPECT_GE(rows, 1u);
+    EXPECT_LT(rows, std::stoull(c.planned)) << "stopped early";
+    if (c.rows != 0) {
+        EXPECT_EQ(rows, c.rows);
+    }
+    expect_complete_log(dir + "/st/host-log.jsonl");
+    expect_complete_picture(dir + "/st/ground-track.svg");
+    /* Every frame run said its line, and the summary counted them. */
+    const auto said = lines_of(read_file(dir + "/st/plugin-stderr.txt"));
+    EXPECT_EQ(said.size(), rows);
+    EXPECT_NE(r.out.find("(" + std::to_string(rows) + " lines the plug-in wrote"),
+              std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerStopSignal, ::testing::ValuesIn(SIGNALS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FullDiskCase {
+    const char *name;
+    const char *arguments;
+    std::vector<const char *> failures; /* each on stderr */
+};
+
+const FullDiskCase FULL_DISKS[] = {
+    {"frames", "--out /dev/full", {"/dev/full: writing the frame values failed: No space left"}},
+    {"host_log", "--log /dev/full", {"/dev/full: writing the host log failed: No space left"}},
+    {"picture", "--plot /dev/full", {"/dev/full: writing the picture failed: No space left"}},
+    {"saved_telemetry",
+     "--save-telemetry /dev/full",
+     {"/dev/full: writing the telemetry failed: No space left"}},
+    {"plugin_stderr",
+     "--plugin-stderr /dev/full",
+     {"/dev/full: writing the plug-in's standard error failed: No space left on device after 0 "
+      "bytes; the file is incomplete ("}},
+    /* Every failed output is named, not only the last. */
+    {"all_at_once",
+     "--out /dev/full --log /dev/full --plot /dev/full --save-telemetry /dev/full "
+     "--plugin-stderr /dev/full",
+     {"writing the frame values failed: No space left on device after 0 bytes; the file is "
+      "incomplete",
+      "writing the host log failed",
+      "writing the picture failed: No space left on device; the "
+      "picture is incomplete",
+      "writing the telemetry failed", "writing the plug-in's standard error failed"}},
+};
+
+class RunnerFullDisk : public ::testing::TestWithParam<FullDiskCase>
+{
+};
+
+TEST_P(RunnerFullDisk, NamesEveryFailedOutputWithItsReasonAndStatus3)
+{
+    const FullDiskCase &c = GetParam();
+    const std::string dir = test_directory();
+    /* The real plug-in: it logs, and writes to standard error while it
+     * waits for the first fresh sample. */
+    const auto r =
+        run_tavri(dir, std::string("--epoch 2019-12-09T18:00:00Z --frames 50 ") + c.arguments +
+                           (std::string(c.arguments).find("--plugin-stderr") == std::string::npos
+                                ? " --plugin-stderr e.txt"
+                                : ""));
+    EXPECT_EQ(r.status, 3) << r.err;
+    for (const char *failure : c.failures)
+        EXPECT_NE(r.err.find(failure), std::string::npos) << failure << "\nstderr: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'),
+              static_cast<std::ptrdiff_t>(c.failures.size()))
+        << "one line per failed output: " << r.err;
+    EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "a device is never removed";
+    EXPECT_NE(r.out.find("frames     50 of 50"), std::string::npos) << "the run itself completed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerFullDisk, ::testing::ValuesIn(FULL_DISKS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* The plug-in's standard error to files that are never at an end: the
+ * lines are counted as they pass, so nothing hangs. */
+TEST(RunnerPluginStderr, DevicesFifoAndPipeTakeTheLinesWithoutHanging)
+{
+    const std::string dir = test_directory();
+    for (const char *device : {"/dev/null", "/dev/zero"}) {
+        const auto r = run_tavri(dir, PROBE + " --frames 40 --plugin-stderr " + device);
+        EXPECT_EQ(r.status, 0) << device << ": " << r.err;
+        EXPECT_NE(r.out.find("(40 lines the plug-in wrote to standard error)"), std::string::npos)
+            << device << ": " << r.out;
+    }
+
+    /* A FIFO with a reader (this test) gets every line. */
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    const int reader = open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const pid_t pid = start_tavri(dir, PROBE + " --frames 40 --plugin-stderr fifo");
+    /* The 40 lines fit the FIFO's buffer: the run ends before they are read. */
+    EXPECT_FALSE(wait_for(pid, [] { return false; }));
+    std::string through_fifo;
+    char chunk[4096];
+    for (ssize_t n; (n = read(reader, chunk, sizeof chunk)) > 0;)
+        through_fifo.append(chunk, static_cast<std::size_t>(n));
+    close(reader);
+    const auto fifo = finish_tavri(dir, pid);
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(lines_of(through_fifo).size(), 40u);
+    EXPECT_NE(through_fifo.find("probe frame 39\n"), std::string::npos);
+
+    /* /dev/stdout into a pipe: the lines and then the summary. */
+    const std::string piped = dir + "/piped.txt";
+    const std::string command = "cd '" + dir + "' && '" + TAVRI_RUN_EXECUTABLE + "' " + PROBE +
+                                " --frames 40 --plugin-stderr /dev/stdout </dev/null | cat >'" +
+                                piped + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string text = read_file(piped);
+    EXPECT_NE(text.find("probe frame 39\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(40 lines the plug-in wrote to standard error)"), std::string::npos)
+        << text;
+}
+
+/* Started with standard streams closed, the runner's files still get only
+ * their own contents. */
+TEST(RunnerStandardStreams, ClosedStreamsDoNotCaptureOutputFiles)
+{
+    const std::string dir = test_directory();
+    const auto csv = run_tavri(dir, PROBE + " --frames 30 --out c.csv", "2>&-");
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(read_file(dir + "/c.csv").rfind("frame,time,EARTH.P", 0), 0u) << "header first";
+    EXPECT_EQ(complete_frames(dir + "/c.csv"), 30u);
+
+    const auto all = run_tavri(dir, PROBE + " --frames 30 --out-dir od", "<&- >&- 2>&-");
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(complete_frames(dir + "/od/frames.csv"), 30u);
+    const auto said = lines_of(read_file(dir + "/od/plugin-stderr.txt"));
+    ASSERT_EQ(said.size(), 30u);
+    for (std::size_t k = 0; k < said.size(); ++k)
+        EXPECT_EQ(said[k], "probe frame " + std::to_string(k));
+    expect_complete_picture(dir + "/od/ground-track.svg");
+}
+
+/* File names longer than any fixed line buffer appear whole in the
+ * summary, each line with its newline. */
+TEST(RunnerSummary, LongFileNamesAreNeverCut)
+{
+    const std::string dir = test_directory();
+    std::string deep = "d";
+    for (int i = 0; i < 8; ++i)
+        deep += "/" + std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directories(dir + "/" + deep);
+    const std::string out = deep + "/frames.csv", err = deep + "/stderr.txt";
+    const auto r = run_tavri(dir, PROBE + " --frames 5 --out " + out + " --plugin-stderr " + err);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(out.size(), 1600u);
+    EXPECT_NE(r.out.find("\n  frames     " + out + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  stderr     " + err +
+                         " (5 lines the plug-in wrote to standard "
+                         "error)\n"),
+              std::string::npos)
+        << r.out;
+}
+
+/* The last millisecond the plug-in's calendar holds is a valid reading
+ * (one more is refused: see the command-line table). */
+TEST(RunnerCalendar, RunEndingOnTheCalendarsLastMillisecondRuns)
+{
+    const std::string dir = test_directory();
+    const auto r = run_tavri(dir, std::string("--plugin ") + CLOCK_PROBE_MODULE +
+                                      " --epoch 2100-02-28T23:59:59Z --rate 1000 --duration 0.999"
+                                      " --quiet --out f.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rows = lines_of(read_file(dir + "/f.csv"));
+    ASSERT_EQ(rows.size(), 1001u);
+    /* The probe's reading of the last frame: 4107542399 s and 999 ms. */
+    EXPECT_EQ(rows.back().rfind("999,0.999,4107542399,999000000,", 0), 0u) << rows.back();
+}
+
+/* Integer options are decimal: leading zeros do not make octal. */
+TEST(RunnerFrames, LeadingZerosAreDecimal)
+{
+    const std::string dir = test_directory();
+    const auto r = run_tavri(dir, PROBE + " --frames 010 --quiet --out f.csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(complete_frames(dir + "/f.csv"), 10u);
+}
+
+} // namespace
