@@ -30,14 +30,15 @@ static bool iss_attitude_gate_open(void)
 
 /* Reads the LVLH-to-body quaternion and shows it on ISS_INERTIAL_ATT as yaw,
  * pitch and roll (degrees), while that node's flag 4 is set.  An unreadable
- * quaternion sets flag 4 of ISS_STATE; a shown one clears it. */
+ * quaternion, or one with a component that is not finite, sets flag 4 of
+ * ISS_STATE; a shown one clears it. */
 void UpdateISSAttitude(void)
 {
     double LVLHQuat[4] = {0.0, 0.0, 0.0, 0.0};
     double angYPR[3] = {0.0, 0.0, 0.0};
 
     const int32_t LocalStatus = GetISSLVLH(LVLHQuat);
-    if (LocalStatus != 0) {
+    if (LocalStatus != 0 || !all_finite(LVLHQuat, 4)) {
         VENDRA_WARNINGF("WARNING!  Unable to get ISS LVLH to Body Quaterion\n");
         TVF_BgnModifyScene(TVV_scene);
         set_node_flag(iss_state_node, ATTITUDE_FLAG, true);
@@ -65,14 +66,14 @@ void UpdateISSAttitude(void)
 }
 
 /* Reads the J2000-to-body quaternion and shows it on J2000_ATT as yaw, pitch
- * and roll (degrees). */
+ * and roll (degrees).  An unreadable or not finite quaternion keeps the node. */
 void UpdateJ2000Attitude(void)
 {
     double J2Quat[4] = {0.0, 0.0, 0.0, 0.0};
     double angYPR[3] = {0.0, 0.0, 0.0};
 
     const int32_t LocalStatus = GetJ2000Quat(J2Quat);
-    if (LocalStatus != 0) {
+    if (LocalStatus != 0 || !all_finite(J2Quat, 4)) {
         VENDRA_WARNINGF("WARNING!  Unable to get J2000 Quaterion\n");
         return;
     }
@@ -148,14 +149,15 @@ static void sun_los_angles(double SolarLOS_PYR[3], const double SolarLOS[3])
 }
 
 /* Reads the Sun line of sight and shows it on SOLAR_LOS_ATT as pitch, yaw
- * and roll (degrees) of the frame whose x axis points at the Sun. */
+ * and roll (degrees) of the frame whose x axis points at the Sun.  An
+ * unreadable or not finite Sun vector keeps the node. */
 void UpdateSunLOSAttitude(void)
 {
     double SolarLOS[3] = {0.0, 0.0, 0.0};
     double SolarLOS_PYR[3] = {0.0, 0.0, 0.0};
 
     const int32_t LocalStatus = GetSolarLOS(SolarLOS);
-    if (LocalStatus != 0) {
+    if (LocalStatus != 0 || !all_finite(SolarLOS, 3)) {
         VENDRA_WARNING("WARNING! Unable to get Solar LOS XYZ\n");
         return;
     }

@@ -5,7 +5,9 @@
  * node's enable flag, reads the telemetry time tag, waits for live telemetry
  * and starts the orbital state, then either takes up a fresh sample or
  * propagates the orbit from the last run, and places the Earth, heading and
- * horizon nodes under the station.  Every return path calls TVF_ExecuteCore.
+ * horizon nodes under the station.  A sample whose position or velocity is
+ * not finite never becomes the orbital state: it is rejected like a sample
+ * far from the propagated orbit.  Every return path calls TVF_ExecuteCore.
  */
 #include <stdio.h>
 
@@ -53,6 +55,17 @@ void advance_earth_orientation(double *elapsedtime)
     np_J2000_frame(&rnp, &myutime, *elapsedtime);
 }
 
+/* True when the six values of a position and velocity sample are finite;
+ * otherwise logs the rejection warning (whatever the options) and returns
+ * false. */
+bool finite_sample(const double pos[3], const double vel[3])
+{
+    if (all_finite(pos, 3) && all_finite(vel, 3))
+        return true;
+    VENDRA_WARNING("Non-finite ISS position or velocity sample rejected\n");
+    return false;
+}
+
 /* The seven diagnostic lines of the plausibility test. */
 void log_estimate(double cur_time, const double pos[3], const double vel[3],
                   const double estimated_pos[3], const double estimated_vel[3])
@@ -85,6 +98,7 @@ void UpdateState(void)
     double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0}, ecef_pos[3] = {0, 0, 0};
     double estimated_pos[3] = {0, 0, 0}, estimated_vel[3] = {0, 0, 0};
     double ISS_Time_Tag = 0.0, elapsedtime = 0.0;
+    bool initializing_run = false;
 
     /* 1. Channel. */
     if (first_pass) {
@@ -143,7 +157,7 @@ void UpdateState(void)
         }
         if (debug_state)
             VENDRA_STATUS("Initializing Orbital State \n");
-        if (GetISSPosVel(pos, vel) != 0) {
+        if (GetISSPosVel(pos, vel) != 0 || !finite_sample(pos, vel)) {
             set_telemetry_fault(true);
             TVF_ExecuteCore();
             if (debug_state)
@@ -153,6 +167,7 @@ void UpdateState(void)
         set_telemetry_fault(false);
         initialize_orbital_state(pos, vel);
         initialized = 1;
+        initializing_run = true;
     }
 
     /* 6. Elapsed time since the orbital state was started. */
@@ -169,6 +184,18 @@ void UpdateState(void)
             return;
         }
         set_indicator(INDICATOR_FRESH);
+        if (!finite_sample(pos, vel)) {
+            /* Rejected as the plausibility test rejects: the orbit is
+             * brought to this run's time (an initializing run started it
+             * there), which becomes prev_time.  The mismatch count stays. */
+            if (!initializing_run)
+                get_estimated_position(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
+                                       estimated_vel);
+            LastISSTimeTag = ISS_Time_Tag;
+            prev_time = cur_time;
+            TVF_ExecuteCore();
+            return;
+        }
         if (StaleTime != 0.0) {
             get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
                                          estimated_vel);

@@ -1,6 +1,7 @@
 /*
  * plugin_state.cpp - the plug-in's shared state, its access to scene nodes,
- * and the guarded vector magnitude that orbit mechanics and attitude share.
+ * the guarded vector magnitude that orbit mechanics and attitude share, and
+ * the finiteness test of telemetry values.
  */
 #include <math.h>
 
@@ -81,4 +82,14 @@ static double guarded_square(double x)
 double guarded_magnitude(const double v[3])
 {
     return sqrt(guarded_square(v[0]) + guarded_square(v[1]) + guarded_square(v[2]));
+}
+
+/* Given: v, n values (telemetry as read).
+ * Returns true when every one is finite: no NaN, no infinity. */
+bool all_finite(const double *v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (!isfinite(v[i]))
+            return false;
+    return true;
 }

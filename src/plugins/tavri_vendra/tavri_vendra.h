@@ -106,6 +106,8 @@ void set_node_flag(int32_t node_id, int32_t flag, bool on);
 void set_node_rotation(int32_t node_id, double P, double Y, double R);
 /* Guarded magnitude: components below 2^-511 in size count as 0. */
 double guarded_magnitude(const double v[3]);
+/* True when none of the n values is a NaN or an infinity. */
+bool all_finite(const double *v, int n);
 
 /* ---- Plug-in frame (tavri_vendra.cpp, frame_cycle.cpp, state_keeping.cpp) */
 extern "C" int32_t TVF_InitializePluginCB(TVS_PLUGIN *plugin);

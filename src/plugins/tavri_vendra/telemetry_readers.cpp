@@ -5,7 +5,8 @@
  * Each reader asks for the names of its quantity in a fixed order.  A
  * failing name is reported as a warning and its channel status returned at
  * once; the vector readers have then already stored the values read before
- * it.  Values are not range-checked here.
+ * it.  Values are not range-checked here; only the inertial-position node
+ * is kept from a position that is not finite.
  */
 #include "plugin_log.h"
 #include "tavri_vendra.h"
@@ -93,9 +94,10 @@ int32_t GetISSTimeTag(double *TimeTag)
 }
 
 /* J2000 position (m) and velocity (m/s).  Both outputs are written only when
- * all six values were read; then, with TVV_double_on, the ISS_INERTIAL_POS
- * node is moved to 12 times the position.  Returns 0, the channel status of
- * the first failing name, or -1 without a channel. */
+ * all six values were read; then, with TVV_double_on and a position whose
+ * three values are finite, the ISS_INERTIAL_POS node is moved to 12 times
+ * the position.  Returns 0, the channel status of the first failing name, or
+ * -1 without a channel. */
 int32_t GetISSPosVel(double pos[3], double vel[3])
 {
     double values[6];
@@ -114,7 +116,7 @@ int32_t GetISSPosVel(double pos[3], double vel[3])
         pos[i] = values[i];
         vel[i] = values[i + 3];
     }
-    if (TVV_double_on) {
+    if (TVV_double_on && all_finite(pos, 3)) {
         TVF_BgnModifyScene(TVV_scene);
         if (TVS_NODE *node = scene_node(iss_pos_node)) {
             node->x = pos[0] * 12.0;
