@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <erfa.h>
 
 #include "tavri_vendra.h"
 #include "vendra_test_support.h"
@@ -354,5 +357,207 @@ TEST_F(AttitudeNodes, MissingGateNodeCountsAsClosed)
     EXPECT_EQ(node("ISS_STATE")->attrib, FLAG); /* not cleared */
     EXPECT_EQ(tavri_host::counters().begin_calls, 0);
 }
+
+/* ---- Sun line of sight at the parallel and anti-parallel limits ----------- */
+
+/* A Sun direction off_deg from the +x (sign 1) or -x (sign -1) axis, turned
+ * azimuth_deg about that axis from the x-y plane. */
+struct SunLimitCase {
+    double off_deg, sign, azimuth_deg;
+    /* Which side of the limits cos = +-0.999998 (0.1146 degrees): 0.1 and
+     * 0.11 degrees off are inside (cos = 0.99999848, 0.99999816), 0.12 and
+     * 0.2 outside (0.99999781, 0.99999391; a limit of 0.99999 would put
+     * 0.2 inside too). */
+    bool inside;
+};
+
+std::string sun_limit_name(const SunLimitCase &c)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%sX%03.0fmdegAz%03.0f", c.sign > 0 ? "Plus" : "Minus",
+                  c.off_deg * 1000, c.azimuth_deg);
+    return text;
+}
+
+std::vector<SunLimitCase> sun_limit_cases()
+{
+    std::vector<SunLimitCase> cases;
+    for (double sign : {1.0, -1.0})
+        for (double off : {0.1, 0.11, 0.12, 0.2})
+            for (double azimuth : {0.0, 30.0, 90.0, 200.0})
+                cases.push_back({off, sign, azimuth, off < 0.1146});
+    return cases;
+}
+
+void PrintTo(const SunLimitCase &c, std::ostream *os)
+{
+    *os << sun_limit_name(c);
+}
+
+class SunLimits : public AttitudeNodes, public testing::WithParamInterface<SunLimitCase>
+{
+  protected:
+    static double wrapped_difference_deg(double a, double b)
+    {
+        return std::remainder(a - b, 360.0);
+    }
+};
+
+TEST_P(SunLimits, InsideTheLimitTheFixedAnglesOutsideTheShortestTurn)
+{
+    const SunLimitCase &c = GetParam();
+    const double d2r = M_PI / 180.0, off = c.off_deg * d2r, az = c.azimuth_deg * d2r;
+    const double n[3] = {c.sign * std::cos(off), std::sin(off) * std::cos(az),
+                         std::sin(off) * std::sin(az)};
+    set_los(n[0], n[1], n[2]);
+    UpdateSunLOSAttitude();
+    const TVS_NODE *node_att = node("SOLAR_LOS_ATT");
+    if (c.inside) {
+        const double turn = c.sign > 0 ? 0.0 : FULL_TURN_DEG;
+        expect_rotation(node_att, turn, turn, turn);
+        return;
+    }
+    /* Reference: ERFA's matrix of the rotation vector angle x unit(x cross
+     * n), whose row 0 is n; pitch and yaw from n (row 0 of R1(r) R3(y) R2(p)
+     * is (cos y cos p, sin y, -cos y sin p)); the roll from what is left
+     * once R3(y) R2(p) is taken off.  The degree factor is the plug-in's.
+     * Tolerance 1e-9 degrees: the plug-in's acos of a cosine within 6e-6
+     * of +-1 loses up to eps / sin(0.2 deg), about 3e-14 rad (2e-12 deg),
+     * and every other step is well conditioned. */
+    double axis[3] = {0.0, -n[2], n[1]};
+    const double len = std::hypot(axis[1], axis[2]);
+    const double angle = std::atan2(len, n[0]); /* well conditioned, unlike acos */
+    double rv[3], m[3][3], a[3][3], at[3][3], q[3][3];
+    for (int i = 0; i < 3; i++)
+        rv[i] = axis[i] / len * angle;
+    eraRv2m(rv, m);
+    for (int i = 0; i < 3; i++)
+        ASSERT_NEAR(m[0][i], n[i], 1e-15) << "row 0 of the reference is the Sun";
+    const double pitch = std::atan2(-n[2], n[0]), yaw = std::asin(n[1]);
+    eraIr(a);
+    eraRy(pitch, a);
+    eraRz(yaw, a);
+    eraTr(a, at);
+    eraRxr(m, at, q);
+    const double roll = std::atan2(q[1][2], q[1][1]);
+    EXPECT_NEAR(q[0][0], 1.0, 1e-12) << "what is left is a turn about x";
+    EXPECT_NEAR(wrapped_difference_deg(node_att->P, pitch * RAD_TO_DEG), 0.0, 1e-9);
+    EXPECT_NEAR(wrapped_difference_deg(node_att->Y, yaw * RAD_TO_DEG), 0.0, 1e-9);
+    EXPECT_NEAR(wrapped_difference_deg(node_att->R, roll * RAD_TO_DEG), 0.0, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SunLimits, testing::ValuesIn(sun_limit_cases()),
+                         [](const auto &info) { return sun_limit_name(info.param); });
+
+/* ---- Attitude values that are not finite -------------------------------- */
+
+enum class AttitudeUpdate { lvlh_gate_open, lvlh_gate_closed, j2000, sun };
+
+struct NonFiniteAttitudeCase {
+    std::string name;
+    AttitudeUpdate update;
+    int component;
+    double value;
+};
+
+std::vector<NonFiniteAttitudeCase> non_finite_attitude_cases()
+{
+    const struct {
+        const char *name;
+        AttitudeUpdate update;
+        int components;
+    } updates[] = {{"LvlhGateOpen", AttitudeUpdate::lvlh_gate_open, 4},
+                   {"LvlhGateClosed", AttitudeUpdate::lvlh_gate_closed, 4},
+                   {"J2000", AttitudeUpdate::j2000, 4},
+                   {"Sun", AttitudeUpdate::sun, 3}};
+    const struct {
+        const char *name;
+        double value;
+    } kinds[] = {{"Nan", std::nan("")}, {"PlusInf", INFINITY}, {"MinusInf", -INFINITY}};
+    std::vector<NonFiniteAttitudeCase> cases;
+    for (const auto &u : updates)
+        for (const auto &k : kinds)
+            for (int i = 0; i < u.components; i++)
+                cases.push_back(
+                    {std::string(u.name) + k.name + std::to_string(i), u.update, i, k.value});
+    return cases;
+}
+
+void PrintTo(const NonFiniteAttitudeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NonFiniteAttitude : public AttitudeNodes,
+                          public testing::WithParamInterface<NonFiniteAttitudeCase>
+{
+  protected:
+    /* Serves identity quaternions and a Sun along the eye axis, with the
+     * case's component spoiled when spoil is set, and runs the update. */
+    static void serve_and_update(const NonFiniteAttitudeCase &c, bool spoil)
+    {
+        double q[4] = {1, 0, 0, 0}, los[3] = {1, 0, 0};
+        double *spoiled = (c.update == AttitudeUpdate::sun) ? los : q;
+        if (spoil)
+            spoiled[c.component] = c.value;
+        switch (c.update) {
+        case AttitudeUpdate::lvlh_gate_open:
+        case AttitudeUpdate::lvlh_gate_closed:
+            set_quat(LVLH_QUAT, q[0], q[1], q[2], q[3]);
+            UpdateISSAttitude();
+            break;
+        case AttitudeUpdate::j2000:
+            set_quat(J2000_QUAT, q[0], q[1], q[2], q[3]);
+            UpdateJ2000Attitude();
+            break;
+        case AttitudeUpdate::sun:
+            set_los(los[0], los[1], los[2]);
+            UpdateSunLOSAttitude();
+            break;
+        }
+    }
+};
+
+TEST_P(NonFiniteAttitude, HandledAsAFailedReadWithTheUpdatesOwnWarningOnly)
+{
+    const NonFiniteAttitudeCase &c = GetParam();
+    const bool lvlh =
+        c.update == AttitudeUpdate::lvlh_gate_open || c.update == AttitudeUpdate::lvlh_gate_closed;
+    const char *shown = lvlh ? "ISS_INERTIAL_ATT"
+                             : (c.update == AttitudeUpdate::j2000 ? "J2000_ATT" : "SOLAR_LOS_ATT");
+    const char *warning =
+        lvlh ? "WARNING!  Unable to get ISS LVLH to Body Quaterion\n"
+             : (c.update == AttitudeUpdate::j2000 ? "WARNING!  Unable to get J2000 Quaterion\n"
+                                                  : "WARNING! Unable to get Solar LOS XYZ\n");
+    node("ISS_INERTIAL_ATT")->attrib = c.update == AttitudeUpdate::lvlh_gate_closed ? 0 : FLAG;
+    node("ISS_STATE")->attrib = 2;
+
+    serve_and_update(c, true);
+    for (int32_t i = 0; i < 8; i++)
+        expect_rotation(tavri_host::node(i), MARK, MARK, MARK);
+    EXPECT_EQ(vendra_test::log_texts(), std::vector<std::string>{warning})
+        << "no warning of the reader: the read itself succeeded";
+    EXPECT_EQ(tavri_host::log_entries()[0].level, tavri_host::Level::warning);
+    EXPECT_EQ(tavri_host::log_entries()[0].file, "tavri_vendra");
+    EXPECT_EQ(node("ISS_STATE")->attrib, lvlh ? 2 | FLAG : 2);
+    EXPECT_EQ(tavri_host::counters().begin_calls, lvlh ? 1 : 0);
+    EXPECT_TRUE(tavri_host::notices().empty());
+    expect_brackets_sound();
+
+    /* Finite values again: the node shows them (the closed gate still
+     * keeps the LVLH node and the flag). */
+    serve_and_update(c, false);
+    if (c.update == AttitudeUpdate::lvlh_gate_closed) {
+        expect_rotation(node(shown), MARK, MARK, MARK);
+        EXPECT_EQ(node("ISS_STATE")->attrib, 2 | FLAG);
+    } else {
+        expect_rotation(node(shown), 0.0, 0.0, 0.0);
+        EXPECT_EQ(node("ISS_STATE")->attrib, 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Components, NonFiniteAttitude,
+                         testing::ValuesIn(non_finite_attitude_cases()),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -2,7 +2,9 @@
 // the inertial-position node, the time tag, and bounded log formatting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tavri_vendra.h"
 #include "vendra_test_support.h"
@@ -111,6 +113,37 @@ TEST_F(ReaderTest, EachFailingPositionOrVelocityNameLeavesBothOutputsUntouched)
         EXPECT_EQ(vel[2], -6);
         EXPECT_EQ(warnings(), std::vector<std::string>{failure_text(names[k])});
         EXPECT_EQ(tavri_host::counters().begin_calls, 0) << "no node written";
+    }
+}
+
+TEST_F(ReaderTest, OnlyAFinitePositionMovesTheInertialNode)
+{
+    // Each of the six values spoiled in turn: the read succeeds and returns
+    // the value as served; a position value that is not finite keeps the
+    // node (no bracket, no notice), a spoiled velocity does not.  1e308 is
+    // finite and moves the node as any value does (12 x 1e308 overflows).
+    const char *names[6] = {"CDT_PS_PDInertPosX", "CDT_PS_PDInertPosY", "CDT_PS_PDInertPosZ",
+                            "CDT_PS_PDInertVelX", "CDT_PS_PDInertVelY", "CDT_PS_PDInertVelZ"};
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[4] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e308};
+    for (double value : values) {
+        for (int k = 0; k < 6; ++k) {
+            SetUp();
+            TVV_double_on = 1;
+            ks::set_value(names[k], value);
+            double pos[3] = {}, vel[3] = {};
+            ASSERT_EQ(GetISSPosVel(pos, vel), 0) << names[k] << " " << value;
+            const double got = k < 3 ? pos[k] : vel[k - 3];
+            EXPECT_TRUE(got == value || (std::isnan(got) && std::isnan(value))) << names[k];
+            EXPECT_TRUE(warnings().empty());
+            const bool moves = k >= 3 || std::isfinite(value);
+            const TVS_NODE *n = tavri_host::node("ISS_INERTIAL_POS");
+            EXPECT_EQ(tavri_host::counters().begin_calls, moves ? 1 : 0)
+                << names[k] << " " << value;
+            EXPECT_EQ(tavri_host::notices().size(), moves ? 1u : 0u);
+            EXPECT_EQ(n->x, moves ? 12.0 * pos[0] : 0.0);
+            EXPECT_EQ(n->y, moves ? 12.0 * pos[1] : 0.0);
+        }
     }
 }
 
