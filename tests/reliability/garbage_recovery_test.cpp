@@ -249,3 +249,71 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) {
         return std::string(garbage_name(std::get<0>(info.param))) + std::get<1>(info.param).name;
     });
+
+// Bursts whose every sample has a position or velocity that is not finite:
+// each is rejected, so the nodes never take a NaN, the propagated frames
+// between samples keep showing the true ground position, and the first good
+// sample afterwards is taken up at once.
+class NonFiniteBurstTest : public GarbageRecoveryTest
+{
+};
+
+TEST_P(NonFiniteBurstTest, NeverReachesTheNodesAndTheFirstGoodSampleIsTakenUp)
+{
+    const auto [kind, burst] = GetParam();
+    test_utc_clock::follow_host_clock(EPOCH_UNIX);
+    load_and_connect();
+
+    int second = 1;
+    for (; second <= 60; ++second)
+        good_second(second);
+
+    const size_t warnings_before = vendra_test::log_texts(tavri_host::Level::warning).size();
+    int not_finite = 0, off_position = 0;
+    for (int end = second + burst.seconds; second < end; ++second) {
+        for (int k = 0; k < FRAMES_PER_SECOND; ++k) {
+            const double t = time_of(second, k);
+            if (k == 0 || burst.every_frame_new) {
+                auto s = vendra_test::iss_sample(rate() * t, 100.0 + second + k / 100.0);
+                spoil(s, kind, second * FRAMES_PER_SECOND + k);
+                ks::set_sample(s);
+            }
+            frame(t);
+            not_finite += std::isfinite(node("EARTH")->P) && std::isfinite(node("EARTH")->Y) &&
+                                  std::isfinite(node("EARTH_DIR")->R) &&
+                                  std::isfinite(node("HORIZON")->z)
+                              ? 0
+                              : 1;
+            // Propagated frames show the true ground position; frames that
+            // only reject keep the nodes of the frame before.
+            if (!burst.every_frame_new && k > 0)
+                off_position += shows_true_ground_position(t) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(not_finite, 0);
+    EXPECT_EQ(off_position, 0);
+    const int samples = burst.every_frame_new ? burst.seconds * FRAMES_PER_SECOND : burst.seconds;
+    EXPECT_EQ(count("Non-finite ISS position or velocity sample rejected\n"), samples);
+    EXPECT_EQ(vendra_test::log_texts(tavri_host::Level::warning).size(), warnings_before + samples)
+        << "no other warning: the attitude of rejected samples is never read";
+    quiet_second(second++);
+
+    sample_at(second, 100.0 + second);
+    frame(second);
+    EXPECT_TRUE(shows_true_ground_position(second)) << "the first good sample is taken up";
+    for (int k = 1; k < FRAMES_PER_SECOND; ++k) {
+        frame(time_of(second, k));
+        off_position += shows_true_ground_position(time_of(second, k)) ? 0 : 1;
+    }
+    EXPECT_EQ(off_position, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bursts, NonFiniteBurstTest,
+                         ::testing::Combine(::testing::Values(Garbage::nan_position,
+                                                              Garbage::nan_velocity,
+                                                              Garbage::infinite),
+                                            ::testing::ValuesIn(BURSTS)),
+                         [](const auto &info) {
+                             return std::string(garbage_name(std::get<0>(info.param))) +
+                                    std::get<1>(info.param).name;
+                         });
