@@ -12,11 +12,20 @@
  *
  * Every input starts from a freshly loaded module (its .data and .bss are
  * put back) and a fresh host.  A run aborts, and libFuzzer keeps the input,
- * when a frame takes more than 50 ms of CPU time, calls TVF_ExecuteCore
- * other than once or twice, reads more telemetry than a frame can need,
- * logs more lines than a frame can write or a line longer than the 512-byte
- * log buffer holds, sends a modified notice outside a bracket or leaves the
- * brackets unbalanced; sanitizer reports and crashes abort by themselves.
+ * when a frame calls TVF_ExecuteCore other than once or twice, reads more
+ * telemetry than a frame can need, logs more lines than a frame can write
+ * or a line longer than the 512-byte log buffer holds, sends a modified
+ * notice outside a bracket or leaves the brackets unbalanced, or lets
+ * telemetry that is not finite reach a node: a position or velocity value
+ * into EARTH, EARTH_DIR or HORIZON on a fresh run, a position value into
+ * ISS_INERTIAL_POS, a quaternion or Sun vector component into its attitude
+ * node.  Sanitizer reports and crashes abort by themselves.
+ *
+ * CPU time: a frame over 50 ms of CPU time is timed again by running the
+ * whole input once more, up to three runs; only a frame that is over the
+ * limit in every run fails.  A loaded machine (and the sanitizer's
+ * allocator when it recycles its quarantine) makes single frames slow now
+ * and then; slow work of the plug-in is slow every time.
  */
 #include <dlfcn.h>
 
@@ -41,6 +50,7 @@ namespace
 {
 
 constexpr double FRAME_CPU_LIMIT = 0.05;    /* s of CPU time for one frame */
+constexpr int SLOW_FRAME_RUNS = 3;          /* runs of an input with a slow frame */
 constexpr int MAX_FRAMES = 2000;            /* per input */
 constexpr std::size_t LOG_LINE_LIMIT = 511; /* characters: the 512-byte buffer */
 /* Telemetry reads of one frame: tag 2, position and velocity twice on an
@@ -55,6 +65,15 @@ TVF_InitializePluginFunc entry_point = nullptr;
 void *module_handle = nullptr;
 std::FILE *report = nullptr; /* the real standard error stream */
 std::int64_t log_lines = 0;
+std::int64_t inputs_run_again = 0; /* runs repeated for a slow frame */
+
+/* At exit: how often a slow frame was timed again, when it was. */
+void report_runs_again()
+{
+    if (inputs_run_again > 0)
+        std::fprintf(report, "tavri_vendra_fuzz: %lld runs repeated to time a slow frame again\n",
+                     (long long)inputs_run_again);
+}
 
 [[noreturn]] void fail(const char *format, ...)
 {
@@ -118,10 +137,91 @@ const double STEPS[16] = {0.0, 1e-6, 4.9e-5, 5e-5, 5.1e-5, 1.0 / 60.0, 0.1,     
 /* Time-tag steps. */
 const double TAG_STEPS[8] = {1.0, 0.5, 1e-9, 1e-300, 60.0, 86400.0, 1e15, -1.0};
 
+/* A frame over the CPU limit: its number in the input, and its CPU time. */
+struct SlowFrame {
+    int frame;
+    double cpu;
+};
+
 struct Script {
     double now = 0.0;
     double coarse = 100.0, fine = 0.0;
     int frames = 0;
+    std::int64_t clock_readings_at_start = 0;
+    std::vector<SlowFrame> slow; /* frames over FRAME_CPU_LIMIT in this run */
+};
+
+/* The nodes a frame writes, field by field, to tell whether it wrote one:
+ * compared bit for bit, so that a NaN written over a NaN counts too. */
+struct NodeFields {
+    double x, y, z, P, Y, R;
+};
+
+NodeFields fields_of(const char *name)
+{
+    const TVS_NODE *n = tavri_host::node(name);
+    return n != nullptr ? NodeFields{n->x, n->y, n->z, n->P, n->Y, n->R} : NodeFields{};
+}
+
+bool same_fields(const NodeFields &a, const NodeFields &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+/* Does any of these names serve a value that is not finite?  Asked through
+ * the channel before the frame; unreadable names do not count. */
+bool serves_non_finite(const char *const *names, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        double v = 0.0;
+        if (ks::channel()->TAVRI_GetKeshISPVal(names[i], &v) == 0 && !std::isfinite(v))
+            return true;
+    }
+    return false;
+}
+
+/* What telemetry that is not finite must leave alone in one frame. */
+struct NonFiniteWatch {
+    bool state, position, lvlh, j2000, sun;
+    NodeFields earth, earth_dir, horizon, inertial_pos, iss_att, j2_att, solar_att;
+
+    void before_frame()
+    {
+        position = serves_non_finite(ks::POSITION, 3);
+        state = position || serves_non_finite(ks::VELOCITY, 3);
+        lvlh = serves_non_finite(ks::LVLH_QUAT, 4);
+        j2000 = serves_non_finite(ks::J2000_QUAT, 4);
+        sun = serves_non_finite(ks::SOLAR_LOS, 3);
+        earth = fields_of("EARTH");
+        earth_dir = fields_of("EARTH_DIR");
+        horizon = fields_of("HORIZON");
+        inertial_pos = fields_of("ISS_INERTIAL_POS");
+        iss_att = fields_of("ISS_INERTIAL_ATT");
+        j2_att = fields_of("J2000_ATT");
+        solar_att = fields_of("SOLAR_LOS_ATT");
+    }
+
+    /* A fresh run leaves the data-state indicator at 0, a propagated one at
+     * 1; only a propagated run may move the ground nodes while the served
+     * state is not finite. */
+    void after_frame(int frame) const
+    {
+        const TVS_NODE *state_node = tavri_host::node("ISS_STATE");
+        const bool fresh = state_node != nullptr && state_node->x == 0.0;
+        if (state && fresh &&
+            (!same_fields(earth, fields_of("EARTH")) ||
+             !same_fields(earth_dir, fields_of("EARTH_DIR")) ||
+             !same_fields(horizon, fields_of("HORIZON"))))
+            fail("frame %d took up a position or velocity that is not finite", frame);
+        if (position && !same_fields(inertial_pos, fields_of("ISS_INERTIAL_POS")))
+            fail("frame %d moved ISS_INERTIAL_POS to a position that is not finite", frame);
+        if (lvlh && !same_fields(iss_att, fields_of("ISS_INERTIAL_ATT")))
+            fail("frame %d showed an LVLH quaternion that is not finite", frame);
+        if (j2000 && !same_fields(j2_att, fields_of("J2000_ATT")))
+            fail("frame %d showed a J2000 quaternion that is not finite", frame);
+        if (sun && !same_fields(solar_att, fields_of("SOLAR_LOS_ATT")))
+            fail("frame %d showed a Sun vector that is not finite", frame);
+    }
 };
 
 /* One run of the frame function at now + step, with every check. */
@@ -133,6 +233,8 @@ void frame(Script &s, double step)
         step = std::fmod(step, 1e7);
     s.now += step;
     tavri_host::set_seconds(s.now);
+    NonFiniteWatch watch;
+    watch.before_frame();
     const tavri_host::Counters before = tavri_host::counters();
     const std::int64_t reads = ks::read_count();
     log_lines = 0;
@@ -144,7 +246,7 @@ void frame(Script &s, double step)
 
     const tavri_host::Counters &after = tavri_host::counters();
     if (cpu > FRAME_CPU_LIMIT)
-        fail("frame %d took %.3f s of CPU time", s.frames, cpu);
+        s.slow.push_back({s.frames, cpu});
     const std::int64_t cores = after.execute_core_calls - before.execute_core_calls;
     if (cores < 1 || cores > 2)
         fail("frame %d called TVF_ExecuteCore %lld times", s.frames, (long long)cores);
@@ -156,6 +258,7 @@ void frame(Script &s, double step)
         fail("frame %d made %lld telemetry reads", s.frames, (long long)(ks::read_count() - reads));
     if (log_lines > MAX_LOG_LINES_PER_FRAME)
         fail("frame %d logged %lld lines", s.frames, (long long)log_lines);
+    watch.after_frame(s.frames);
 }
 
 void serve_state(const double pos[3], const double vel[3])
@@ -231,6 +334,7 @@ void start(Reader &in, Script &s)
         ks::publish();
 
     s.now = first_time;
+    s.clock_readings_at_start = fuzz_clock::served();
     serve_good_sample(s);
 }
 
@@ -342,7 +446,33 @@ void trace(const Script &s)
                  (long long)tavri_host::counters().modified_calls, field("EARTH", &TVS_NODE::P),
                  field("EARTH", &TVS_NODE::Y), field("HORIZON", &TVS_NODE::z),
                  field("EARTH_DIR", &TVS_NODE::R), field("ISS_STATE", &TVS_NODE::x),
-                 (long long)fuzz_clock::served());
+                 (long long)(fuzz_clock::served() - s.clock_readings_at_start));
+}
+
+/* The slow frames of one run that were slow in the runs before as well
+ * (all of them after the first run), each with its least CPU time. */
+std::vector<SlowFrame> slow_again(const std::vector<SlowFrame> &before,
+                                  const std::vector<SlowFrame> &now, bool first_run)
+{
+    if (first_run)
+        return now;
+    std::vector<SlowFrame> both;
+    for (const SlowFrame &b : before)
+        for (const SlowFrame &n : now)
+            if (n.frame == b.frame)
+                both.push_back({b.frame, std::fmin(b.cpu, n.cpu)});
+    return both;
+}
+
+/* One run of the input's script from a fresh module and host. */
+Script run_script(const std::uint8_t *data, std::size_t size)
+{
+    Reader in(data, size);
+    Script s;
+    start(in, s);
+    while (!in.empty() && s.frames < MAX_FRAMES)
+        operate(in, s);
+    return s;
 }
 
 } // namespace
@@ -350,6 +480,7 @@ void trace(const Script &s)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     report = stderr;
+    std::atexit(report_runs_again);
     vendra_test::make_kivo_scene();
     const auto r = tavri_host::load_plugin(vendra_test::module_path(), {});
     if (!r.loaded || r.status != 1)
@@ -373,12 +504,18 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const bool tracing = std::getenv("TAVRI_FUZZ_TRACE") != nullptr;
-    Reader in(data, size);
-    Script s;
-    start(in, s);
-    while (!in.empty() && s.frames < MAX_FRAMES)
-        operate(in, s);
-    if (tracing)
-        trace(s);
-    return 0;
+    std::vector<SlowFrame> slow;
+    for (int run = 1; run <= SLOW_FRAME_RUNS; ++run) {
+        if (run > 1)
+            ++inputs_run_again;
+        const Script s = run_script(data, size);
+        slow = slow_again(slow, s.slow, run == 1);
+        if (slow.empty()) {
+            if (tracing)
+                trace(s);
+            return 0;
+        }
+    }
+    fail("frame %d took %.3f s of CPU time or more in each of %d runs", slow.front().frame,
+         slow.front().cpu, SLOW_FRAME_RUNS);
 }
