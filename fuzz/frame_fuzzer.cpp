@@ -157,19 +157,52 @@ struct NodeFields {
     double x, y, z, P, Y, R;
 };
 
-NodeFields fields_of(const char *name)
+NodeFields fields_of(const TVS_NODE *n)
 {
-    const TVS_NODE *n = tavri_host::node(name);
     return n != nullptr ? NodeFields{n->x, n->y, n->z, n->P, n->Y, n->R} : NodeFields{};
 }
 
-bool same_fields(const NodeFields &a, const NodeFields &b)
+bool same_fields(const NodeFields &a, const TVS_NODE *n)
 {
+    const NodeFields b = fields_of(n);
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+/* The scene's nodes of this input (null when left out), in the order of
+ * vendra_test::NODE_NAMES, looked up once the scene is made. */
+enum SceneNode { EARTH, EARTH_DIR, HORIZON, ISS_STATE, J2000_ATT, ISS_ATT, ISS_POS, SOLAR_ATT };
+TVS_NODE *scene_nodes[8];
+
+void find_scene_nodes()
+{
+    static const char *const names[8] = {
+        "EARTH",     "EARTH_DIR",        "HORIZON",          "ISS_STATE",
+        "J2000_ATT", "ISS_INERTIAL_ATT", "ISS_INERTIAL_POS", "SOLAR_LOS_ATT"};
+    for (int i = 0; i < 8; ++i)
+        scene_nodes[i] = tavri_host::node(names[i]);
+}
+
+/* Set whenever the script changes what the telemetry serves. */
+bool telemetry_changed = true;
+
+void serve_value(const std::string &name, double value)
+{
+    ks::set_value(name, value);
+    telemetry_changed = true;
+}
+void serve_unreadable(const std::string &name, std::int32_t status)
+{
+    ks::set_unreadable(name, status);
+    telemetry_changed = true;
+}
+void serve_sample(const ks::Sample &sample)
+{
+    ks::set_sample(sample);
+    telemetry_changed = true;
+}
+
 /* Does any of these names serve a value that is not finite?  Asked through
- * the channel before the frame; unreadable names do not count. */
+ * the channel; unreadable names do not count. */
 bool serves_non_finite(const char *const *names, int count)
 {
     for (int i = 0; i < count; ++i) {
@@ -180,25 +213,36 @@ bool serves_non_finite(const char *const *names, int count)
     return false;
 }
 
-/* What telemetry that is not finite must leave alone in one frame. */
-struct NonFiniteWatch {
-    bool state, position, lvlh, j2000, sun;
-    NodeFields earth, earth_dir, horizon, inertial_pos, iss_att, j2_att, solar_att;
+/* Which telemetry now served is not finite: asked again only after the
+ * script changed the telemetry. */
+struct NonFiniteServed {
+    bool state = false, position = false, lvlh = false, j2000 = false, sun = false;
+    bool any() const { return state || lvlh || j2000 || sun; }
+};
 
-    void before_frame()
+const NonFiniteServed &non_finite_served()
+{
+    static NonFiniteServed served;
+    if (telemetry_changed) {
+        served.position = serves_non_finite(ks::POSITION, 3);
+        served.state = served.position || serves_non_finite(ks::VELOCITY, 3);
+        served.lvlh = serves_non_finite(ks::LVLH_QUAT, 4);
+        served.j2000 = serves_non_finite(ks::J2000_QUAT, 4);
+        served.sun = serves_non_finite(ks::SOLAR_LOS, 3);
+        telemetry_changed = false;
+    }
+    return served;
+}
+
+/* What telemetry that is not finite must leave alone in one frame. */
+class NonFiniteWatch
+{
+  public:
+    NonFiniteWatch() : served(non_finite_served())
     {
-        position = serves_non_finite(ks::POSITION, 3);
-        state = position || serves_non_finite(ks::VELOCITY, 3);
-        lvlh = serves_non_finite(ks::LVLH_QUAT, 4);
-        j2000 = serves_non_finite(ks::J2000_QUAT, 4);
-        sun = serves_non_finite(ks::SOLAR_LOS, 3);
-        earth = fields_of("EARTH");
-        earth_dir = fields_of("EARTH_DIR");
-        horizon = fields_of("HORIZON");
-        inertial_pos = fields_of("ISS_INERTIAL_POS");
-        iss_att = fields_of("ISS_INERTIAL_ATT");
-        j2_att = fields_of("J2000_ATT");
-        solar_att = fields_of("SOLAR_LOS_ATT");
+        if (served.any())
+            for (int i = 0; i < 8; ++i)
+                before[i] = fields_of(scene_nodes[i]);
     }
 
     /* A fresh run leaves the data-state indicator at 0, a propagated one at
@@ -206,22 +250,28 @@ struct NonFiniteWatch {
      * state is not finite. */
     void after_frame(int frame) const
     {
-        const TVS_NODE *state_node = tavri_host::node("ISS_STATE");
+        if (!served.any())
+            return;
+        const TVS_NODE *state_node = scene_nodes[ISS_STATE];
         const bool fresh = state_node != nullptr && state_node->x == 0.0;
-        if (state && fresh &&
-            (!same_fields(earth, fields_of("EARTH")) ||
-             !same_fields(earth_dir, fields_of("EARTH_DIR")) ||
-             !same_fields(horizon, fields_of("HORIZON"))))
+        if (served.state && fresh &&
+            !(unchanged(EARTH) && unchanged(EARTH_DIR) && unchanged(HORIZON)))
             fail("frame %d took up a position or velocity that is not finite", frame);
-        if (position && !same_fields(inertial_pos, fields_of("ISS_INERTIAL_POS")))
+        if (served.position && !unchanged(ISS_POS))
             fail("frame %d moved ISS_INERTIAL_POS to a position that is not finite", frame);
-        if (lvlh && !same_fields(iss_att, fields_of("ISS_INERTIAL_ATT")))
+        if (served.lvlh && !unchanged(ISS_ATT))
             fail("frame %d showed an LVLH quaternion that is not finite", frame);
-        if (j2000 && !same_fields(j2_att, fields_of("J2000_ATT")))
+        if (served.j2000 && !unchanged(J2000_ATT))
             fail("frame %d showed a J2000 quaternion that is not finite", frame);
-        if (sun && !same_fields(solar_att, fields_of("SOLAR_LOS_ATT")))
+        if (served.sun && !unchanged(SOLAR_ATT))
             fail("frame %d showed a Sun vector that is not finite", frame);
     }
+
+  private:
+    bool unchanged(SceneNode n) const { return same_fields(before[n], scene_nodes[n]); }
+
+    const NonFiniteServed &served;
+    NodeFields before[8] = {};
 };
 
 /* One run of the frame function at now + step, with every check. */
@@ -233,8 +283,7 @@ void frame(Script &s, double step)
         step = std::fmod(step, 1e7);
     s.now += step;
     tavri_host::set_seconds(s.now);
-    NonFiniteWatch watch;
-    watch.before_frame();
+    const NonFiniteWatch watch;
     const tavri_host::Counters before = tavri_host::counters();
     const std::int64_t reads = ks::read_count();
     log_lines = 0;
@@ -264,21 +313,21 @@ void frame(Script &s, double step)
 void serve_state(const double pos[3], const double vel[3])
 {
     for (int i = 0; i < 3; ++i) {
-        ks::set_value(ks::POSITION[i], pos[i]);
-        ks::set_value(ks::VELOCITY[i], vel[i]);
+        serve_value(ks::POSITION[i], pos[i]);
+        serve_value(ks::VELOCITY[i], vel[i]);
     }
 }
 
 void serve_tag(const Script &s)
 {
-    ks::set_value(ks::COARSE_TIME_TAG, s.coarse);
-    ks::set_value(ks::FINE_TIME_TAG, s.fine);
+    serve_value(ks::COARSE_TIME_TAG, s.coarse);
+    serve_value(ks::FINE_TIME_TAG, s.fine);
 }
 
 /* A good sample of the orbit at the present host time. */
 void serve_good_sample(const Script &s)
 {
-    ks::set_sample(vendra_test::iss_sample(ft::orbit_rate() * s.now, s.coarse, s.fine));
+    serve_sample(vendra_test::iss_sample(ft::orbit_rate() * s.now, s.coarse, s.fine));
 }
 
 const std::string &telemetry_name(unsigned b)
@@ -299,6 +348,7 @@ void start(Reader &in, Script &s)
     module_snapshot::restore();
     tavri_host::reset();
     ks::reset();
+    telemetry_changed = true;
     tavri_host::record_log(false);
     tavri_host::record_notices(false);
     tavri_host::set_log_sink(check_log_entry);
@@ -306,6 +356,7 @@ void start(Reader &in, Script &s)
     for (int i = 0; i < 8; ++i)
         if (!((flags & 64) && (left_out >> i & 1)))
             tavri_host::add_node(vendra_test::NODE_NAMES[i]);
+    find_scene_nodes();
     if (TVS_NODE *earth = tavri_host::node("EARTH"))
         earth->attrib = (flags & 32) ? 0 : 2;
     if (TVS_NODE *att = tavri_host::node("ISS_INERTIAL_ATT"))
@@ -351,18 +402,18 @@ void operate(Reader &in, Script &s)
         break;
     case 2: {
         const unsigned name = in.byte();
-        ks::set_value(telemetry_name(name), ft::nasty(in.byte()));
+        serve_value(telemetry_name(name), ft::nasty(in.byte()));
         break;
     }
     case 3: {
         const unsigned name = in.byte();
-        ks::set_value(telemetry_name(name), in.raw_double());
+        serve_value(telemetry_name(name), in.raw_double());
         break;
     }
     case 4: {
         const unsigned name = in.byte();
         const auto status = static_cast<std::int32_t>(static_cast<std::int8_t>(in.byte()));
-        ks::set_unreadable(telemetry_name(name), status);
+        serve_unreadable(telemetry_name(name), status);
         break;
     }
     case 5: {
@@ -375,14 +426,14 @@ void operate(Reader &in, Script &s)
         double los[3];
         ft::sun_vector(p, in.byte(), los);
         for (int i = 0; i < 3; ++i)
-            ks::set_value(ks::SOLAR_LOS[i], los[i]);
+            serve_value(ks::SOLAR_LOS[i], los[i]);
         break;
     }
     case 7: {
         double q[4];
         ft::quaternion(p >> 1, in.byte(), q);
         for (int i = 0; i < 4; ++i)
-            ks::set_value((p & 1) ? ks::J2000_QUAT[i] : ks::LVLH_QUAT[i], q[i]);
+            serve_value((p & 1) ? ks::J2000_QUAT[i] : ks::LVLH_QUAT[i], q[i]);
         break;
     }
     case 8:
