@@ -189,8 +189,8 @@ void UpdateState(void)
              * brought to this run's time (an initializing run started it
              * there), which becomes prev_time.  The mismatch count stays. */
             if (!initializing_run)
-                get_estimated_position(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
-                                       estimated_vel);
+                get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
+                                             estimated_vel);
             LastISSTimeTag = ISS_Time_Tag;
             prev_time = cur_time;
             TVF_ExecuteCore();
