@@ -5,6 +5,7 @@
  * --help and --version.
  */
 #include <filesystem>
+#include <ostream>
 
 #include "runner_test_util.h"
 
@@ -40,6 +41,12 @@ struct ErrorCase {
     const char *telemetry = ""; /* written to rec.csv first, when not empty */
     const char *setup = "";     /* a shell command run in the directory first */
 };
+
+/* Cases print as their names in test listings. */
+void PrintTo(const ErrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const char *const RATE_RANGE = "a rate from 0.001 to 100000 frames per second of host time";
 const char *const CALENDAR = "the plug-in's calendar (a Julian-date formula without the "

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -78,6 +79,12 @@ struct SignalCase {
     std::size_t rows = 0;  /* frames run, when known (0: fewer than planned) */
 };
 
+/* Cases print as their names in test listings. */
+void PrintTo(const SignalCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 const SignalCase SIGNALS[] = {
     /* A run as fast as the machine allows. */
     {"interrupt", SIGINT, 130, "stopped by SIGINT (Ctrl-C)", "--frames 100000000", "100000000"},
@@ -142,6 +149,12 @@ struct FullDiskCase {
     const char *arguments;
     std::vector<const char *> failures; /* each on stderr */
 };
+
+/* Cases print as their names in test listings. */
+void PrintTo(const FullDiskCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 const FullDiskCase FULL_DISKS[] = {
     {"frames", "--out /dev/full", {"/dev/full: writing the frame values failed: No space left"}},
