@@ -4,6 +4,7 @@
 #include "keshisp_standin.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include "tavri_host.h"
 
@@ -14,6 +15,7 @@ namespace
 
 struct Item {
     std::string name;
+    std::uint32_t key = 0; /* name_key of the name */
     double value = 0.0;
     std::int32_t status = 1;
 };
@@ -26,45 +28,89 @@ struct Telemetry {
     std::int64_t count = 0;
 };
 
-/* Inlined into every read: a read costs the check of the record's one-time
- * construction and no call of its own. */
+/* Constant-initialized: a read checks no one-time construction, and a value
+ * set from another file's static initializer finds the record ready. */
+constinit Telemetry telemetry_state;
+
 [[gnu::always_inline]] inline Telemetry &telemetry()
 {
-    static Telemetry t;
-    return t;
+    return telemetry_state;
 }
 
-/* Readers ask for their names in a fixed order, so the item after the last
- * one found is tried first, then the list from its start. */
-Item *find(const char *name)
+/* The length of a name with its last two characters in one word.  Two
+ * names with different keys differ; equal keys still need the texts
+ * compared.  The nineteen ISS names all have different keys. */
+std::uint32_t name_key(const char *name, std::size_t length)
+{
+    const unsigned last = length >= 1 ? static_cast<unsigned char>(name[length - 1]) : 0u;
+    const unsigned before = length >= 2 ? static_cast<unsigned char>(name[length - 2]) : 0u;
+    return (static_cast<std::uint32_t>(length) << 16) ^ (before << 8) ^ last;
+}
+
+/* The item named by the length characters at name (no zero among them),
+ * searched by key from the start of the list, or null. */
+Item *find_by_key(const char *name, std::size_t length)
 {
     Telemetry &t = telemetry();
-    const std::size_t n = t.items.size();
-    if (t.hint < n && std::strcmp(t.items[t.hint].name.c_str(), name) == 0)
-        return &t.items[t.hint++];
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::strcmp(t.items[i].name.c_str(), name) == 0) {
+    const std::uint32_t key = name_key(name, length);
+    for (std::size_t i = 0; i < t.items.size(); ++i) {
+        Item &it = t.items[i];
+        if (it.key == key && it.name.size() == length &&
+            std::memcmp(it.name.data(), name, length) == 0) {
             t.hint = i + 1;
-            return &t.items[i];
+            return &it;
         }
     }
     return nullptr;
 }
 
+/* Readers ask for their names in a fixed order, so the item after the last
+ * one found is tried first, by one comparison of the texts; any other name
+ * is measured once and looked up by key, the texts compared only where
+ * length and last characters agree.  Every answer rests on a comparison of
+ * the whole text the caller gives now, whatever its address. */
+Item *find(const char *name)
+{
+    Telemetry &t = telemetry();
+    if (t.hint < t.items.size() && std::strcmp(t.items[t.hint].name.c_str(), name) == 0)
+        return &t.items[t.hint++];
+    return find_by_key(name, std::strlen(name));
+}
+
+/* The same for a name of known length. */
+Item *find(const std::string &name)
+{
+    Telemetry &t = telemetry();
+    if (t.hint < t.items.size() && t.items[t.hint].name == name)
+        return &t.items[t.hint++];
+    return find_by_key(name.data(), name.size());
+}
+
+/* The item of name, made (unreadable) if there is none.  A reader's name
+ * ends at its first zero character, so a name with one inside is refused. */
 Item &item(const std::string &name)
 {
-    if (Item *it = find(name.c_str()))
+    if (Item *it = find(name))
         return *it;
-    telemetry().items.push_back(Item{name});
-    return telemetry().items.back();
+    if (name.find('\0') != std::string::npos)
+        throw std::invalid_argument("a telemetry name cannot contain a zero character");
+    Telemetry &t = telemetry();
+    t.items.push_back(Item{name, name_key(name.data(), name.size())});
+    return t.items.back();
+}
+
+/* Out of the read's way: recording is for tests. */
+[[gnu::noinline]] void record_read(const char *name)
+{
+    telemetry().reads.emplace_back(name ? name : "");
 }
 
 std::int32_t get_value(const char *name, double *value)
 {
     Telemetry &t = telemetry();
     ++t.count;
-    if (t.record)
-        t.reads.emplace_back(name ? name : "");
+    if (t.record) [[unlikely]]
+        record_read(name);
     if (name == nullptr || value == nullptr)
         return -2;
     Item *it = find(name);
