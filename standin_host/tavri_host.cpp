@@ -36,18 +36,24 @@ struct HostState {
     std::vector<tavri_host::InstalledFunction> functions;
     std::vector<tavri_host::VersionEntry> versions;
 
-    tavri_host::Counters counters;
-    int depth = 0;
-    TVS_SCENE *bracket_scene = nullptr;
-    bool record_notices = true;
-    std::vector<tavri_host::ModifiedNotice> notices;
-
     bool record_log = true;
     std::vector<tavri_host::LogEntry> log;
     std::function<void(const tavri_host::LogEntry &)> sink = tavri_host::default_log_sink;
 };
 
-/* Every host call starts here: inlined, so that a call costs the check of
+/* What the modify bracket and the notices touch, once per frame and more:
+ * constant-initialized, so that these calls check no one-time
+ * construction. */
+struct BracketState {
+    tavri_host::Counters counters;
+    int depth = 0;
+    TVS_SCENE *bracket_scene = nullptr;
+    bool record_notices = true;
+    std::vector<tavri_host::ModifiedNotice> notices;
+};
+constinit BracketState bracket;
+
+/* Every other host call starts here: inlined, so that a call costs the check of
  * the state's one-time construction and no call of its own. */
 [[gnu::always_inline]] inline HostState &host()
 {
@@ -65,7 +71,7 @@ std::deque<PluginRecord> &plugin_records()
 
 void counting_execute_core()
 {
-    ++host().counters.execute_core_calls;
+    ++bracket.counters.execute_core_calls;
 }
 
 void add_log_entry(tavri_host::Level level, const char *text, const char *file, std::int32_t line)
@@ -142,7 +148,7 @@ double TVF_GetSeconds(void)
 
 void TVF_BgnModifyScene(TVS_SCENE *scene)
 {
-    HostState &h = host();
+    BracketState &h = bracket;
     ++h.counters.begin_calls;
     if (h.depth > 0 || scene != TVV_scene)
         ++h.counters.unbalanced_brackets;
@@ -152,7 +158,7 @@ void TVF_BgnModifyScene(TVS_SCENE *scene)
 
 void TVF_EndModifyScene(TVS_SCENE *scene)
 {
-    HostState &h = host();
+    BracketState &h = bracket;
     ++h.counters.end_calls;
     if (h.depth == 0 || scene != h.bracket_scene) {
         ++h.counters.unbalanced_brackets;
@@ -164,7 +170,7 @@ void TVF_EndModifyScene(TVS_SCENE *scene)
 
 void TVF_ModifiedNode(std::int32_t node, std::int32_t mask)
 {
-    HostState &h = host();
+    BracketState &h = bracket;
     ++h.counters.modified_calls;
     if (h.depth == 0)
         ++h.counters.unbracketed_modified;
@@ -200,11 +206,11 @@ void reset()
     h.seconds = 0.0;
     h.functions.clear();
     h.versions.clear();
-    h.counters = Counters{};
-    h.depth = 0;
-    h.bracket_scene = nullptr;
-    h.record_notices = true;
-    h.notices.clear();
+    bracket.counters = Counters{};
+    bracket.depth = 0;
+    bracket.bracket_scene = nullptr;
+    bracket.record_notices = true;
+    bracket.notices.clear();
     h.record_log = true;
     h.log.clear();
     h.sink = default_log_sink;
@@ -320,23 +326,23 @@ void run_frame()
 
 const Counters &counters()
 {
-    return host().counters;
+    return bracket.counters;
 }
 int bracket_depth()
 {
-    return host().depth;
+    return bracket.depth;
 }
 void record_notices(bool on)
 {
-    host().record_notices = on;
+    bracket.record_notices = on;
 }
 const std::vector<ModifiedNotice> &notices()
 {
-    return host().notices;
+    return bracket.notices;
 }
 void clear_notices()
 {
-    host().notices.clear();
+    bracket.notices.clear();
 }
 
 void record_log(bool on)

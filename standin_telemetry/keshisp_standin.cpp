@@ -3,7 +3,9 @@
  */
 #include "keshisp_standin.h"
 
+#include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "tavri_host.h"
 
@@ -14,57 +16,119 @@ namespace
 
 struct Item {
     std::string name;
+    std::uint32_t key = 0; /* name_key of the name */
+    std::size_t next = 0;  /* index of the item found after this one last time */
     double value = 0.0;
     std::int32_t status = 1;
 };
 
 struct Telemetry {
     std::vector<Item> items;
-    std::size_t hint = 0; /* index of the item after the last one found */
+    std::size_t hint = 0;        /* index of the item tried first */
+    std::size_t last = SIZE_MAX; /* index of the last item found */
     bool record = false;
     std::vector<std::string> reads;
     std::int64_t count = 0;
 };
 
-/* Inlined into every read: a read costs the check of the record's one-time
- * construction and no call of its own. */
+/* Constant-initialized: a read checks no one-time construction, and a value
+ * set from another file's static initializer finds the record ready. */
+constinit Telemetry telemetry_state;
+
 [[gnu::always_inline]] inline Telemetry &telemetry()
 {
-    static Telemetry t;
-    return t;
+    return telemetry_state;
 }
 
-/* Readers ask for their names in a fixed order, so the item after the last
- * one found is tried first, then the list from its start. */
+/* The length of a name with its last two characters in one word.  Two
+ * names with different keys differ; equal keys still need the texts
+ * compared.  The nineteen ISS names all have different keys. */
+std::uint32_t name_key(const char *name, std::size_t length)
+{
+    const unsigned last = length >= 1 ? static_cast<unsigned char>(name[length - 1]) : 0u;
+    const unsigned before = length >= 2 ? static_cast<unsigned char>(name[length - 2]) : 0u;
+    return (static_cast<std::uint32_t>(length) << 16) ^ (before << 8) ^ last;
+}
+
+/* The index of the item named by the length characters at name (no zero
+ * among them), searched by key from the start of the list, or SIZE_MAX. */
+std::size_t index_by_key(const char *name, std::size_t length)
+{
+    const Telemetry &t = telemetry();
+    const std::uint32_t key = name_key(name, length);
+    for (std::size_t i = 0; i < t.items.size(); ++i) {
+        const Item &it = t.items[i];
+        if (it.key == key && it.name.size() == length &&
+            std::memcmp(it.name.data(), name, length) == 0)
+            return i;
+    }
+    return SIZE_MAX;
+}
+
+/* Item i was found: the next search tries the item found after it last
+ * time, and the item found before it learns that i came next. */
+Item *found(std::size_t i, bool expected)
+{
+    Telemetry &t = telemetry();
+    if (!expected && t.last < t.items.size())
+        t.items[t.last].next = i;
+    t.last = i;
+    t.hint = t.items[i].next;
+    return &t.items[i];
+}
+
+/* Readers ask for their names in a fixed order (a frame without a new
+ * sample reads the two time tags, one with a new sample goes on with the
+ * state vector and the attitude), so the item that followed the last one
+ * found the last time it was found is tried first, by one comparison of the
+ * texts; any other name is measured once and looked up by key, the texts
+ * compared only where length and last characters agree.  Every answer rests
+ * on a comparison of the whole text the caller gives now, whatever its
+ * address. */
 Item *find(const char *name)
 {
     Telemetry &t = telemetry();
-    const std::size_t n = t.items.size();
-    if (t.hint < n && std::strcmp(t.items[t.hint].name.c_str(), name) == 0)
-        return &t.items[t.hint++];
-    for (std::size_t i = 0; i < n; ++i) {
-        if (std::strcmp(t.items[i].name.c_str(), name) == 0) {
-            t.hint = i + 1;
-            return &t.items[i];
-        }
-    }
-    return nullptr;
+    if (t.hint < t.items.size() && std::strcmp(t.items[t.hint].name.c_str(), name) == 0)
+        return found(t.hint, true);
+    const std::size_t i = index_by_key(name, std::strlen(name));
+    return i == SIZE_MAX ? nullptr : found(i, false);
 }
 
+/* The same for a name of known length. */
+Item *find(const std::string &name)
+{
+    Telemetry &t = telemetry();
+    if (t.hint < t.items.size() && t.items[t.hint].name == name)
+        return found(t.hint, true);
+    const std::size_t i = index_by_key(name.data(), name.size());
+    return i == SIZE_MAX ? nullptr : found(i, false);
+}
+
+/* The item of name, made (unreadable) if there is none.  A reader's name
+ * ends at its first zero character, so a name with one inside is refused. */
 Item &item(const std::string &name)
 {
-    if (Item *it = find(name.c_str()))
+    if (Item *it = find(name))
         return *it;
-    telemetry().items.push_back(Item{name});
-    return telemetry().items.back();
+    if (name.find('\0') != std::string::npos)
+        throw std::invalid_argument("a telemetry name cannot contain a zero character");
+    Telemetry &t = telemetry();
+    t.items.push_back(Item{name, name_key(name.data(), name.size()), t.items.size() + 1});
+    return t.items.back();
+}
+
+/* Out of the read's way: recording is for tests. */
+[[gnu::noinline]] void record_read(const char *name)
+{
+    telemetry().reads.emplace_back(name ? name : "");
 }
 
 std::int32_t get_value(const char *name, double *value)
 {
     Telemetry &t = telemetry();
     ++t.count;
-    if (t.record)
-        t.reads.emplace_back(name ? name : "");
+    if (t.record) [[unlikely]]
+        record_read(name);
     if (name == nullptr || value == nullptr)
         return -2;
     Item *it = find(name);
@@ -102,6 +166,7 @@ void reset()
     Telemetry &t = telemetry();
     t.items.clear();
     t.hint = 0;
+    t.last = SIZE_MAX;
     t.record = false;
     t.reads.clear();
     t.count = 0;

@@ -52,6 +52,8 @@ TAVRI_KESHISP_COMM *channel();
 /* Publishes the channel in the stand-in host under "TAVRI_KESHISP_COMM". */
 void publish();
 
+/* Names are C strings: one with a zero character inside is refused
+ * (std::invalid_argument). */
 void set_value(const std::string &name, double value);
 void set_sample(const Sample &sample);
 /* Makes name unreadable: reads return status (non-zero). */

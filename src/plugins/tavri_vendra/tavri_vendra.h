@@ -92,11 +92,26 @@ extern UTIME myutime;
 constexpr int LOG_BUFFER_SIZE = 512;
 extern char LogBuffer[LOG_BUFFER_SIZE];
 
-/* The node of the current scene with index node_id, or null when the index
- * names no node of it: every node access of the plug-in goes through here. */
-TVS_NODE *scene_node(int32_t node_id);
-/* TVF_ModifiedNode for a node of the current scene; nothing otherwise. */
-void notice_node(int32_t node_id, int32_t mask);
+/* Given: node_id, a node index looked up by name at start (-1 when the host
+ * lacks the node).  Returns the node of the current scene TVV_scene, or null
+ * when there is no scene or the index lies outside its node list: every node
+ * access of the plug-in goes through here.  Inline: a frame makes a dozen
+ * of these. */
+inline TVS_NODE *scene_node(int32_t node_id)
+{
+    TVS_SCENE *scene = TVV_scene;
+    if (scene == nullptr || scene->node_list == nullptr || node_id < 0 ||
+        node_id >= scene->num_nodes)
+        return nullptr;
+    return &scene->node_list[node_id];
+}
+/* Given: node_id and the field mask (512 rotations or z, 256 x, y, z).
+ * Sends the host's modified notice only for a node of the current scene. */
+inline void notice_node(int32_t node_id, int32_t mask)
+{
+    if (scene_node(node_id) != nullptr)
+        TVF_ModifiedNode(node_id, mask);
+}
 /* Sets or clears an attrib flag of a node of the current scene (inside a
  * modify bracket); nothing for an index that names no node. */
 void set_node_flag(int32_t node_id, int32_t flag, bool on);
