@@ -2,7 +2,7 @@
 // order, the build stamp, the options and the installed frame function.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,26 @@
 
 namespace
 {
+
+/* "HH:MM:SS-Mon DD YYYY", the build stamp the plug-in registers. */
+bool is_build_stamp(const std::string &text)
+{
+    static const char *const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string shape = "99:99:99-Mmm 99 9999";
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (shape[i] == '9' ? !std::isdigit(c)
+                            : shape[i] != 'M' && shape[i] != 'm' && shape[i] != c)
+            return false;
+    }
+    for (const char *month : MONTHS)
+        if (text.compare(9, 3, month) == 0)
+            return true;
+    return false;
+}
 
 /* A plug-in record over an argument list that the test keeps alive. */
 struct PluginArgs {
@@ -119,9 +139,7 @@ TEST(PluginEntry, LooksUpTheEightNodesRegistersTheStampAndInstallsTheFrameFuncti
 
     ASSERT_EQ(tavri_host::versions().size(), 1u);
     EXPECT_EQ(tavri_host::versions()[0].plugin, &args.plugin);
-    const std::regex stamp(
-        R"(^\d\d:\d\d:\d\d-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d\d \d{4}$)");
-    EXPECT_TRUE(std::regex_match(tavri_host::versions()[0].version, stamp))
+    EXPECT_TRUE(is_build_stamp(tavri_host::versions()[0].version))
         << tavri_host::versions()[0].version;
 
     ASSERT_EQ(tavri_host::installed_function_count(), 1u);

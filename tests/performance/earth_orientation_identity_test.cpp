@@ -124,10 +124,18 @@ void ref_nutation_precession(RNP *R, const UTIME *U)
     ref_product(out->nutation, out->precession, out->NP);
 }
 
+/* Truncation toward zero into an int32 field; not a number and values out
+ * of range give INT32_MIN, as the processor's conversion does. */
+int32_t ref_int32(double x)
+{
+    return std::isfinite(x) && std::fabs(x) < 2147483648.0 ? static_cast<int32_t>(std::trunc(x))
+                                                           : std::numeric_limits<int32_t>::min();
+}
+
 double ref_sidereal_angle(double S, double ee)
 {
     const double v = (((S + ee) / 240.0) * DEG) / TWO_PI;
-    const double f = v - (int32_t)v;
+    const double f = v - std::trunc(v);
     double angle = (f + f) * PI;
     if (angle < 0.0)
         angle += TWO_PI;
@@ -137,9 +145,9 @@ double ref_sidereal_angle(double S, double ee)
 void ref_gast_hms(RNP_OUT *out)
 {
     const double h = ((out->gast / PI) * 180.0 / 360.0) * 24.0;
-    out->GAST_HR = (int32_t)h;
+    out->GAST_HR = ref_int32(h);
     const double m = (h - out->GAST_HR) * 60.0;
-    out->GAST_MIN = (int32_t)m;
+    out->GAST_MIN = ref_int32(m);
     out->GAST_SEC = (m - out->GAST_MIN) * 60.0;
 }
 

@@ -11,6 +11,7 @@
 #include <math.h>
 
 #include "rnp.h"
+#include "whole_number.h"
 
 static const double DEG_TO_RAD = 0.01745329;
 static const double PI = 3.141592653589793;
@@ -223,11 +224,12 @@ void rnp_nutation_precession(RNP *R, const UTIME *U)
 
 /* Given: S, a mean sidereal time in seconds (not reduced); equ_equinox, the
  * equation of the equinoxes, s.  Returned: the apparent sidereal angle,
- * radians, from 0 up to 2 pi. */
+ * radians, from 0 up to 2 pi (not a number for a sidereal time that is
+ * not a number). */
 double rnp_apparent_sidereal_angle(double S, double equ_equinox)
 {
     const double v = (((S + equ_equinox) / 240.0) * DEG_TO_RAD) / TWO_PI;
-    const double f = v - (int32_t)v;
+    const double f = v - whole_part(v);
     double angle = (f + f) * PI;
     if (angle < 0.0)
         angle += TWO_PI;
@@ -238,9 +240,9 @@ double rnp_apparent_sidereal_angle(double S, double equ_equinox)
 void rnp_gast_hms(RNP_OUT *out)
 {
     const double h = ((out->gast / PI) * 180.0 / 360.0) * 24.0;
-    out->GAST_HR = (int32_t)h;
+    out->GAST_HR = int32_toward_zero(h);
     const double m = (h - out->GAST_HR) * 60.0;
-    out->GAST_MIN = (int32_t)m;
+    out->GAST_MIN = int32_toward_zero(m);
     out->GAST_SEC = (m - out->GAST_MIN) * 60.0;
 }
 
