@@ -14,21 +14,32 @@ namespace keshisp_standin
 namespace
 {
 
+/* Reads and writes each learn their own order: a host may set the values
+ * in another order than the plug-in reads them, and neither disturbs the
+ * other's guess. */
+enum Road { READ = 0, WRITE = 1 };
+
 struct Item {
     std::string name;
-    std::uint32_t key = 0; /* name_key of the name */
-    std::size_t next = 0;  /* index of the item found after this one last time */
+    std::uint32_t key = 0;    /* name_key of the name */
+    std::size_t next[2] = {}; /* per road: index of the item found after this one last time */
     double value = 0.0;
     std::int32_t status = 1;
 };
 
-struct Telemetry {
-    std::vector<Item> items;
+/* Where one road's next search starts. */
+struct Guess {
     std::size_t hint = 0;        /* index of the item tried first */
     std::size_t last = SIZE_MAX; /* index of the last item found */
+};
+
+struct Telemetry {
+    std::vector<Item> items;
+    Guess guess[2];
     bool record = false;
     std::vector<std::string> reads;
     std::int64_t count = 0;
+    std::int64_t misses = 0; /* reads not answered by the first item tried */
 };
 
 /* Constant-initialized: a read checks no one-time construction, and a value
@@ -65,43 +76,49 @@ std::size_t index_by_key(const char *name, std::size_t length)
     return SIZE_MAX;
 }
 
-/* Item i was found: the next search tries the item found after it last
- * time, and the item found before it learns that i came next. */
-Item *found(std::size_t i, bool expected)
+/* Item i was found on road r: its next search tries the item found after
+ * i on that road last time, and the item found before i learns that i came
+ * next. */
+Item *found(Road r, std::size_t i, bool expected)
 {
     Telemetry &t = telemetry();
-    if (!expected && t.last < t.items.size())
-        t.items[t.last].next = i;
-    t.last = i;
-    t.hint = t.items[i].next;
+    Guess &g = t.guess[r];
+    if (!expected && g.last < t.items.size())
+        t.items[g.last].next[r] = i;
+    g.last = i;
+    g.hint = t.items[i].next[r];
     return &t.items[i];
 }
 
 /* Readers ask for their names in a fixed order (a frame without a new
  * sample reads the two time tags, one with a new sample goes on with the
- * state vector and the attitude), so the item that followed the last one
- * found the last time it was found is tried first, by one comparison of the
- * texts; any other name is measured once and looked up by key, the texts
- * compared only where length and last characters agree.  Every answer rests
- * on a comparison of the whole text the caller gives now, whatever its
+ * state vector and the attitude), and hosts set them in a fixed order of
+ * their own, so on each road the item that followed the last one found the
+ * last time it was found is tried first, by one comparison of the texts;
+ * any other name is measured once and looked up by key, the texts compared
+ * only where length and last characters agree.  Every answer rests on a
+ * comparison of the whole text the caller gives now, whatever its
  * address. */
 Item *find(const char *name)
 {
     Telemetry &t = telemetry();
-    if (t.hint < t.items.size() && std::strcmp(t.items[t.hint].name.c_str(), name) == 0)
-        return found(t.hint, true);
+    const std::size_t hint = t.guess[READ].hint;
+    if (hint < t.items.size() && std::strcmp(t.items[hint].name.c_str(), name) == 0)
+        return found(READ, hint, true);
+    ++t.misses;
     const std::size_t i = index_by_key(name, std::strlen(name));
-    return i == SIZE_MAX ? nullptr : found(i, false);
+    return i == SIZE_MAX ? nullptr : found(READ, i, false);
 }
 
-/* The same for a name of known length. */
+/* The same for a host setting a name of known length. */
 Item *find(const std::string &name)
 {
     Telemetry &t = telemetry();
-    if (t.hint < t.items.size() && t.items[t.hint].name == name)
-        return found(t.hint, true);
+    const std::size_t hint = t.guess[WRITE].hint;
+    if (hint < t.items.size() && t.items[hint].name == name)
+        return found(WRITE, hint, true);
     const std::size_t i = index_by_key(name.data(), name.size());
-    return i == SIZE_MAX ? nullptr : found(i, false);
+    return i == SIZE_MAX ? nullptr : found(WRITE, i, false);
 }
 
 /* The item of name, made (unreadable) if there is none.  A reader's name
@@ -113,8 +130,10 @@ Item &item(const std::string &name)
     if (name.find('\0') != std::string::npos)
         throw std::invalid_argument("a telemetry name cannot contain a zero character");
     Telemetry &t = telemetry();
-    t.items.push_back(Item{name, name_key(name.data(), name.size()), t.items.size() + 1});
-    return t.items.back();
+    const std::size_t next = t.items.size() + 1;
+    t.items.push_back(Item{name, name_key(name.data(), name.size()), {next, next}});
+    /* The name just made is the last one set. */
+    return *found(WRITE, t.items.size() - 1, false);
 }
 
 /* Out of the read's way: recording is for tests. */
@@ -165,11 +184,12 @@ void reset()
 {
     Telemetry &t = telemetry();
     t.items.clear();
-    t.hint = 0;
-    t.last = SIZE_MAX;
+    t.guess[READ] = Guess{};
+    t.guess[WRITE] = Guess{};
     t.record = false;
     t.reads.clear();
     t.count = 0;
+    t.misses = 0;
 }
 
 TAVRI_KESHISP_COMM *channel()
@@ -227,6 +247,10 @@ void clear_reads()
 std::int64_t read_count()
 {
     return telemetry().count;
+}
+std::int64_t read_misses()
+{
+    return telemetry().misses;
 }
 
 } // namespace keshisp_standin

@@ -65,6 +65,11 @@ void record_reads(bool on);
 const std::vector<std::string> &reads();
 void clear_reads();
 std::int64_t read_count();
+/* Reads whose name was not the first one tried (the one that followed the
+ * last name read the last time it was read): a reader asking in a fixed
+ * order makes none after its first round, whatever order the values are
+ * set in. */
+std::int64_t read_misses();
 
 } // namespace keshisp_standin
 

@@ -123,4 +123,67 @@ TEST_F(StandInTelemetryTest, SettingInAnyOrderChangesOnlyTheNamedValue)
     EXPECT_EQ(value, 1.0);
 }
 
+/* A host setting the values in another order than the plug-in reads them
+ * (position and velocity interleaved, the attitude before the time tags)
+ * leaves the reader's guess alone: after the first round teaches the read
+ * order and the second the step from its last name back to its first, every read of a round is
+ * answered by the first item tried, and gives its own value.  A reader that changes its order
+ * misses where it changed, and is found all the same. */
+TEST_F(StandInTelemetryTest, TheReadersGuessFollowsTheReadOrderWhateverTheSetOrder)
+{
+    const std::vector<std::string> &names = ks::all_names();
+    /* The plug-in's order: time tags, position, velocity, LVLH, J2000, Sun. */
+    std::vector<const char *> read_order = {ks::COARSE_TIME_TAG, ks::FINE_TIME_TAG};
+    for (const char *const *block : {ks::POSITION, ks::VELOCITY})
+        for (int i = 0; i < 3; ++i)
+            read_order.push_back(block[i]);
+    for (const char *const *block : {ks::LVLH_QUAT, ks::J2000_QUAT})
+        for (int i = 0; i < 4; ++i)
+            read_order.push_back(block[i]);
+    for (int i = 0; i < 3; ++i)
+        read_order.push_back(ks::SOLAR_LOS[i]);
+    std::vector<std::string> set_order;
+    for (const char *const *block : {ks::LVLH_QUAT, ks::J2000_QUAT})
+        for (int i = 0; i < 4; ++i)
+            set_order.emplace_back(block[i]);
+    for (int i = 0; i < 3; ++i) {
+        set_order.emplace_back(ks::VELOCITY[i]);
+        set_order.emplace_back(ks::POSITION[i]);
+    }
+    for (int i = 2; i >= 0; --i)
+        set_order.emplace_back(ks::SOLAR_LOS[i]);
+    set_order.emplace_back(ks::FINE_TIME_TAG);
+    set_order.emplace_back(ks::COARSE_TIME_TAG);
+    ASSERT_EQ(read_order.size(), names.size());
+    ASSERT_EQ(set_order.size(), names.size());
+
+    auto value_of = [&](const std::string &name, int round) {
+        const auto at = std::find(names.begin(), names.end(), name) - names.begin();
+        return 1000.0 * round + double(at);
+    };
+    double value = -1.0;
+    for (int round = 0; round < 4; ++round) {
+        for (const std::string &name : set_order)
+            ks::set_value(name, value_of(name, round));
+        const std::int64_t misses = ks::read_misses();
+        for (const char *name : read_order) {
+            ASSERT_EQ(read(name, value), 0) << name;
+            EXPECT_EQ(value, value_of(name, round)) << name << " in round " << round;
+        }
+        if (round > 1) {
+            EXPECT_EQ(ks::read_misses() - misses, 0) << "round " << round;
+        }
+    }
+    /* Velocity read before position: two changes of order, two misses
+     * where the order changed, then a third where position follows. */
+    const std::int64_t misses = ks::read_misses();
+    std::vector<const char *> changed = read_order;
+    std::rotate(changed.begin() + 2, changed.begin() + 5, changed.begin() + 8);
+    for (const char *name : changed) {
+        ASSERT_EQ(read(name, value), 0) << name;
+        EXPECT_EQ(value, value_of(name, 3)) << name;
+    }
+    EXPECT_EQ(ks::read_misses() - misses, 3);
+}
+
 } // namespace
