@@ -64,22 +64,33 @@ int digit_count(std::uint64_t n)
     return guess + (n >= POWERS_OF_TEN[guess] ? 1 : 0);
 }
 
-/* The count decimal digits of n (n < 10^count, leading zeros written)
- * at p. */
-void write_digits(char *p, std::uint64_t n, int count)
+constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324"
+                               "25262728293031323334353637383940414243444546474849"
+                               "50515253545556575859606162636465666768697071727374"
+                               "75767778798081828384858687888990919293949596979899";
+
+/* The eight decimal digits of n < 10^8, leading zeros written, at p: two
+ * halves of four digits, each two pairs, all in 32-bit arithmetic by
+ * constants. */
+void write_eight_digits(char *p, std::uint32_t n)
 {
-    static constexpr char PAIRS[] = "00010203040506070809101112131415161718192021222324"
-                                    "25262728293031323334353637383940414243444546474849"
-                                    "50515253545556575859606162636465666768697071727374"
-                                    "75767778798081828384858687888990919293949596979899";
-    char *q = p + count;
-    while (q - p >= 2) {
-        q -= 2;
-        std::memcpy(q, PAIRS + 2 * (n % 100), 2);
-        n /= 100;
-    }
-    if (q > p)
-        *--q = static_cast<char>('0' + n);
+    const std::uint32_t high = n / 10000u, low = n % 10000u;
+    std::memcpy(p, DIGIT_PAIRS + 2 * (high / 100u), 2);
+    std::memcpy(p + 2, DIGIT_PAIRS + 2 * (high % 100u), 2);
+    std::memcpy(p + 4, DIGIT_PAIRS + 2 * (low / 100u), 2);
+    std::memcpy(p + 6, DIGIT_PAIRS + 2 * (low % 100u), 2);
+}
+
+/* The PRECISION (17) decimal digits of n < 10^17, leading zeros written,
+ * at p: one digit, then two blocks of eight. */
+void write_seventeen_digits(char *p, std::uint64_t n)
+{
+    constexpr std::uint64_t BLOCK = 100000000u;
+    const std::uint64_t top = n / BLOCK; /* below 10^9 */
+    const auto lead = static_cast<std::uint32_t>(top / BLOCK);
+    p[0] = static_cast<char>('0' + lead);
+    write_eight_digits(p + 1, static_cast<std::uint32_t>(top - lead * BLOCK));
+    write_eight_digits(p + 9, static_cast<std::uint32_t>(n - top * BLOCK));
 }
 
 /* Writes digits (no leading zeros, trailing zeros removed) of the value
@@ -162,32 +173,34 @@ bool format_exact_fixed(char *&first, double v)
     }
     if (exponent >= PRECISION)
         return false;
+    /* The 17 digits of kept, 10^16 <= kept < 10^17. */
+    char digits[48];
+    write_seventeen_digits(digits, kept);
     if (exponent < 0) {
-        char digits[PRECISION];
         int length = PRECISION;
-        while (kept % 10 == 0)
-            kept /= 10, --length;
-        write_digits(digits, kept, length);
+        while (digits[length - 1] == '0')
+            --length;
         first = write_fixed(first, v < 0.0, digits, length, exponent);
         return true;
     }
-    /* Integer part, point and fraction straight into place, then the
-     * fraction's trailing zeros (and a bare point) taken back. */
-    char *p = first;
+    /* Integer part, point and fraction into place by copies of fixed size
+     * (in a local buffer: they reach past the text), then the fraction's
+     * trailing zeros (and a bare point) taken back, and the text, at most
+     * 19 characters, copied out by G17_MAX_CHARS. */
+    char text[48];
+    char *p = text;
     if (v < 0.0)
         *p++ = '-';
-    const int fraction_digits = PRECISION - 1 - exponent;
-    const std::uint64_t scale = power_of_ten(fraction_digits);
-    write_digits(p, kept / scale, exponent + 1);
-    p += exponent + 1;
-    *p = '.';
-    write_digits(p + 1, kept % scale, fraction_digits);
-    p += 1 + fraction_digits;
+    std::memcpy(p, digits, PRECISION);
+    std::memcpy(p + exponent + 2, digits + exponent + 1, PRECISION - 1);
+    p[exponent + 1] = '.';
+    p += PRECISION + 1;
     while (*(p - 1) == '0')
         --p;
     if (*(p - 1) == '.')
         --p;
-    first = p;
+    std::memcpy(first, text, G17_MAX_CHARS);
+    first += p - text;
     return true;
 }
 
