@@ -152,9 +152,9 @@ class FrameRig
             return;
         }
         ks::publish();
-        /* The stand-in looks a name up from the one after the last found, so
-         * its values are first created in the order in which a fresh frame
-         * reads them. */
+        /* Values created in the order a fresh frame reads them, as the
+         * runner registers its channels (the stand-in's read guess learns
+         * the read order whatever this order is). */
         ks::set_value(ks::COARSE_TIME_TAG, 0.0);
         ks::set_value(ks::FINE_TIME_TAG, 0.0);
         for (const char *const *names : {ks::POSITION, ks::VELOCITY})
@@ -268,7 +268,9 @@ BENCHMARK(BM_FrameStale);
  * sample is taken up (elements rebuilt, attitude nodes updated), time and
  * Earth orientation advanced, geodetic position, heading and nodes.  The
  * timing includes publishing the tag and the six state-vector values in the
- * stand-in telemetry (BM_StandInFreshReads measures the stand-in's share). */
+ * stand-in telemetry (BM_StandInFreshReads measures the stand-in's share).
+ * The values are set in another order than the plug-in reads them, as a
+ * host may; the stand-in's guess follows the read order alone. */
 void BM_FrameFresh(benchmark::State &state)
 {
     if (!rig_ready(state))
@@ -277,12 +279,16 @@ void BM_FrameFresh(benchmark::State &state)
     FrameRig &rig = FrameRig::get();
     rig.fresh_frame();
     const std::int64_t notices = FrameRig::notices();
+    const std::int64_t misses = ks::read_misses();
     for (auto _ : state) {
         rig.top_up(state);
         rig.fresh_frame();
     }
     if (FrameRig::notices() - notices != FRESH_NOTICES * iterations(state))
         state.SkipWithError("a fresh frame did not take its sample up");
+    /* Reads the stand-in did not answer with its first guess: none, although
+     * the frame publishes position and velocity interleaved. */
+    state.counters["guess_misses"] = double(ks::read_misses() - misses);
 }
 BENCHMARK(BM_FrameFresh);
 
