@@ -5,7 +5,7 @@
 
 bool FrameCsvWriter::open(const std::string &path, std::string &error)
 {
-    if (!file_.open(path, error))
+    if (!file_.open(path, error, /*behind=*/true))
         return false;
     file_.write(FRAME_CSV_HEADER);
     file_.write("\n");

@@ -19,7 +19,7 @@ OutputFile::~OutputFile()
     close();
 }
 
-bool OutputFile::open(const std::string &path, std::string &error)
+bool OutputFile::open(const std::string &path, std::string &error, bool behind)
 {
     close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -32,6 +32,13 @@ bool OutputFile::open(const std::string &path, std::string &error)
     used_ = 0;
     written_ = 0;
     first_error_ = 0;
+    if (behind) {
+        handed_.assign(BUFFER_SIZE, '\0');
+        handed_used_ = 0;
+        handed_full_ = false;
+        stopping_ = false;
+        writer_ = std::thread([this] { writer_loop(); });
+    }
     return true;
 }
 
@@ -41,13 +48,13 @@ void OutputFile::fail(int error)
         first_error_ = error != 0 ? error : EIO;
 }
 
-/* Writes the buffer out; after a failure the rest is dropped, so that the
- * file holds exactly what came before it. */
-void OutputFile::drain(std::size_t room)
+/* Writes size characters at data to the file; after a failure the rest is
+ * dropped, so that the file holds exactly what came before it. */
+void OutputFile::write_out(const char *data, std::size_t size)
 {
     std::size_t at = 0;
-    while (fd_ >= 0 && first_error_ == 0 && at < used_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + at, used_ - at);
+    while (fd_ >= 0 && first_error_ == 0 && at < size) {
+        const ssize_t n = ::write(fd_, data + at, size - at);
         if (n > 0) {
             at += static_cast<std::size_t>(n);
             written_ += n;
@@ -57,6 +64,56 @@ void OutputFile::drain(std::size_t room)
             fail(n < 0 ? errno : ENOSPC);
         }
     }
+}
+
+/* The writer thread: writes each buffer handed to it, in order, until it
+ * is told to stop with nothing left. */
+void OutputFile::writer_loop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return handed_full_ || stopping_; });
+        if (!handed_full_)
+            return;
+        lock.unlock();
+        write_out(handed_.data(), handed_used_);
+        lock.lock();
+        handed_full_ = false;
+        changed_.notify_all();
+    }
+}
+
+/* Gives the filled buffer to the writer thread, once it has written the
+ * one before, and takes that one to fill. */
+void OutputFile::hand_over()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !handed_full_; });
+    buffer_.swap(handed_);
+    handed_used_ = used_;
+    handed_full_ = true;
+    changed_.notify_all();
+}
+
+/* Ends the writer thread after the last buffer handed to it. */
+void OutputFile::stop_writer()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    writer_.join();
+}
+
+/* Writes the buffer out (or hands it over), then makes room for at least
+ * room characters. */
+void OutputFile::drain(std::size_t room)
+{
+    if (writer_.joinable())
+        hand_over();
+    else
+        write_out(buffer_.data(), used_);
     used_ = 0;
     if (buffer_.size() < room)
         buffer_.resize(room);
@@ -73,6 +130,8 @@ bool OutputFile::close()
 {
     if (fd_ >= 0) {
         drain(0);
+        if (writer_.joinable())
+            stop_writer();
         if (::close(fd_) != 0 && errno != EINTR)
             fail(errno);
         fd_ = -1;

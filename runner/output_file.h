@@ -2,14 +2,22 @@
  * output_file.h - a file written through a large buffer of its own.
  * Every write and the close are checked; the first failure is kept with
  * its reason, and what was written before it stays in the file.
+ *
+ * A file opened to be written behind hands each full buffer to a writer
+ * thread of its own and goes on filling a second one, so that the
+ * kernel's copying overlaps the work that makes the text.  The buffers and
+ * the thread are made when the file is opened: writing allocates nothing.
  */
 #ifndef TAVRI_RUN_OUTPUT_FILE_H
 #define TAVRI_RUN_OUTPUT_FILE_H
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 class OutputFile
@@ -21,8 +29,9 @@ class OutputFile
     ~OutputFile();
 
     /* Creates (or truncates) the file; false with "PATH: cannot create the
-     * file: REASON" in error. */
-    bool open(const std::string &path, std::string &error);
+     * file: REASON" in error.  behind: full buffers are written by a
+     * thread of the file's own. */
+    bool open(const std::string &path, std::string &error, bool behind = false);
     bool is_open() const { return fd_ >= 0; }
     const std::string &path() const { return path_; }
 
@@ -47,6 +56,10 @@ class OutputFile
 
   private:
     void drain(std::size_t room);
+    void write_out(const char *data, std::size_t size);
+    void hand_over();
+    void writer_loop();
+    void stop_writer();
     void fail(int error);
 
     int fd_ = -1;
@@ -55,6 +68,17 @@ class OutputFile
     std::size_t used_ = 0;
     std::int64_t written_ = 0; /* bytes in the file */
     int first_error_ = 0;      /* errno of the first failure, 0: none */
+
+    /* Writing behind: the buffer the writer thread has, and whether it
+     * holds text not yet written.  While the thread runs, written_ and
+     * first_error_ are the thread's, and are read only after it ends. */
+    std::vector<char> handed_;
+    std::size_t handed_used_ = 0;
+    bool handed_full_ = false;
+    bool stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread writer_;
 };
 
 #endif
