@@ -62,10 +62,10 @@ void ViewBroadcast::close(std::string end_event)
     news_.notify_all();
 }
 
-void ViewBroadcast::wait_drained(std::chrono::milliseconds timeout)
+bool ViewBroadcast::wait_drained(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    news_.wait_for(lock, timeout, [this] { return clients_ == 0; });
+    return news_.wait_for(lock, timeout, [this] { return clients_ == 0; });
 }
 
 bool ViewBroadcast::attach()

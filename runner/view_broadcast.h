@@ -45,8 +45,9 @@ class ViewBroadcast
     void publish_state(std::string event);
     /* The last event; afterwards next() ends every stream once it is sent. */
     void close(std::string end_event);
-    /* Waits up to timeout until every stream has sent the end or gone. */
-    void wait_drained(std::chrono::milliseconds timeout);
+    /* Waits up to timeout until every stream has sent the end or gone;
+     * true when they all have. */
+    bool wait_drained(std::chrono::milliseconds timeout);
 
     /* ---- a browser's connection */
     bool attach();

@@ -15,6 +15,7 @@ namespace
 constexpr int WORKER_THREADS = 24;       /* streams and asset requests at once */
 constexpr std::size_t BODY_LIMIT = 1024; /* bytes of a request body */
 constexpr auto STREAM_WAIT = std::chrono::milliseconds(1000); /* keep-alive comments */
+constexpr int WRITE_TIMEOUT_S = 2; /* a browser that takes no bytes for this long is dropped */
 
 /* The assets keep no secrets, but nothing of another origin may load,
  * and nothing is taken from the network. */
@@ -120,7 +121,7 @@ bool ViewServer::start(const std::string &address, int port, std::string &error)
     s.new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
     s.set_payload_max_length(BODY_LIMIT);
     s.set_read_timeout(5, 0);
-    s.set_write_timeout(2, 0);
+    s.set_write_timeout(WRITE_TIMEOUT_S, 0);
     s.set_keep_alive_timeout(2);
     routes();
     address_ = address;
@@ -146,6 +147,13 @@ std::string ViewServer::url() const
 {
     const bool v6 = address_.find(':') != std::string::npos;
     return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_) + "/";
+}
+
+std::chrono::milliseconds ViewServer::end_delivery_limit()
+{
+    /* A stream that had just begun waiting is woken by the end at once;
+     * the second of margin is for a loaded machine's scheduling. */
+    return 2 * std::chrono::milliseconds(WRITE_TIMEOUT_S * 1000) + std::chrono::milliseconds(1000);
 }
 
 void ViewServer::stop()

@@ -11,6 +11,7 @@
 #ifndef TAVRI_RUN_VIEW_SERVER_H
 #define TAVRI_RUN_VIEW_SERVER_H
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +37,11 @@ class ViewServer
     int port() const { return port_; }
     /* http://ADDRESS:PORT/ */
     std::string url() const;
+    /* The longest a stream still connected at the end takes to send the
+     * end or give up: a browser that reads gets it at once; one that
+     * stalls is dropped when its write times out, twice at most (the
+     * write under way, then the end's). */
+    static std::chrono::milliseconds end_delivery_limit();
     /* Stops listening and ends every connection. */
     void stop();
 

@@ -39,6 +39,9 @@ void ViewSession::stop()
     stream_.end();
     pacer_.release();
     pump_.join();
-    broadcast_.wait_drained(std::chrono::milliseconds(1000));
+    /* Every browser still connected gets the end before the server goes:
+     * the wait ends as soon as all have it, and at the latest when a
+     * stalled one has been dropped. */
+    broadcast_.wait_drained(ViewServer::end_delivery_limit());
     server_.stop();
 }

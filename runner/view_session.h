@@ -30,7 +30,8 @@ class ViewSession
     FrameObserver *observer() { return &stream_; }
     FramePacer *pacer() { return &pacer_; }
     /* Ends the stream (after the last frame, or when the run failed to
-     * start), lets the browsers have the end for up to a second, and
+     * start), waits until every browser still connected has the end or
+     * has been dropped (ViewServer::end_delivery_limit at most), and
      * stops the server. */
     void stop();
 

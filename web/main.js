@@ -9,7 +9,7 @@ import { loadLand } from '/app/land.js';
 
 const view = {
   ready: false, ended: false, framesReceived: 0, shownFrame: null, latest: null,
-  state: null, logs: [], hello: null, lampStates: new Set(), stateEvents: 0,
+  state: null, logs: [], hello: null, lampStates: new Set(), stateEvents: 0, animationFrames: 0,
 };
 window.tavriView = view;
 
@@ -54,6 +54,9 @@ async function start() {
   overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); };
   eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); };
 
+  const lampNode = rules.shown('lamp')[0];
+  view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, view.hello.columns));
+
   const connection = document.getElementById('connection');
   const events = new EventSource('/events');
   view.events = events;
@@ -70,6 +73,10 @@ async function start() {
     const f = JSON.parse(e.data);
     view.latest = f;
     view.framesReceived += 1;
+    // The lamp each frame received would show, also for frames replaced
+    // before an animation frame came to show them.
+    const lamp = view.lampOf(f);
+    if (lamp) view.lampStates.add(lamp.state);
     if (f.kind === 'fresh' || f.kind === 'stale') {
       const value = valueReader(f, view.hello.columns);
       map.addPoint(value(ground.latitude), value(ground.longitude));
@@ -96,7 +103,6 @@ async function start() {
     if (!view.ended) { connection.className = 'waiting'; connection.textContent = 'reconnecting'; }
   };
 
-  const lampNode = rules.shown('lamp')[0];
   const loop = () => {
     const f = view.latest;
     if (f && view.panel && f !== view.shownFrame) {
@@ -111,6 +117,7 @@ async function start() {
       view.shownFrame = f;
     }
     scene.render();
+    view.animationFrames += 1;
     requestAnimationFrame(loop);
   };
   view.ready = true;

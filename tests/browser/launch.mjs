@@ -50,6 +50,7 @@ export async function openPage(browser, url) {
   page.on('console', (m) => { if (m.type() === 'error') problems.push(`console: ${m.text()}`); });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => { if (!r.url().endsWith('/events')) problems.push(`request failed: ${r.url()}`); });
-  await page.goto(url, { waitUntil: 'load' });
+  // A loaded machine may take long to compile three.js and the page.
+  await page.goto(url, { waitUntil: 'load', timeout: 120000 });
   return { page, problems };
 }

@@ -32,6 +32,30 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
+// What a page has seen, for the message of a wait that failed.
+async function pageReport(page) {
+  return page.evaluate(() => {
+    const v = window.tavriView;
+    return JSON.stringify({
+      visibility: document.visibilityState, focus: document.hasFocus(), stream: v.events?.readyState,
+      framesReceived: v.framesReceived, latest: v.latest?.frame, shown: v.shownFrame?.frame,
+      state: v.state, stateEvents: v.stateEvents, ended: v.ended, animationFrames: v.animationFrames,
+      now: performance.now(),
+    });
+  }).catch((e) => `(page not readable: ${e.message})`);
+}
+
+// Waits until fn(arg) holds in the page; on a timeout the error tells
+// what the page had seen when the wait began and when it gave up.
+async function waitIn(page, fn, arg, options = WAIT) {
+  const before = await pageReport(page);
+  try {
+    await page.waitForFunction(fn, options, arg);
+  } catch (e) {
+    throw new Error(`${e.message}: ${fn}\n  at start: ${before}\n  at end:   ${await pageReport(page)}`);
+  }
+}
+
 function csvRow(file, frame) {
   const lines = readFileSync(file, 'utf8').trimEnd().split('\n');
   const header = lines[0].split(',');
@@ -56,7 +80,8 @@ function request(port, method, target, { headers = {}, body } = {}) {
 
 test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resume, speed, refusals', async () => {
   const out = path.join(work, 'orbit');
-  const runner = run(['--epoch', EPOCH, '--duration', '900', '--speed', '1', '--out-dir', out, '--quiet']);
+  const DURATION = 900, LAST_FRAME = DURATION * 60;
+  const runner = run(['--epoch', EPOCH, '--duration', String(DURATION), '--speed', '1', '--out-dir', out, '--quiet']);
   const url = await runner.url;
   const port = Number(new URL(url).port);
 
@@ -64,34 +89,34 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
   const two = await openPage(chromium.browser, url);
   // Only the page in front draws (animation frames); both receive the stream.
   for (const { page } of [one, two])
-    await page.waitForFunction(() => window.tavriView.framesReceived >= 5, WAIT);
+    await waitIn(page, () => window.tavriView.framesReceived >= 5, undefined);
   // Both keep receiving.
   const seen = await Promise.all([one, two].map(({ page }) => page.evaluate(() => window.tavriView.latest.frame)));
   for (const [i, { page }] of [one, two].entries())
-    await page.waitForFunction((f) => window.tavriView.latest.frame > f, WAIT, seen[i]);
+    await waitIn(page, (f) => window.tavriView.latest.frame > f, seen[i]);
   await two.page.close();
 
   // Pause: the frame counter stops.
   const page = one.page;
   await page.bringToFront();
   assert.equal(await page.evaluate(() => window.tavriView.control('pause')), 200);
-  await page.waitForFunction(() => window.tavriView.state.paused === true, WAIT);
+  await waitIn(page, () => window.tavriView.state.paused === true, undefined);
   // The last frame before the pause reaches the page within a pump round;
   // a state event sent after the pause and received back proves the round passed.
   const speedBefore = await page.evaluate(() => window.tavriView.state.speed);
   for (let i = 0; i < 3; ++i) {
     const n = await page.evaluate(() => window.tavriView.stateEvents);
     await page.evaluate(() => window.tavriView.control('pause'));
-    await page.waitForFunction((k) => window.tavriView.stateEvents > k, WAIT, n);
+    await waitIn(page, (k) => window.tavriView.stateEvents > k, n);
   }
   const paused = await page.evaluate(() => window.tavriView.latest.frame);
   for (let i = 0; i < 3; ++i) {
     const n = await page.evaluate(() => window.tavriView.stateEvents);
     await page.evaluate(() => window.tavriView.control('pause'));
-    await page.waitForFunction((k) => window.tavriView.stateEvents > k, WAIT, n);
+    await waitIn(page, (k) => window.tavriView.stateEvents > k, n);
     assert.equal(await page.evaluate(() => window.tavriView.latest.frame), paused, 'paused, yet frames came');
   }
-  await page.waitForFunction(() => window.tavriView.shownFrame === window.tavriView.latest, WAIT);
+  await waitIn(page, () => window.tavriView.shownFrame === window.tavriView.latest, undefined);
   const panel = await page.evaluate(() => ({
     frame: document.getElementById('frame').textContent,
     time: document.getElementById('host-time').textContent,
@@ -148,16 +173,20 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
 
   // Resume: the counter moves again.
   assert.equal(await page.evaluate(() => window.tavriView.control('resume')), 200);
-  await page.waitForFunction((f) => window.tavriView.latest.frame > f, WAIT, paused);
+  await waitIn(page, (f) => window.tavriView.latest.frame > f, paused);
   // Speed 600: sixty host seconds go by in a tenth of a wall second; at
-  // speed 1 they would take a minute, beyond the wait's limit.
+  // speed 1 they would take a minute, beyond the wait's limit.  The frame
+  // is read before the change: at 600 the rest of the run takes a second
+  // and a half, which a loaded machine may spend before any read after the
+  // change, and the last frame counts as reached.
+  const before600 = await page.evaluate(() => window.tavriView.latest.frame);
+  assert.ok(before600 + 60 * 60 < LAST_FRAME, `frame ${before600}: too little of the run left to see speed 600`);
   assert.equal(await page.evaluate(() => window.tavriView.control('speed', '600')), 200);
-  await page.waitForFunction(() => window.tavriView.state.speed === 600, WAIT);
-  const at600 = await page.evaluate(() => window.tavriView.latest.frame);
-  await page.waitForFunction((f) => window.tavriView.latest.frame > f + 60 * 60, { timeout: 30000, polling: 20 }, at600);
-  // Unpaced to the end.
-  assert.equal(await page.evaluate(() => window.tavriView.control('speed', '0')), 200);
-  await page.waitForFunction(() => window.tavriView.ended === true, WAIT);
+  await waitIn(page, (f) => window.tavriView.latest.frame > f + 60 * 60, before600, { timeout: 30000, polling: 20 });
+  await waitIn(page, () => window.tavriView.state.speed === 600, undefined);
+  // At that speed to the end, which the page sees before the server goes.
+  await waitIn(page, () => window.tavriView.ended === true, undefined);
+  assert.equal(await page.evaluate(() => window.tavriView.latest.frame), LAST_FRAME);
   assert.deepEqual(one.problems, []);
   assert.deepEqual(two.problems, []);
   await page.close();
@@ -172,15 +201,20 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
 
 test('the lamp shows propagated and fault states on a replay with faults', async () => {
   const telemetry = path.join(work, 'faults.csv');
-  const made = spawnSync(RUNNER, ['--epoch', EPOCH, '--faults', 'all', '--seed', '7', '--duration', '900',
+  // With this seed the telemetry is mostly propagated, with an outage
+  // (telemetry fault) from 380 s to 500 s of host time: at speed 30 four
+  // wall seconds of it, reached after thirteen, and the run goes on for
+  // forty more, so the pause below comes long before the end even on a
+  // loaded machine.
+  const made = spawnSync(RUNNER, ['--epoch', EPOCH, '--faults', 'all', '--seed', '11', '--duration', '1800',
     '--save-telemetry', telemetry, '--quiet', '--plugin-stderr', '/dev/null']);
   assert.equal(made.status, 0, String(made.stderr));
-  const runner = run(['--telemetry', telemetry, '--epoch', EPOCH, '--speed', '60', '--quiet', '--plugin-stderr', '/dev/null']);
+  const runner = run(['--telemetry', telemetry, '--epoch', EPOCH, '--speed', '30', '--quiet', '--plugin-stderr', '/dev/null']);
   const { page, problems } = await openPage(chromium.browser, await runner.url);
-  await page.waitForFunction(() => window.tavriView.lampStates.has('propagated') && window.tavriView.lampStates.has('telemetry fault'), WAIT);
+  await waitIn(page, () => window.tavriView.lampStates.has('propagated') && window.tavriView.lampStates.has('telemetry fault'), undefined);
   // The lamp agrees with the values shown beside it.
   await page.evaluate(() => window.tavriView.control('pause'));
-  await page.waitForFunction(() => window.tavriView.state.paused && window.tavriView.shownFrame === window.tavriView.latest, WAIT);
+  await waitIn(page, () => window.tavriView.state.paused && window.tavriView.shownFrame === window.tavriView.latest, undefined);
   const shown = await page.evaluate(() => ({
     lamp: document.getElementById('lamp').dataset.state,
     x: document.querySelector('td[data-column="ISS_STATE.x"]').textContent,
@@ -192,7 +226,7 @@ test('the lamp shows propagated and fault states on a replay with faults', async
   assert.ok(await page.evaluate(() => document.querySelectorAll('#log li.warning').length > 0), 'warnings not marked');
   await page.evaluate(() => window.tavriView.control('speed', '0'));
   await page.evaluate(() => window.tavriView.control('resume'));
-  await page.waitForFunction(() => window.tavriView.ended === true, WAIT);
+  await waitIn(page, () => window.tavriView.ended === true, undefined);
   assert.deepEqual(problems, []);
   await page.close();
   assert.equal((await runner.exited).code, 0);
@@ -208,7 +242,7 @@ test('browsers that stall or vanish do not stop the run; Ctrl-C while paused end
   const vanishing = net.connect(port, '127.0.0.1', () => vanishing.write('GET /events HTTP/1.1\r\nHost: x\r\n\r\n'));
   vanishing.once('data', () => vanishing.destroy());
   const { page } = await openPage(chromium.browser, await runner.url);
-  await page.waitForFunction(() => window.tavriView.framesReceived >= 1, WAIT);
+  await waitIn(page, () => window.tavriView.framesReceived >= 1, undefined);
   await page.close();
   // The rest as fast as the machine allows, with the stalled connection still open.
   assert.equal((await request(port, 'POST', '/control/speed?value=0')).status, 200);
@@ -233,7 +267,7 @@ test('browsers that stall or vanish do not stop the run; Ctrl-C while paused end
 test('the screenshot is not blank: the globe is drawn', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '120', '--speed', '1', '--quiet']);
   const { page, problems } = await openPage(chromium.browser, await runner.url);
-  await page.waitForFunction(() => window.tavriView.shownFrame !== null && window.tavriView.latest.kind !== 'no_update', WAIT);
+  await waitIn(page, () => window.tavriView.shownFrame !== null && window.tavriView.latest.kind !== 'no_update', undefined);
   // The globe's centre on the screen, and how much of the canvas is lit:
   // the globe covers about a fifth of it, partly in the night; the sky is dark.
   const picture = await page.evaluate(async () => {
