@@ -190,13 +190,17 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
             }
     }
     if (!o.view)
-        for (const char *view_only : {"--speed", "--port", "--bind"})
+        for (const char *view_only : {"--speed", "--port", "--bind", "--pause-at"})
             if (app.count(view_only)) {
                 message = std::string(view_only) + " applies to --view only";
                 return false;
             }
     if (!view_speed_valid(o.speed)) {
         message = std::string("--speed: ") + VIEW_SPEED_RULE;
+        return false;
+    }
+    if (app.count("--pause-at") && !(std::isfinite(o.pause_at) && o.pause_at >= 0.0)) {
+        message = "--pause-at must be a host time in seconds, 0 or more";
         return false;
     }
     if (!(std::fabs(o.dut1) < 0.9)) {
@@ -323,6 +327,10 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "allows); the page can change it")
         ->type_name("X")
         ->capture_default_str();
+    app.add_option("--pause-at", o.pause_at,
+                   "--view: pause before the first frame at or after this host time (s); the "
+                   "page resumes")
+        ->type_name("SECONDS");
     app.add_option("--port", o.port, "--view: TCP port of the viewer (0: any free port)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535))

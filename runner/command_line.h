@@ -50,6 +50,7 @@ struct Options {
     double speed = 1.0;             /* --view: host seconds per wall second; 0: unpaced */
     int port = 8765;                /* --view: TCP port; 0: any free one */
     std::string bind = "127.0.0.1"; /* --view: address to listen on */
+    double pause_at = -1.0;         /* --view: pause before this host time, s; -1: never */
     bool quiet = false;
     double sample_rate = 1.0; /* simulated samples per second */
     unsigned faults = 0;      /* Fault flags */

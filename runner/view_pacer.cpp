@@ -20,9 +20,16 @@ ViewPacer::ViewPacer(double speed) : speed_(speed) {}
 bool ViewPacer::wait_until(double t)
 {
     /* Unpaced and running: no lock, no clock. */
-    if (speed_.load(std::memory_order_relaxed) == 0.0 && !paused_.load(std::memory_order_relaxed))
+    if (speed_.load(std::memory_order_relaxed) == 0.0 && !paused_.load(std::memory_order_relaxed) &&
+        t < pause_at_.load(std::memory_order_relaxed))
         return !released_.load(std::memory_order_relaxed) && !run_signals::stop_requested();
     std::unique_lock<std::mutex> lock(mutex_);
+    if (t >= pause_at_.load()) {
+        pause_at_.store(HUGE_VAL);
+        paused_.store(true);
+        anchored_ = false;
+        changed();
+    }
     for (;;) {
         if (released_.load() || run_signals::stop_requested())
             return false;

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -28,6 +29,9 @@ class ViewPacer : public FramePacer
     /* From any thread.  speed must satisfy view_speed_valid. */
     void set_speed(double speed);
     void set_paused(bool paused);
+    /* Pauses the run once, before the first frame at host time t or later
+     * (before the run starts only). */
+    void pause_at(double t) { pause_at_.store(t); }
     /* Ends every wait, now and later: wait_until returns false. */
     void release();
 
@@ -42,6 +46,7 @@ class ViewPacer : public FramePacer
 
     std::atomic<double> speed_;
     std::atomic<bool> paused_{false};
+    std::atomic<double> pause_at_{HUGE_VAL}; /* host time of the pause to come */
     std::atomic<bool> released_{false};
     std::atomic<unsigned> changes_{0};
     std::mutex mutex_;

@@ -21,6 +21,8 @@ bool ViewSession::start(const Options &o, std::string &error)
                       error))
         return false;
     pacer_.set_speed(o.speed);
+    if (o.pause_at >= 0.0)
+        pacer_.pause_at(o.pause_at);
     if (!server_.start(o.bind, o.port, error))
         return false;
     pump_.start();

@@ -201,35 +201,46 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
 
 test('the lamp shows propagated and fault states on a replay with faults', async () => {
   const telemetry = path.join(work, 'faults.csv');
-  // With this seed the telemetry is mostly propagated, with an outage
-  // (telemetry fault) from 380 s to 500 s of host time: at speed 30 four
-  // wall seconds of it, reached after thirteen, and the run goes on for
-  // forty more, so the pause below comes long before the end even on a
-  // loaded machine.
+  // With this seed the samples come at 1 Hz with faults, and an outage
+  // (telemetry fault) lasts from 380 s to 500 s of host time.
   const made = spawnSync(RUNNER, ['--epoch', EPOCH, '--faults', 'all', '--seed', '11', '--duration', '1800',
     '--save-telemetry', telemetry, '--quiet', '--plugin-stderr', '/dev/null']);
   assert.equal(made.status, 0, String(made.stderr));
-  const runner = run(['--telemetry', telemetry, '--epoch', EPOCH, '--speed', '30', '--quiet', '--plugin-stderr', '/dev/null']);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
-  await waitIn(page, () => window.tavriView.lampStates.has('propagated') && window.tavriView.lampStates.has('telemetry fault'), undefined);
-  // The lamp agrees with the values shown beside it.
-  await page.evaluate(() => window.tavriView.control('pause'));
-  await waitIn(page, () => window.tavriView.state.paused && window.tavriView.shownFrame === window.tavriView.latest, undefined);
-  const shown = await page.evaluate(() => ({
-    lamp: document.getElementById('lamp').dataset.state,
-    x: document.querySelector('td[data-column="ISS_STATE.x"]').textContent,
-    attrib: document.querySelector('td[data-column="ISS_STATE.attrib"]').textContent,
-  }));
-  const expected = (Number(shown.attrib) & 4) ? 'telemetry fault' : Number(shown.x) === 1 ? 'propagated' : 'fresh sample';
-  assert.equal(shown.lamp, expected);
-  assert.ok(await page.evaluate(() => window.tavriView.logs.some((l) => l.level === 'warning')), 'no warning in the log');
-  assert.ok(await page.evaluate(() => document.querySelectorAll('#log li.warning').length > 0), 'warnings not marked');
-  await page.evaluate(() => window.tavriView.control('speed', '0'));
-  await page.evaluate(() => window.tavriView.control('resume'));
-  await waitIn(page, () => window.tavriView.ended === true, undefined);
-  assert.deepEqual(problems, []);
-  await page.close();
-  assert.equal((await runner.exited).code, 0);
+  // Each run goes unpaced to its pause and waits there for the page, so
+  // what the page shows does not depend on how fast the machine is.
+  const cases = [
+    { pauseAt: '100.5', lastFrame: 6029, lamp: 'propagated' },
+    { pauseAt: '440', lastFrame: 26399, lamp: 'telemetry fault', warnings: true },
+  ];
+  for (const c of cases) {
+    const out = path.join(work, `lamp-${c.pauseAt}`);
+    const runner = run(['--telemetry', telemetry, '--epoch', EPOCH, '--speed', '0', '--pause-at', c.pauseAt,
+      '--duration', '600', '--out-dir', out, '--quiet']);
+    const { page, problems } = await openPage(chromium.browser, await runner.url);
+    await waitIn(page, (last) => window.tavriView.state?.paused === true && window.tavriView.latest?.frame === last &&
+      window.tavriView.shownFrame === window.tavriView.latest, c.lastFrame);
+    const shown = await page.evaluate(() => ({
+      lamp: document.getElementById('lamp').dataset.state,
+      x: document.querySelector('td[data-column="ISS_STATE.x"]').textContent,
+      attrib: document.querySelector('td[data-column="ISS_STATE.attrib"]').textContent,
+    }));
+    assert.equal(shown.lamp, c.lamp, `paused before ${c.pauseAt} s`);
+    if (c.warnings) {
+      assert.ok(await page.evaluate(() => window.tavriView.logs.some((l) => l.level === 'warning')), 'no warning in the log');
+      assert.ok(await page.evaluate(() => document.querySelectorAll('#log li.warning').length > 0), 'warnings not marked');
+    }
+    assert.equal(await page.evaluate(() => window.tavriView.control('resume')), 200);
+    await waitIn(page, () => window.tavriView.ended === true, undefined);
+    assert.deepEqual(problems, []);
+    await page.close();
+    assert.equal((await runner.exited).code, 0);
+    // The lamp was shown from the values of that frame's row of the frames CSV.
+    const row = csvRow(path.join(out, 'frames.csv'), c.lastFrame);
+    assert.equal(shown.x, row['ISS_STATE.x']);
+    assert.equal(shown.attrib, row['ISS_STATE.attrib']);
+    const expected = (Number(row['ISS_STATE.attrib']) & 4) ? 'telemetry fault' : Number(row['ISS_STATE.x']) === 1 ? 'propagated' : 'fresh sample';
+    assert.equal(expected, c.lamp);
+  }
 });
 
 test('browsers that stall or vanish do not stop the run; Ctrl-C while paused ends it with complete files', async () => {
