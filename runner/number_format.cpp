@@ -187,7 +187,7 @@ bool format_exact_fixed(char *&first, double v)
      * (in a local buffer: they reach past the text), then the fraction's
      * trailing zeros (and a bare point) taken back, and the text, at most
      * 19 characters, copied out by G17_MAX_CHARS. */
-    char text[48];
+    char text[48] = {};
     char *p = text;
     if (v < 0.0)
         *p++ = '-';

@@ -14,7 +14,8 @@ constexpr int G17_MAX_CHARS = 32;
 
 /* Writes v at first exactly as printf("%.17g", v) does in the C locale
  * (17 significant digits, trailing zeros removed, "inf", "-inf", "nan",
- * "-nan") and returns the end of the text.  No terminating zero. */
+ * "-nan") and returns the end of the text.  No terminating zero; the bytes
+ * after the end, within the G17_MAX_CHARS of room, may be overwritten. */
 char *format_g17(char *first, double v);
 
 /* Writes the decimal integer n and returns the end of the text. */

@@ -176,9 +176,9 @@ bool TelemetryCsvParser::take_row(std::int64_t number, TelemetryRow &row, std::s
         return false;
     }
     if (have_row_ && !(time > last_time_)) {
-        char now[G17_MAX_CHARS + 1] = {}, previous[G17_MAX_CHARS + 1] = {};
-        format_g17(now, time);
-        format_g17(previous, last_time_);
+        char now[G17_MAX_CHARS + 1], previous[G17_MAX_CHARS + 1];
+        *format_g17(now, time) = '\0';
+        *format_g17(previous, last_time_) = '\0';
         error = place.at(0, "time") + "time " + now + " does not increase (the row before has " +
                 previous + ")";
         return false;

@@ -70,6 +70,12 @@ struct MalformedCase {
     const char *message; /* the whole message after "bad.csv: " */
 };
 
+/* Cases print as what they are in test listings. */
+void PrintTo(const MalformedCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 const MalformedCase MALFORMED[] = {
     {"empty file", "",
      "line 1: the file is empty; it must begin with the header time,NAME,NAME,..."},
@@ -93,6 +99,8 @@ const MalformedCase MALFORMED[] = {
      "line 4, column 1 (time): time 1 does not increase (the row before has 1)"},
     {"time going back", "time,CDT_PS_PDInertPosX\n0.5,1\n0.25,2\n",
      "line 3, column 1 (time): time 0.25 does not increase (the row before has 0.5)"},
+    {"time going back above one", "time,CDT_PS_PDInertPosX\n12.5,1\n3.25,2\n",
+     "line 3, column 1 (time): time 3.25 does not increase (the row before has 12.5)"},
     {"empty time", "time,CDT_PS_PDInertPosX\n,1\n", "line 2, column 1 (time): the time is empty"},
     {"time not a number", "time,CDT_PS_PDInertPosX\nsoon,1\n",
      "line 2, column 1 (time): \"soon\" is not a number"},

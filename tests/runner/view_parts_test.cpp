@@ -118,9 +118,9 @@ TEST(ViewEvents, FrameValuesAreTheFramesCsvText)
     const std::string e = frame_event(f);
     for (const double v : {f.values[EARTH_P], f.values[EARTH_Y], f.values[HORIZON_Z],
                            f.values[ISS_INERTIAL_POS_X]}) {
-        char text[G17_MAX_CHARS + 1] = {};
-        format_g17(text, v);
-        EXPECT_NE(e.find(std::string("\"") + text + "\""), std::string::npos) << text << "\n" << e;
+        char text[G17_MAX_CHARS];
+        const std::string csv(text, format_g17(text, v));
+        EXPECT_NE(e.find("\"" + csv + "\""), std::string::npos) << csv << "\n" << e;
     }
     EXPECT_EQ(e.rfind("event: frame\ndata: {", 0), 0u);
     EXPECT_EQ(e.find('\n', 20), e.size() - 2); /* one data line, then the blank line */
