@@ -15,21 +15,6 @@ namespace
 
 constexpr double HORIZON_RADIUS_KM = 6371.0; /* HORIZON.z = altitude + this */
 
-const char *kind_name(FrameKind kind)
-{
-    switch (kind) {
-    case FrameKind::fresh:
-        return "fresh";
-    case FrameKind::stale:
-        return "stale";
-    case FrameKind::rejected:
-        return "rejected";
-    case FrameKind::no_update:
-        break;
-    }
-    return "none";
-}
-
 /* Writes v with the given number of decimals (as printf("%.*f") would,
  * to within the last digit's rounding) and returns the end of the text. */
 char *format_fixed(char *p, double v, int decimals)
@@ -121,7 +106,8 @@ void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
         const double degrees[] = {truth.lat, truth.lon};
         const double km[] = {e.alt_km, e.ground_km, e.along_km, e.cross_km, drift};
         *p++ = ',', p = format_fixed(p, r.time, 6);
-        *p++ = ',', p = std::strcpy(p, kind_name(r.kind)) + std::strlen(kind_name(r.kind));
+        *p++ = ',',
+        p = std::strcpy(p, frame_kind_name(r.kind)) + std::strlen(frame_kind_name(r.kind));
         for (double v : degrees)
             *p++ = ',', p = format_fixed(p, v, 8);
         *p++ = ',', p = format_fixed(p, truth.alt_km, 6);

@@ -17,6 +17,9 @@
 /* How a frame went, from what the host saw during it. */
 enum class FrameKind { no_update, fresh, stale, rejected };
 
+/* Its name in the outputs: "fresh", "stale", "rejected", "no_update". */
+const char *frame_kind_name(FrameKind kind);
+
 /* What is known of a run before its first frame. */
 struct RunInfo {
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */

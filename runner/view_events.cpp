@@ -28,21 +28,6 @@ std::string event(const char *name, const nlohmann::json &data)
 
 } // namespace
 
-const char *frame_kind_name(FrameKind kind)
-{
-    switch (kind) {
-    case FrameKind::fresh:
-        return "fresh";
-    case FrameKind::stale:
-        return "stale";
-    case FrameKind::rejected:
-        return "rejected";
-    case FrameKind::no_update:
-        break;
-    }
-    return "no_update";
-}
-
 std::vector<std::string> node_value_names()
 {
     std::vector<std::string> names;

@@ -23,9 +23,6 @@
 #include "view_handover.h"
 #include "view_log_ring.h"
 
-/* The name of a frame kind on the page. */
-const char *frame_kind_name(FrameKind kind);
-
 /* The column names of the frames CSV after frame and time, in order. */
 std::vector<std::string> node_value_names();
 
