@@ -133,7 +133,7 @@ TelemetryCsvReader::Next read_next_row(int fd, TelemetryCsvReader &reader, Telem
 }
 
 bool parse_telemetry_csv(std::string_view text, const std::string &file_name, TelemetryTable &table,
-                         std::string &error)
+                         std::string &error, std::size_t piece)
 {
     table = TelemetryTable{};
     TelemetryCsvReader reader(file_name);
@@ -147,7 +147,7 @@ bool parse_telemetry_csv(std::string_view text, const std::string &file_name, Te
             return false;
         case TelemetryCsvReader::Next::more: {
             const std::span<char> room = reader.room();
-            const std::size_t n = std::min(room.size(), text.size());
+            const std::size_t n = std::min({room.size(), text.size(), piece});
             std::memcpy(room.data(), text.data(), n);
             reader.added(n);
             text.remove_prefix(n);

@@ -101,9 +101,11 @@ struct TelemetryTable {
     std::vector<TelemetryRow> rows; /* in increasing time */
 };
 
-/* Reads a whole CSV text named file_name.  False with the parser's message
- * on the first malformed line, or an empty text. */
+/* Reads a whole CSV text named file_name, handing it to the reader at most
+ * piece bytes at a time (as a pipe may deliver it; default: as much as the
+ * reader takes).  False with the parser's message on the first malformed
+ * line, or an empty text. */
 bool parse_telemetry_csv(std::string_view text, const std::string &file_name, TelemetryTable &table,
-                         std::string &error);
+                         std::string &error, std::size_t piece = SIZE_MAX);
 
 #endif

@@ -130,38 +130,6 @@ class RunnerMalformedTelemetry : public ::testing::TestWithParam<MalformedCase>
 {
 };
 
-/* The text handed to the reader n bytes at a time. */
-bool parse_in_pieces(const std::string &text, std::size_t n, TelemetryTable &table,
-                     std::string &error)
-{
-    table = TelemetryTable{};
-    TelemetryCsvReader reader("bad.csv");
-    std::size_t at = 0;
-    TelemetryRow row;
-    for (;;) {
-        switch (reader.next(row, error)) {
-        case TelemetryCsvReader::Next::row:
-            table.rows.push_back(row);
-            break;
-        case TelemetryCsvReader::Next::malformed:
-            return false;
-        case TelemetryCsvReader::Next::more: {
-            const std::size_t k = std::min({n, text.size() - at, reader.room().size()});
-            std::copy_n(text.data() + at, k, reader.room().data());
-            reader.added(k);
-            at += k;
-            if (k == 0)
-                reader.end_input();
-            break;
-        }
-        case TelemetryCsvReader::Next::end:
-            if (!reader.have_header())
-                error = reader.parser().missing_header_error();
-            return reader.have_header();
-        }
-    }
-}
-
 TEST_P(RunnerMalformedTelemetry, IsRefusedWithFileLineAndColumn)
 {
     TelemetryTable table;
@@ -171,7 +139,7 @@ TEST_P(RunnerMalformedTelemetry, IsRefusedWithFileLineAndColumn)
     /* The same when the bytes come a few at a time, as from a pipe. */
     for (std::size_t n : {1u, 3u, 4096u}) {
         std::string piecewise;
-        EXPECT_FALSE(parse_in_pieces(GetParam().text, n, table, piecewise));
+        EXPECT_FALSE(parse_telemetry_csv(GetParam().text, "bad.csv", table, piecewise, n));
         EXPECT_EQ(piecewise, error) << n << " bytes at a time";
     }
 }
