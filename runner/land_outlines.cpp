@@ -1,7 +1,7 @@
 /*
  * land_outlines.cpp - decoding the TopoJSON land polygons.
  *
- * TopoJSON (Bostock, the TopoJSON format specification): a topology holds
+ * TopoJSON (M. Bostock's format for topology-encoded geography): a topology holds
  * shared arcs; a quantized topology stores each arc as integer steps from
  * the previous position, turned into degrees by the transform's scale and
  * translate; a polygon names its rings by arc indices, ~i (that is -i-1)
