@@ -38,12 +38,6 @@ bool ring_contains(const std::vector<GroundPoint> &ring, double x, double y)
 
 } // namespace
 
-GroundPoint subsolar_point(const double s[3])
-{
-    const double horizontal = std::hypot(s[0], s[1]);
-    return {std::atan2(s[2], horizontal) / DEG, std::atan2(s[1], s[0]) / DEG};
-}
-
 void unit_vector(const GroundPoint &p, double u[3])
 {
     const double lat = p.lat * DEG, lon = p.lon * DEG;
@@ -55,6 +49,11 @@ void unit_vector(const GroundPoint &p, double u[3])
 GroundPoint point_of_vector(const double u[3])
 {
     return {std::atan2(u[2], std::hypot(u[0], u[1])) / DEG, std::atan2(u[1], u[0]) / DEG};
+}
+
+GroundPoint subsolar_point(const double s[3])
+{
+    return point_of_vector(s);
 }
 
 double angular_distance(const GroundPoint &a, const GroundPoint &b)
