@@ -43,11 +43,6 @@ double y_of(double lat)
     return TOP + (90.0 - lat) * MAP_SCALE;
 }
 
-double distance(const GroundPoint &a, const GroundPoint &b)
-{
-    return std::hypot(a.lat - b.lat, a.lon - b.lon);
-}
-
 /* A continuous ring as path data at each longitude offset it needs. */
 void put_ring_path(OutputFile &f, const std::vector<GroundPoint> &ring, bool close)
 {
@@ -206,7 +201,7 @@ void put_arrows(OutputFile &f, const std::vector<GroundTrack::Segment> &segments
     for (const GroundTrack::Segment &segment : segments)
         for (std::size_t i = 1; i < segment.points.size(); ++i) {
             const GroundPoint &a = segment.points[i - 1], &b = segment.points[i];
-            travelled += distance(a, b);
+            travelled += map_distance(a, b);
             if (travelled < next_arrow)
                 continue;
             next_arrow += ARROW_SPACING;
@@ -358,7 +353,7 @@ void GroundTrack::add(double lat, double lon, bool sunlit)
         segments_.back().points.push_back(p);
         segments_.push_back({sunlit, {p}});
         last_kept_ = true;
-    } else if (distance(p, segments_.back().points.back()) >= KEEP_DISTANCE) {
+    } else if (map_distance(p, segments_.back().points.back()) >= KEEP_DISTANCE) {
         segments_.back().points.push_back(p);
         last_kept_ = true;
     } else {

@@ -68,6 +68,11 @@ double angular_distance(const GroundPoint &a, const GroundPoint &b)
            DEG;
 }
 
+double map_distance(const GroundPoint &a, const GroundPoint &b)
+{
+    return std::hypot(a.lat - b.lat, a.lon - b.lon);
+}
+
 GroundPoint destination(const GroundPoint &p, double azimuth, double distance)
 {
     /* The point's unit vector turned through distance towards the local

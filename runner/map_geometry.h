@@ -34,6 +34,10 @@ GroundPoint point_of_vector(const double u[3]);
 /* Angular distance (degrees) between two map points. */
 double angular_distance(const GroundPoint &a, const GroundPoint &b);
 
+/* Distance (degrees) between two map points on the plate carree map
+ * itself, longitude and latitude taken as plane axes. */
+double map_distance(const GroundPoint &a, const GroundPoint &b);
+
 /* The point reached from p going distance degrees along the great circle
  * of initial azimuth azimuth degrees (clockwise from north). */
 GroundPoint destination(const GroundPoint &p, double azimuth, double distance);

@@ -23,11 +23,6 @@ constexpr double EPHEMERIS_KEEP = 60.0;           /* s: the Sun moves 0.0007 deg
 constexpr int FAULT_FLAG = 4;                     /* ISS_STATE attrib: telemetry unreadable */
 constexpr double HORIZON_RADIUS_KM = 6371.0;      /* HORIZON.z = altitude + this */
 
-double distance(const GroundPoint &a, const GroundPoint &b)
-{
-    return std::hypot(a.lat - b.lat, a.lon - b.lon);
-}
-
 std::string hours_minutes(std::int64_t utc_ms)
 {
     const std::string text = format_utc_epoch(utc_ms); /* YYYY-MM-DDTHH:MM:SS.mmmZ */
@@ -74,13 +69,13 @@ bool GroundTrackMap::sunlit(const UtcInstant &at, const GroundPoint &p, double a
 
 void GroundTrackMap::add_marks(const FrameRecord &r, const GroundPoint &p)
 {
-    if (r.kind == FrameKind::rejected && distance(p, last_rejected_) >= MARK_SPACING) {
+    if (r.kind == FrameKind::rejected && map_distance(p, last_rejected_) >= MARK_SPACING) {
         picture_.rejected.push_back(p);
         last_rejected_ = p;
     }
     const double attrib = r.values[ISS_STATE_ATTRIB];
     if (std::isfinite(attrib) && (static_cast<long long>(attrib) & FAULT_FLAG) != 0 &&
-        distance(p, last_faulted_) >= MARK_SPACING) {
+        map_distance(p, last_faulted_) >= MARK_SPACING) {
         picture_.faulted.push_back(p);
         last_faulted_ = p;
     }
@@ -105,7 +100,7 @@ void GroundTrackMap::add(const FrameRecord &r)
             have_point_ = false;
             return;
         }
-        if (distance(p, shadow_checked_) >= SHADOW_CHECK) {
+        if (map_distance(p, shadow_checked_) >= SHADOW_CHECK) {
             last_sunlit_ = sunlit(at, p, altitude);
             shadow_checked_ = p;
         }
