@@ -54,12 +54,18 @@ void GroundTrackMap::sun_gcrs(const UtcInstant &at, double sun[3])
         sun[k] = ephemeris_sun_[k];
 }
 
-bool GroundTrackMap::sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km)
+void GroundTrackMap::sun_itrs(const UtcInstant &at, double sun[3])
 {
-    double c2t[3][3], s[3], s_itrs[3], r[3];
+    double s[3], c2t[3][3];
     sun_gcrs(at, s);
     earth_.celestial_to_terrestrial(at, c2t);
-    eraRxp(c2t, s, s_itrs);
+    eraRxp(c2t, s, sun);
+}
+
+bool GroundTrackMap::sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km)
+{
+    double s_itrs[3], r[3];
+    sun_itrs(at, s_itrs);
     if (eraGd2gc(ERFA_WGS84, p.lon * PI / 180.0, p.lat * PI / 180.0, altitude_km * 1000.0, r) != 0)
         return true;
     for (double &c : r)
@@ -133,10 +139,8 @@ void GroundTrackMap::finish_picture()
     picture_.have_station = have_point_;
     picture_.station = point_;
     picture_.altitude_km = altitude_km_;
-    double s[3], c2t[3][3], s_itrs[3];
-    sun_gcrs(last_instant_, s);
-    earth_.celestial_to_terrestrial(last_instant_, c2t);
-    eraRxp(c2t, s, s_itrs);
+    double s_itrs[3];
+    sun_itrs(last_instant_, s_itrs);
     picture_.have_sun = true;
     picture_.subsolar = subsolar_point(s_itrs);
     const std::int64_t last_ms =

@@ -36,6 +36,8 @@ class GroundTrackMap
   private:
     bool sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km);
     void sun_gcrs(const UtcInstant &at, double sun[3]);
+    /* The unit Sun direction in Earth-fixed axes at the instant. */
+    void sun_itrs(const UtcInstant &at, double sun[3]);
     void add_marks(const FrameRecord &record, const GroundPoint &p);
 
     EarthOrientation earth_;
