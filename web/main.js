@@ -22,8 +22,8 @@ async function control(action, value) {
 }
 view.control = control;
 
-function valueReader(frame, columns) {
-  const index = new Map(columns.map((c, i) => [c, i]));
+// index: column name -> place in a frame's values, made once per hello.
+function valueReader(frame, index) {
   return (name) => Number(frame.values[index.get(name)]);
 }
 
@@ -55,7 +55,8 @@ async function start() {
   eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); };
 
   const lampNode = rules.shown('lamp')[0];
-  view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, view.hello.columns));
+  let columnIndex = new Map();
+  view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, columnIndex));
 
   const connection = document.getElementById('connection');
   const events = new EventSource('/events');
@@ -63,6 +64,7 @@ async function start() {
   events.addEventListener('hello', (e) => {
     const hello = JSON.parse(e.data);
     view.hello = hello;
+    columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
     view.panel = new Panel(hello.columns, rules);
     for (const [lat, lon] of hello.track) map.addPoint(lat, lon);
     document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
@@ -75,10 +77,10 @@ async function start() {
     view.framesReceived += 1;
     // The lamp each frame received would show, also for frames replaced
     // before an animation frame came to show them.
-    const lamp = view.lampOf(f);
+    const value = valueReader(f, columnIndex);
+    const lamp = rules.lamp(lampNode, value);
     if (lamp) view.lampStates.add(lamp.state);
     if (f.kind === 'fresh' || f.kind === 'stale') {
-      const value = valueReader(f, view.hello.columns);
       map.addPoint(value(ground.latitude), value(ground.longitude));
     }
   });
@@ -106,7 +108,7 @@ async function start() {
   const loop = () => {
     const f = view.latest;
     if (f && view.panel && f !== view.shownFrame) {
-      const value = valueReader(f, view.hello.columns);
+      const value = valueReader(f, columnIndex);
       scene.apply(value, f);
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
