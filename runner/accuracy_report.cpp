@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr double HORIZON_RADIUS_KM = 6371.0; /* HORIZON.z = altitude + this */
-
 /* Writes v with the given number of decimals (as printf("%.*f") would,
  * to within the last digit's rounding) and returns the end of the text. */
 char *format_fixed(char *p, double v, int decimals)

@@ -21,7 +21,6 @@ constexpr double MARK_SPACING = 1.5;              /* degrees between marks of on
 constexpr double SHADOW_CHECK = 0.25 / MAP_SCALE; /* degrees: a quarter pixel */
 constexpr double EPHEMERIS_KEEP = 60.0;           /* s: the Sun moves 0.0007 degree */
 constexpr int FAULT_FLAG = 4;                     /* ISS_STATE attrib: telemetry unreadable */
-constexpr double HORIZON_RADIUS_KM = 6371.0;      /* HORIZON.z = altitude + this */
 
 std::string hours_minutes(std::int64_t utc_ms)
 {

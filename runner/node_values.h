@@ -7,6 +7,9 @@
 
 #include "tavri.h"
 
+/* HORIZON.z is the altitude plus this radius, km. */
+constexpr double HORIZON_RADIUS_KM = 6371.0;
+
 /* The node fields of a row, in column order after frame and time. */
 enum NodeValue : int {
     EARTH_P,

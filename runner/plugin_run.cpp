@@ -25,7 +25,6 @@ using Clock = std::chrono::steady_clock;
 /* Flag values of the scene. */
 constexpr std::int32_t EARTH_ENABLE_FLAG = 2; /* the plug-in runs while EARTH has it */
 constexpr std::int32_t LVLH_GATE_FLAG = 4;    /* ISS_INERTIAL_ATT: LVLH update on */
-constexpr double HORIZON_RADIUS_KM = 6371.0;  /* HORIZON.z = altitude + this */
 
 /* Where host log entries go: counted, and passed to the observers once
  * they are there (entries from before are kept until then). */
