@@ -171,15 +171,13 @@ bool same_fields(const NodeFields &a, const TVS_NODE *n)
 /* The scene's nodes of this input (null when left out), in the order of
  * vendra_test::NODE_NAMES, looked up once the scene is made. */
 enum SceneNode { EARTH, EARTH_DIR, HORIZON, ISS_STATE, J2000_ATT, ISS_ATT, ISS_POS, SOLAR_ATT };
-TVS_NODE *scene_nodes[8];
+constexpr int SCENE_NODES = 8;
+TVS_NODE *scene_nodes[SCENE_NODES];
 
 void find_scene_nodes()
 {
-    static const char *const names[8] = {
-        "EARTH",     "EARTH_DIR",        "HORIZON",          "ISS_STATE",
-        "J2000_ATT", "ISS_INERTIAL_ATT", "ISS_INERTIAL_POS", "SOLAR_LOS_ATT"};
-    for (int i = 0; i < 8; ++i)
-        scene_nodes[i] = tavri_host::node(names[i]);
+    for (int i = 0; i < SCENE_NODES; ++i)
+        scene_nodes[i] = tavri_host::node(vendra_test::NODE_NAMES[i]);
 }
 
 /* Set whenever the script changes what the telemetry serves. */
@@ -241,7 +239,7 @@ class NonFiniteWatch
     NonFiniteWatch() : served(non_finite_served())
     {
         if (served.any())
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < SCENE_NODES; ++i)
                 before[i] = fields_of(scene_nodes[i]);
     }
 
@@ -271,7 +269,7 @@ class NonFiniteWatch
     bool unchanged(SceneNode n) const { return same_fields(before[n], scene_nodes[n]); }
 
     const NonFiniteServed &served;
-    NodeFields before[8] = {};
+    NodeFields before[SCENE_NODES] = {};
 };
 
 /* One run of the frame function at now + step, with every check. */
