@@ -87,13 +87,24 @@ class MedianKeeper : public benchmark::BenchmarkReporter
     std::map<std::string, double> medians_;
 };
 
+/* The medians (ns) of frame and of the reference it is divided by, in t
+ * and ref; false, after a line saying so, when either did not run. */
+bool medians_of(const MedianKeeper &keeper, const char *frame, const char *reference, double &t,
+                double &ref)
+{
+    t = keeper.median_ns(frame);
+    ref = keeper.median_ns(reference);
+    if (t >= 0.0 && ref >= 0.0)
+        return true;
+    std::fprintf(stderr, "  %-18s / %s: not measured in this run\n", frame, reference);
+    return false;
+}
+
 void print_ratio(const MedianKeeper &keeper, const char *frame, double target)
 {
-    const double t = keeper.median_ns(frame), ref = keeper.median_ns("BM_ErfaReferenceFrame");
-    if (t < 0.0 || ref < 0.0) {
-        std::fprintf(stderr, "  %-18s / BM_ErfaReferenceFrame: not measured in this run\n", frame);
+    double t, ref;
+    if (!medians_of(keeper, frame, "BM_ErfaReferenceFrame", t, ref))
         return;
-    }
     const double ratio = t / ref;
     std::fprintf(
         stderr,
@@ -129,11 +140,9 @@ void print_time(const MedianKeeper &keeper, const char *frame, double target_ns)
 /* The stale frame as a multiple of the transcendental floor. */
 void print_floor_ratio(const MedianKeeper &keeper, const char *frame, double target)
 {
-    const double t = keeper.median_ns(frame), floor = keeper.median_ns("BM_TranscendentalFloor");
-    if (t < 0.0 || floor < 0.0) {
-        std::fprintf(stderr, "  %-18s / BM_TranscendentalFloor: not measured in this run\n", frame);
+    double t, floor;
+    if (!medians_of(keeper, frame, "BM_TranscendentalFloor", t, floor))
         return;
-    }
     const double ratio = t / floor;
     std::fprintf(
         stderr,
