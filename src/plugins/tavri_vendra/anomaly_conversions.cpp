@@ -83,13 +83,12 @@ static void advance_anomalies(ORBITAL_ELEMENTS *OE, double dt, bool true_anom_wa
         OE->sin_v = 2.0 * B / (1.0 + B * B);
         OE->cos_v = (1.0 - B * B) / (1.0 + B * B);
     }
-    if (true_anom_wanted || OE != &::OE) {
-        store_true_anom(OE);
-        if (OE == &::OE)
-            true_anom_owed = false;
-    } else {
+    /* mean_anom_to_nu has settled the record first: nothing is owed then. */
+    if (!true_anom_wanted && OE == &::OE) {
         true_anom_owed = true;
+        return;
     }
+    store_true_anom(OE);
 }
 
 /* Given: OE, with e_mag, mean_anom (rad) and mean_motion (rad/s); dt, time
