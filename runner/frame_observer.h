@@ -42,7 +42,12 @@ struct FrameRecord {
 
 /* The counts of the run so far, for observers that report them. */
 struct FrameCounts {
-    std::int64_t fresh = 0, stale = 0, rejected = 0, samples = 0, warnings = 0, statuses = 0;
+    std::int64_t fresh = 0;    /* frames that took up a fresh sample */
+    std::int64_t stale = 0;    /* frames that propagated the orbit */
+    std::int64_t rejected = 0; /* fresh samples the plausibility test refused */
+    std::int64_t samples = 0;  /* telemetry rows that became current */
+    std::int64_t warnings = 0; /* host log entries, by level */
+    std::int64_t statuses = 0;
 };
 
 class FrameObserver

@@ -199,7 +199,7 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
                 RunStatistics &stats)
 {
     const Options &o = *plan.options;
-    FrameCounts &counts = *log.counts;
+    FrameCounts &counts = stats;
     const tavri_host::Counters &counters = tavri_host::counters();
     const Clock::time_point start = Clock::now();
     Progress progress(terminal, !o.quiet && isatty(fileno(terminal)), plan.frames, start);
@@ -264,14 +264,9 @@ bool finish_observers(const std::vector<FrameObserver *> &observers, std::string
     return ok;
 }
 
-/* The counts and the accuracy into the statistics, the host and clock
- * back to rest. */
-int end_run(const RunPlan &plan, const RunOutputs &outputs, const FrameCounts &counts,
-            RunStatistics &stats, int status)
+/* The accuracy into the statistics, the host and clock back to rest. */
+int end_run(const RunPlan &plan, const RunOutputs &outputs, RunStatistics &stats, int status)
 {
-    stats.fresh = counts.fresh, stats.stale = counts.stale, stats.rejected = counts.rejected;
-    stats.samples = counts.samples, stats.warnings = counts.warnings;
-    stats.statuses = counts.statuses;
     stats.truth_known = plan.feed->truth() != nullptr;
     if (const AccuracyReport *report = outputs.accuracy())
         stats.accuracy_measured = true, stats.accuracy = report->statistics();
@@ -313,9 +308,8 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     const Options &o = *plan.options;
     stats = RunStatistics{};
     stats.frames_planned = plan.frames;
-    FrameCounts counts;
     LogContext log;
-    log.counts = &counts;
+    log.counts = &stats;
 
     tavri_host::reset();
     keshisp_standin::reset();
@@ -330,7 +324,7 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     RunOutputs outputs;
     StderrCapture plugin_stderr;
     if (!load(plan, error))
-        return end_run(plan, outputs, counts, stats, 1);
+        return end_run(plan, outputs, stats, 1);
     /* From the first file created on, a stopping signal ends the run with
      * complete files; before, it ends the program at once. */
     run_signals::install();
@@ -338,7 +332,7 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
         (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
         outputs.discard();
         run_signals::restore();
-        return end_run(plan, outputs, counts, stats, 2);
+        return end_run(plan, outputs, stats, 2);
     }
     std::vector<FrameObserver *> observers = outputs.observers();
     for (FrameObserver *extra : plan.observers)
@@ -359,7 +353,6 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     stats.stop_signal = run_signals::stop_signal();
     run_signals::restore();
     if (!written)
-        return end_run(plan, outputs, counts, stats, EXIT_OUTPUT_FAILED);
-    return end_run(plan, outputs, counts, stats,
-                   stats.interrupted ? run_signals::exit_status() : 0);
+        return end_run(plan, outputs, stats, EXIT_OUTPUT_FAILED);
+    return end_run(plan, outputs, stats, stats.interrupted ? run_signals::exit_status() : 0);
 }

@@ -15,16 +15,11 @@
 #include "frame_pacer.h"
 #include "telemetry_feed.h"
 
-/* What the frames did, for the summary. */
-struct RunStatistics {
+/* What the frames did, for the summary: the counts the observers saw,
+ * and the rest. */
+struct RunStatistics : FrameCounts {
     std::int64_t frames_planned = 0;
     std::int64_t frames_run = 0;
-    std::int64_t fresh = 0;    /* frames that took up a fresh sample */
-    std::int64_t stale = 0;    /* frames that propagated the orbit */
-    std::int64_t rejected = 0; /* fresh samples the plausibility test refused */
-    std::int64_t samples = 0;  /* telemetry rows that became current */
-    std::int64_t warnings = 0; /* host log entries, by level */
-    std::int64_t statuses = 0;
     bool have_ground = false; /* some frame wrote the EARTH node */
     double lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0, alt_min = 0, alt_max = 0;
     double final_lat = 0, final_lon = 0, final_alt = 0; /* degrees, km */

@@ -213,32 +213,27 @@ std::string TelemetryCsvParser::overlong_line_error(std::int64_t number) const
            std::to_string(TELEMETRY_MAX_LINE) + " bytes";
 }
 
-TelemetryCsvWriter::~TelemetryCsvWriter()
-{
-    close();
-}
-
 bool TelemetryCsvWriter::open(const std::string &path, std::string &error)
 {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) {
+    std::string why; /* the reason is left in errno */
+    if (!file_.open(path, why)) {
         error = path + ": cannot create the telemetry file";
         return false;
     }
-    std::fputs("time", file_);
+    file_.write("time");
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
-        std::fputc(',', file_);
-        std::fputs(channel_name(c), file_);
+        file_.write(",");
+        file_.write(channel_name(c));
     }
-    std::fputc('\n', file_);
+    file_.write("\n");
     return true;
 }
 
 void TelemetryCsvWriter::write(const TelemetryRow &row)
 {
-    if (file_ == nullptr)
+    if (!file_.is_open())
         return;
-    char text[(CHANNEL_COUNT + 1) * (G17_MAX_CHARS + 1) + 2];
+    char *const text = file_.reserve((CHANNEL_COUNT + 1) * (G17_MAX_CHARS + 1) + 1);
     char *p = format_g17(text, row.time);
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
         *p++ = ',';
@@ -246,17 +241,5 @@ void TelemetryCsvWriter::write(const TelemetryRow &row)
             p = format_g17(p, row.value[c]);
     }
     *p++ = '\n';
-    if (std::fwrite(text, 1, static_cast<std::size_t>(p - text), file_) !=
-        static_cast<std::size_t>(p - text))
-        failed_ = true;
-}
-
-bool TelemetryCsvWriter::close()
-{
-    if (file_ == nullptr)
-        return !failed_;
-    if (std::fclose(file_) != 0)
-        failed_ = true;
-    file_ = nullptr;
-    return !failed_;
+    file_.commit(p);
 }

@@ -13,11 +13,11 @@
 #define TAVRI_RUN_TELEMETRY_CSV_H
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "output_file.h"
 #include "telemetry_row.h"
 
 /* Longest line read, in bytes (a full row is about 500). */
@@ -70,15 +70,16 @@ std::string csv_excerpt(std::string_view cell);
 class TelemetryCsvWriter
 {
   public:
-    ~TelemetryCsvWriter();
+    /* False with "PATH: cannot create the telemetry file" in error, errno
+     * holding the reason. */
     bool open(const std::string &path, std::string &error);
     void write(const TelemetryRow &row);
-    /* Flushes and closes; false when a write failed. */
-    bool close();
+    /* Writes out and closes; false when a write or the close failed,
+     * errno then holding the reason of the first failure. */
+    bool close() { return file_.close(); }
 
   private:
-    std::FILE *file_ = nullptr;
-    bool failed_ = false;
+    OutputFile file_;
 };
 
 #endif

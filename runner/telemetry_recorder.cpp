@@ -28,8 +28,7 @@ bool TelemetryRecorder::finish(std::string &error)
     errno = 0;
     if (writer_.close())
         return true;
-    /* The writer's stream keeps failing with the first reason, and its
-     * close reports it last. */
+    /* The writer's close leaves the reason of the first failure. */
     const int why = errno;
     error = path_ + ": writing the telemetry failed: " + std::strerror(why != 0 ? why : EIO) +
             "; the file is incomplete";

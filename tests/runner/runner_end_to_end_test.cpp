@@ -19,6 +19,7 @@
 namespace
 {
 
+using runner_test::csv_numbers;
 using runner_test::read_file;
 using runner_test::run_tavri;
 using runner_test::test_directory;
@@ -67,11 +68,7 @@ Table read_frames(const std::string &path)
     EXPECT_EQ(line, HEADER);
     Table rows;
     while (std::getline(in, line)) {
-        std::vector<double> row;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, ','))
-            row.push_back(std::strtod(cell.c_str(), nullptr));
+        const std::vector<double> row = csv_numbers(line);
         EXPECT_EQ(row.size(), static_cast<std::size_t>(COLUMNS)) << line;
         rows.push_back(row);
     }

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace runner_test
 {
@@ -36,6 +37,17 @@ inline std::string read_file(const std::string &path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+/* The numbers of one CSV line, cell by cell (strtod of each cell). */
+inline std::vector<double> csv_numbers(const std::string &line)
+{
+    std::vector<double> row;
+    std::istringstream cells(line);
+    std::string cell;
+    while (std::getline(cells, cell, ','))
+        row.push_back(std::strtod(cell.c_str(), nullptr));
+    return row;
 }
 
 inline void write_file(const std::string &path, const std::string &text)

@@ -21,6 +21,7 @@
 namespace
 {
 
+using runner_test::csv_numbers;
 using runner_test::read_file;
 using runner_test::run_tavri;
 using runner_test::test_directory;
@@ -39,14 +40,8 @@ std::vector<std::vector<double>> read_frames(const std::string &path)
     std::string line;
     std::getline(in, line);
     std::vector<std::vector<double>> rows;
-    while (std::getline(in, line)) {
-        std::vector<double> row;
-        std::istringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, ','))
-            row.push_back(std::strtod(cell.c_str(), nullptr));
-        rows.push_back(row);
-    }
+    while (std::getline(in, line))
+        rows.push_back(csv_numbers(line));
     return rows;
 }
 
