@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "run_signals.h"
+
 ReplayFeed::~ReplayFeed()
 {
     if (fd_ >= 0)
@@ -55,8 +57,6 @@ void ReplayFeed::read_ahead()
     if (n == TelemetryCsvReader::Next::malformed)
         report_.report(error + " (the file changed since it was checked)");
 }
-
-#include "run_signals.h"
 
 const TelemetryRow *ReplayFeed::advance(double t)
 {
