@@ -7,16 +7,16 @@
 #include <filesystem>
 #include <string>
 
-#include "command_line.h"
-#include "plugin_run.h"
-#include "realtime_pacer.h"
-#include "run_files.h"
-#include "run_summary.h"
-#include "standard_descriptors.h"
-#include "telemetry_source.h"
-#include "utc_epoch.h"
-#include "view_session.h"
-#include "virtual_clock.h"
+#include "astro/utc_epoch.h"
+#include "cli/command_line.h"
+#include "cli/run_files.h"
+#include "cli/run_summary.h"
+#include "io/standard_descriptors.h"
+#include "run/plugin_run.h"
+#include "run/realtime_pacer.h"
+#include "run/telemetry_source.h"
+#include "run/virtual_clock.h"
+#include "view/view_session.h"
 
 namespace
 {

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <sstream>
 
-#include "accuracy_errors.h"
-#include "accuracy_report.h"
-#include "iss_simulation.h"
-#include "map_geometry.h"
+#include "accuracy/accuracy_errors.h"
+#include "accuracy/accuracy_report.h"
+#include "feeds/iss_simulation.h"
+#include "feeds/telemetry_feed.h"
+#include "map/map_geometry.h"
 #include "runner_test_util.h"
-#include "telemetry_feed.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "ground_track_svg.h"
+#include "map/ground_track_svg.h"
 
 namespace
 {

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <vector>
 
-#include "iss_simulation.h"
-#include "solar_ephemeris.h"
-#include "station_attitude.h"
-#include "utc_epoch.h"
+#include "astro/solar_ephemeris.h"
+#include "astro/station_attitude.h"
+#include "astro/utc_epoch.h"
+#include "feeds/iss_simulation.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
  */
 #include <gtest/gtest.h>
 
-#include "land_outlines.h"
+#include "map/land_outlines.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 #include <map>
 #include <string>
 
-#include "live_telemetry_feed.h"
-#include "plugin_run.h"
+#include "feeds/live_telemetry_feed.h"
+#include "run/plugin_run.h"
 #include "runner_test_util.h"
 
 namespace

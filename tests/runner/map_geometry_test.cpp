@@ -8,11 +8,11 @@
 
 #include <erfa.h>
 
-#include "erfa_earth_orientation.h"
-#include "iss_simulation.h"
-#include "map_geometry.h"
-#include "solar_direction.h"
-#include "utc_epoch.h"
+#include "astro/erfa_earth_orientation.h"
+#include "astro/utc_epoch.h"
+#include "feeds/iss_simulation.h"
+#include "map/map_geometry.h"
+#include "map/solar_direction.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "number_format.h"
+#include "io/number_format.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include <random>
 #include <string>
 
-#include "output_file.h"
+#include "io/output_file.h"
 
 namespace
 {

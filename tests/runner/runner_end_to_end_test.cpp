@@ -12,9 +12,9 @@
 #include <sstream>
 #include <vector>
 
+#include "run/virtual_clock.h"
 #include "runner_test_util.h"
 #include "vendra_test_support.h"
-#include "virtual_clock.h"
 
 namespace
 {

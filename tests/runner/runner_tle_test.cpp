@@ -13,10 +13,10 @@
 #include <sstream>
 #include <vector>
 
+#include "astro/sgp4.h"
 #include "erfa_ground_position.h"
+#include "feeds/tle_parse.h"
 #include "runner_test_util.h"
-#include "sgp4.h"
-#include "tle_parse.h"
 
 namespace
 {

@@ -13,8 +13,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "telemetry_csv_reader.h"
-#include "telemetry_feed.h"
+#include "feeds/telemetry_csv_reader.h"
+#include "feeds/telemetry_feed.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <erfa.h>
 
-#include "utc_epoch.h"
+#include "astro/utc_epoch.h"
 
 namespace
 {

@@ -9,13 +9,13 @@
 #include <cmath>
 #include <thread>
 
-#include "number_format.h"
-#include "view_assets.h"
-#include "view_broadcast.h"
-#include "view_events.h"
-#include "view_handover.h"
-#include "view_pacer.h"
-#include "view_speed.h"
+#include "io/number_format.h"
+#include "view/view_assets.h"
+#include "view/view_broadcast.h"
+#include "view/view_events.h"
+#include "view/view_handover.h"
+#include "view/view_pacer.h"
+#include "view/view_speed.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "virtual_clock.h"
+#include "run/virtual_clock.h"
 
 namespace
 {

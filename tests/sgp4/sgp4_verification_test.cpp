@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "sgp4.h"
-#include "tle_parse.h"
+#include "astro/sgp4.h"
+#include "feeds/tle_parse.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "teme_to_j2000.h"
+#include "astro/teme_to_j2000.h"
 
 namespace
 {

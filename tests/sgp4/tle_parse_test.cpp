@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tle_parse.h"
+#include "feeds/tle_parse.h"
 
 namespace
 {

@@ -1,0 +1,370 @@
+/*
+ * command_line.cpp - parsing and checking the options of tavri-run.
+ */
+#include "command_line.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <CLI/CLI.hpp>
+
+#include "astro/utc_epoch.h"
+#include "feeds/iss_simulation.h"
+#include "option_numbers.h"
+#include "view/view_speed.h"
+
+namespace
+{
+
+const char *const DESCRIPTION =
+    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host, on the built-in ISS "
+    "simulation or on recorded telemetry, and records what it does to the scene.";
+
+const char *const FOOTER = R"(
+Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
+simulation or --tle runs one orbit and a replay runs until the time of its last row.
+During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
+Every frame's clock reading must lie from 1980-01-06 (the start of GPS time) to
+2100-02-28T23:59:59.999Z: the plug-in's calendar has no century rule and holds only
+from 1900-03-01 to 2100-02-28. A leap second (23:59:60) cannot be an epoch.
+
+Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name others):
+  DIR/frames.csv         node values per frame (CSV, values as %.17g)
+  DIR/ground-track.svg   ground-track picture
+  DIR/host-log.jsonl     host log, one JSON object per entry
+  DIR/plugin-stderr.txt  what the plug-in wrote to standard error
+  DIR/accuracy.csv       displayed against true ground positions per frame, and
+  DIR/accuracy.svg       the errors over time (when the source knows the truth:
+                         the simulation; unless --accuracy or --accuracy-plot is given)
+
+Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
+current from its time (inclusive) to the next row's; an empty cell cannot be read.
+Live telemetry (--telemetry - or --follow) is paced to the wall clock: a row becomes
+current once it has been read and its time has come; a malformed row is reported and
+skipped. Standard input ends the run at its end; --follow waits for more until Ctrl-C.
+
+Plug-in options that begin with '-' are given as --plugin-option=-debug_state.
+
+With --view the runner serves http://BIND:PORT/ (default http://127.0.0.1:8765/) while
+the frames run: the 3-D scene, a ground-track map and the node values of the latest
+frame, with pause, resume and speed controls.  The server ends with the run.
+
+Outputs are checked before the first frame: each must be creatable, no two may be
+one file and none may be the --telemetry input. Every write is checked.
+
+Exit status:
+  0    run completed
+  1    plug-in module not loaded or refused to run
+  2    usage or input error (nothing run, no output left behind)
+  3    an output could not be written completely (each one named on stderr)
+  129  stopped by SIGHUP, 130 by SIGINT (Ctrl-C), 143 by SIGTERM (files are complete))";
+
+/* The numbers of the options, as given. */
+struct NumberTexts {
+    std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate;
+};
+
+std::string range_text(double low, double high)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "from %g to %g", low, high);
+    return text;
+}
+
+bool read_rate(const std::string &option, const std::string &text, double low, double high,
+               const char *unit, double &value, std::string &message)
+{
+    const std::string what = std::string("a rate ") + range_text(low, high) + " " + unit;
+    NumberText why = read_real_number(text, value);
+    if (why == NumberText::ok && !(value >= low && value <= high))
+        why = NumberText::out_of_range;
+    if (why == NumberText::ok)
+        return true;
+    message = number_complaint(option, text, why, what);
+    return false;
+}
+
+bool read_whole(const std::string &option, const std::string &text, std::uint64_t low,
+                std::uint64_t high, std::uint64_t &value, std::string &message)
+{
+    const NumberText why = read_whole_number(text, low, high, value);
+    if (why == NumberText::ok)
+        return true;
+    message = number_complaint(option, text, why,
+                               "a whole number in decimal digits from " + std::to_string(low) +
+                                   " to " + std::to_string(high));
+    return false;
+}
+
+/* The numbers, each read strictly and checked against its range. */
+bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::string &message)
+{
+    o.rate_given = app.count("--rate") > 0;
+    if (o.rate_given && !read_rate("--rate", t.rate, RATE_LOWEST, RATE_HIGHEST,
+                                   "frames per second of host time", o.rate, message))
+        return false;
+    std::uint64_t whole = 0;
+    if (app.count("--frames")) {
+        if (!read_whole("--frames", t.frames, 1, FRAMES_MOST, whole, message))
+            return false;
+        o.frames = static_cast<std::int64_t>(whole);
+    }
+    if (app.count("--duration")) {
+        const NumberText why = read_real_number(t.duration, o.duration);
+        if (why != NumberText::ok || o.duration < 0.0) {
+            message = number_complaint("--duration", t.duration,
+                                       why == NumberText::ok ? NumberText::out_of_range : why,
+                                       "a number of seconds, 0 or more");
+            return false;
+        }
+    }
+    if (app.count("--sample-rate") &&
+        !read_rate("--sample-rate", t.sample_rate, SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST,
+                   "samples per second", o.sample_rate, message))
+        return false;
+    if (app.count("--seed") && !read_whole("--seed", t.seed, 0, UINT64_MAX, o.seed, message))
+        return false;
+    if (app.count("--double-on")) {
+        if (!read_whole("--double-on", t.double_on, 0, 1, whole, message))
+            return false;
+        o.double_on = static_cast<int>(whole);
+    }
+    if (app.count("--lvlh-gate")) {
+        if (!read_whole("--lvlh-gate", t.lvlh_gate, 0, 1, whole, message))
+            return false;
+        o.lvlh_gate = static_cast<int>(whole);
+    }
+    return true;
+}
+
+/* A file option given an empty name is refused, not taken as "none". */
+bool check_file_names(const CLI::App &app, const Options &o, std::string &message)
+{
+    const std::pair<const char *, const std::string *> files[] = {
+        {"--telemetry", &o.telemetry},
+        {"--out", &o.out},
+        {"--log", &o.log},
+        {"--plot", &o.plot},
+        {"--out-dir", &o.out_dir},
+        {"--plugin-stderr", &o.plugin_stderr},
+        {"--plugin", &o.plugin},
+        {"--save-telemetry", &o.save_telemetry},
+        {"--tle", &o.tle},
+        {"--accuracy", &o.accuracy},
+        {"--accuracy-plot", &o.accuracy_plot}};
+    for (const auto &[option, name] : files)
+        if (app.count(option) && name->empty()) {
+            message = std::string(option) + ": the file name is empty" +
+                      (std::string(option) == "--telemetry"
+                           ? " (leave --telemetry out to run the built-in simulation)"
+                           : "");
+            return false;
+        }
+    return true;
+}
+
+/* Checks that need several options, and the values CLI11 cannot check. */
+bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
+                   const std::string &faults_text, std::string &message)
+{
+    if (!check_file_names(app, o, message) || !read_numbers(app, numbers, o, message))
+        return false;
+    if (app.count("--epoch")) {
+        std::string why;
+        if (!parse_utc_epoch(o.epoch_text, o.epoch_ms, why)) {
+            message = "--epoch: " + why;
+            return false;
+        }
+        o.epoch_given = true;
+    }
+    if (o.follow && o.telemetry.empty()) {
+        message = "--follow needs --telemetry FILE (the file to keep reading)";
+        return false;
+    }
+    if (!o.telemetry.empty()) {
+        for (const char *sim_only : {"--sample-rate", "--faults", "--seed"})
+            if (app.count(sim_only)) {
+                message = std::string(sim_only) +
+                          " applies to the built-in simulation and --tle only, not to --telemetry";
+                return false;
+            }
+    }
+    if (!o.view)
+        for (const char *view_only : {"--speed", "--port", "--bind", "--pause-at"})
+            if (app.count(view_only)) {
+                message = std::string(view_only) + " applies to --view only";
+                return false;
+            }
+    if (!view_speed_valid(o.speed)) {
+        message = std::string("--speed: ") + VIEW_SPEED_RULE;
+        return false;
+    }
+    if (app.count("--pause-at") && !(std::isfinite(o.pause_at) && o.pause_at >= 0.0)) {
+        message = "--pause-at must be a host time in seconds, 0 or more";
+        return false;
+    }
+    if (!(std::fabs(o.dut1) < 0.9)) {
+        message = "--dut1 must be between -0.9 and 0.9 seconds (UT1 - UTC)";
+        return false;
+    }
+    o.accuracy_asked = !o.accuracy.empty() || !o.accuracy_plot.empty();
+    if (app.count("--faults") && !parse_fault_list(faults_text, o.faults, message)) {
+        message = "--faults: " + message;
+        return false;
+    }
+    return true;
+}
+
+/* Files under --out-dir for what was not named on its own. */
+void apply_out_dir(Options &o)
+{
+    if (o.out_dir.empty())
+        return;
+    const std::string dir = o.out_dir.back() == '/' ? o.out_dir : o.out_dir + "/";
+    if (o.out.empty())
+        o.out = dir + OUT_DIR_CSV;
+    if (o.plot.empty())
+        o.plot = dir + OUT_DIR_SVG;
+    if (o.log.empty())
+        o.log = dir + OUT_DIR_LOG;
+    if (o.plugin_stderr.empty())
+        o.plugin_stderr = dir + OUT_DIR_STDERR;
+    if (!o.accuracy_asked) {
+        o.accuracy = dir + OUT_DIR_ACCURACY;
+        o.accuracy_plot = dir + OUT_DIR_ACCURACY_PLOT;
+    }
+}
+
+} // namespace
+
+const char *runner_version()
+{
+    return "tavri-run 1.0.0";
+}
+
+CommandLine parse_command_line(int argc, const char *const *argv, Options &o, std::string &message)
+{
+    CLI::App app(DESCRIPTION, "tavri-run");
+    app.footer(FOOTER);
+    app.set_version_flag("--version", runner_version());
+    std::string faults_text;
+
+    auto *telemetry =
+        app.add_option("--telemetry", o.telemetry,
+                       "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
+                       "from standard input")
+            ->type_name("FILE");
+    auto *tle = app.add_option("--tle", o.tle,
+                               "Telemetry of the orbit of a two- or three-line element set "
+                               "(SGP4) instead of the simulation")
+                    ->type_name("FILE")
+                    ->excludes(telemetry);
+    app.add_option("--satellite", o.satellite,
+                   "--tle: the set of this name or catalog number (default: the first)")
+        ->type_name("NAME|NUMBER")
+        ->needs(tle);
+    app.add_flag("--follow", o.follow,
+                 "Read --telemetry FILE live while it is written, waiting for more at its end "
+                 "(Ctrl-C stops)");
+    app.add_option("--epoch", o.epoch_text,
+                   "UTC of host time 0, e.g. 2019-12-09T18:00:00Z or 2019-12-09T18:00:00.250Z "
+                   "(default: now)")
+        ->type_name("UTC");
+    NumberTexts numbers;
+    app.add_option("--rate", numbers.rate,
+                   "Frames per second of host time, " + range_text(RATE_LOWEST, RATE_HIGHEST) +
+                       " (default: 60)")
+        ->type_name("HZ");
+    auto *frames =
+        app.add_option("--frames", numbers.frames, "Number of frames, from 1 to 10^15 (decimal)")
+            ->type_name("N");
+    app.add_option("--duration", numbers.duration, "Run the frames k with k/rate <= SECONDS")
+        ->type_name("SECONDS")
+        ->excludes(frames);
+    app.add_option("--plugin", o.plugin,
+                   "Plug-in module (default: tavri_vendra.so beside tavri-run)")
+        ->type_name("PATH");
+    app.add_option("--plugin-option", o.plugin_options,
+                   "Argument for the plug-in (argv[1..] in order), repeatable")
+        ->type_name("OPT")
+        ->allow_extra_args(false);
+    app.add_option("--double-on", numbers.double_on,
+                   "TVV_double_on: write ISS_INERTIAL_POS (default: 1)")
+        ->type_name("0|1");
+    app.add_option("--lvlh-gate", numbers.lvlh_gate,
+                   "Flag 4 of ISS_INERTIAL_ATT: LVLH attitude update on (default: 1)")
+        ->type_name("0|1");
+    app.add_option("--out", o.out, "Node values per frame (CSV)")->type_name("FILE");
+    app.add_option("--log", o.log, "Host log (JSON lines)")->type_name("FILE");
+    app.add_option("--plot", o.plot, "Ground-track picture (SVG)")->type_name("FILE.svg");
+    app.add_option("--out-dir", o.out_dir,
+                   "Write frames.csv, ground-track.svg, host-log.jsonl and plugin-stderr.txt here")
+        ->type_name("DIR");
+    app.add_option("--plugin-stderr", o.plugin_stderr,
+                   "Write the plug-in's standard-error lines to FILE instead of the terminal")
+        ->type_name("FILE");
+    app.add_option("--save-telemetry", o.save_telemetry,
+                   "Write the telemetry the run used as a telemetry CSV (replayable)")
+        ->type_name("FILE");
+    app.add_option("--accuracy", o.accuracy,
+                   "Displayed against true ground positions per frame (CSV); the simulation "
+                   "only (under --out-dir: accuracy.csv and accuracy.svg when the source has "
+                   "a truth)")
+        ->type_name("FILE.csv");
+    app.add_option("--accuracy-plot", o.accuracy_plot,
+                   "The errors against the truth over time (SVG)")
+        ->type_name("FILE.svg");
+    app.add_option("--dut1", o.dut1, "UT1 - UTC in seconds, for the truth (default 0)")
+        ->type_name("SECONDS");
+    app.add_flag("--realtime", o.realtime,
+                 "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
+    auto *view = app.add_flag("--view", o.view,
+                              "Serve the scene live to a web browser (prints the URL); frames "
+                              "follow the wall clock at --speed");
+    view->excludes(app.get_option("--realtime"));
+    app.add_option("--speed", o.speed,
+                   "--view: host seconds per wall-clock second (0: as fast as the machine "
+                   "allows); the page can change it")
+        ->type_name("X")
+        ->capture_default_str();
+    app.add_option("--pause-at", o.pause_at,
+                   "--view: pause before the first frame at or after this host time (s); the "
+                   "page resumes")
+        ->type_name("SECONDS");
+    app.add_option("--port", o.port, "--view: TCP port of the viewer (0: any free port)")
+        ->type_name("N")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    app.add_option("--bind", o.bind, "--view: address the viewer listens on")
+        ->type_name("ADDR")
+        ->capture_default_str();
+    app.add_flag("--quiet", o.quiet, "No progress line and no summary");
+    app.add_option("--sample-rate", numbers.sample_rate,
+                   "Simulation and --tle: telemetry samples per second, " +
+                       range_text(SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST) + " (default: 1)")
+        ->type_name("HZ");
+    app.add_option(
+           "--faults", faults_text,
+           "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
+        ->type_name("LIST");
+    app.add_option("--seed", numbers.seed,
+                   "Simulation and --tle: seed of the fault pattern, 0 to 2^64-1 (default: 1)")
+        ->type_name("N");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp &) {
+        message = app.help();
+        return CommandLine::done;
+    } catch (const CLI::CallForVersion &v) {
+        message = std::string(v.what()) + "\n";
+        return CommandLine::done;
+    } catch (const CLI::ParseError &e) {
+        message = e.what();
+        return CommandLine::usage_error;
+    }
+    if (!check_options(app, o, numbers, faults_text, message))
+        return CommandLine::usage_error;
+    apply_out_dir(o);
+    return CommandLine::run;
+}

@@ -1,0 +1,121 @@
+/*
+ * run_summary.cpp - the report after a run.
+ */
+#include "run_summary.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "astro/utc_epoch.h"
+#include "io/run_signals.h"
+
+namespace
+{
+
+/* Appends the formatted line, however long (a file name may be). */
+void add(std::string &text, const char *format, ...)
+{
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(length) + 1);
+        std::vsnprintf(text.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        text.resize(at + static_cast<std::size_t>(length));
+    }
+    va_end(again);
+}
+
+void add_file(std::string &text, const char *what, const std::string &path)
+{
+    if (!path.empty())
+        add(text, "  %-10s %s\n", what, path.c_str());
+}
+
+/* How far the displayed Earth was from the truth, or why that is not known. */
+void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
+{
+    if (!s.truth_known) {
+        add(text, "  accuracy   not known: the telemetry source has no truth to compare with\n");
+        return;
+    }
+    if (!s.accuracy_measured) {
+        add(text, "  accuracy   not measured (--accuracy FILE.csv or --out-dir measures it)\n");
+        return;
+    }
+    const AccuracyStatistics &a = s.accuracy;
+    if (a.frames == 0) {
+        add(text, "  accuracy   no frame placed the Earth, nothing to compare\n");
+        return;
+    }
+    add(text,
+        "  accuracy   ground error max %.3f km (at %.1f s), RMS %.3f km, 95%% %.3f km over "
+        "%lld frames\n",
+        a.ground_max, a.ground_max_time, a.ground_rms, a.ground_p95,
+        static_cast<long long>(a.frames));
+    add(text,
+        "             largest along-track %.3f km, cross-track %.3f km, altitude %.3f km, "
+        "drift between samples %.3f km (truth by ERFA, UT1 - UTC %g s)\n",
+        a.along_max, a.cross_max, a.alt_max, a.growth_max, o.dut1);
+}
+
+} // namespace
+
+std::string run_summary(const Options &o, const std::string &source, const RunStatistics &s)
+{
+    std::string text;
+    add(text, "tavri-run: %s\n", source.c_str());
+    add(text, "  epoch      %s (host time 0), %g frames per second of host time\n",
+        format_utc_epoch(o.epoch_ms).c_str(), o.rate);
+    const double host_seconds =
+        s.frames_run > 0 ? static_cast<double>(s.frames_run - 1) / o.rate : 0.0;
+    const char *stopped = s.interrupted ? ", stopped by " : "";
+    const char *by = s.interrupted ? run_signals::signal_name(s.stop_signal) : "";
+    if (s.frames_planned == INT64_MAX)
+        add(text, "  frames     %lld, until the input ended (host time 0 to %.3f s)%s%s\n",
+            static_cast<long long>(s.frames_run), host_seconds, stopped, by);
+    else
+        add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s%s\n",
+            static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
+            host_seconds, stopped, by);
+    add(text,
+        "  samples    %lld became current; frames: %lld fresh, %lld stale (propagated), "
+        "%lld rejected\n",
+        static_cast<long long>(s.samples), static_cast<long long>(s.fresh),
+        static_cast<long long>(s.stale), static_cast<long long>(s.rejected));
+    if (s.skipped_lines > 0)
+        add(text, "  input      %lld malformed lines skipped\n",
+            static_cast<long long>(s.skipped_lines));
+    add(text, "  host log   %lld warnings, %lld status lines\n", static_cast<long long>(s.warnings),
+        static_cast<long long>(s.statuses));
+    if (s.have_ground) {
+        add(text, "  latitude   %.3f to %.3f deg\n", s.lat_min, s.lat_max);
+        add(text, "  longitude  %.3f to %.3f deg\n", s.lon_min, s.lon_max);
+        add(text, "  altitude   %.3f to %.3f km\n", s.alt_min, s.alt_max);
+        add(text, "  final      latitude %.4f deg, longitude %.4f deg, altitude %.3f km\n",
+            s.final_lat, s.final_lon, s.final_alt);
+    } else {
+        add(text, "  ground     no frame placed the Earth (the plug-in wrote no EARTH node)\n");
+    }
+    add_accuracy(text, o, s);
+    const double fps =
+        s.wall_seconds > 0.0 ? static_cast<double>(s.frames_run) / s.wall_seconds : 0.0;
+    add(text, "  speed      %.0f frames per second (%.3f s of wall time)%s\n", fps, s.wall_seconds,
+        o.realtime ? ", paced to the wall clock" : "");
+    add_file(text, "frames", o.out);
+    add_file(text, "plot", o.plot);
+    add_file(text, "log", o.log);
+    if (!o.plugin_stderr.empty())
+        add(text, "  %-10s %s (%lld lines the plug-in wrote to standard error)\n", "stderr",
+            o.plugin_stderr.c_str(), static_cast<long long>(s.plugin_stderr_lines));
+    add_file(text, "telemetry", o.save_telemetry);
+    if (s.accuracy_measured) {
+        add_file(text, "accuracy", o.accuracy);
+        add_file(text, "accuracy", o.accuracy_plot);
+    }
+    return text;
+}

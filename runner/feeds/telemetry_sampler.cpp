@@ -1,0 +1,166 @@
+/*
+ * telemetry_sampler.cpp - samples, time tags, attitude, Sun and faults of
+ * telemetry made from a known orbit.
+ */
+#include "telemetry_sampler.h"
+
+#include <cmath>
+
+#include "astro/solar_ephemeris.h"
+#include "astro/station_attitude.h"
+#include "astro/utc_epoch.h"
+
+namespace
+{
+
+constexpr double DEG = 3.14159265358979323846 / 180.0;
+
+/* Body attitude relative to LVLH, close to the station's torque-equilibrium
+ * attitude: yaw, pitch, roll (3-2-1), radians. */
+constexpr double BODY_YAW = -3.5 * DEG, BODY_PITCH = -2.0 * DEG, BODY_ROLL = 0.6 * DEG;
+
+/* GPS time runs ahead of UTC by the leap seconds since 1980: 18 s since
+ * 2017-01-01. */
+constexpr std::int64_t GPS_MINUS_UTC = 18;
+
+/* splitmix64 (Steele, Lea and Flood 2014): a small generator whose
+ * sequence is the same on every platform. */
+std::uint64_t splitmix64(std::uint64_t &state)
+{
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+
+struct FaultName {
+    const char *name;
+    unsigned flag;
+};
+const FaultName FAULT_NAMES[] = {
+    {"drop", FAULT_DROP}, {"stale", FAULT_STALE}, {"late", FAULT_LATE}, {"outage", FAULT_OUTAGE}};
+
+} // namespace
+
+bool parse_fault_list(const std::string &text, unsigned &faults, std::string &error)
+{
+    faults = 0;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string word = text.substr(from, comma - from);
+        bool known = false;
+        if (word == "all")
+            faults |= FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, known = true;
+        if (word == "none")
+            known = true;
+        for (const FaultName &f : FAULT_NAMES)
+            if (word == f.name)
+                faults |= f.flag, known = true;
+        if (!known) {
+            error = "unknown fault '" + word + "' (known: drop, stale, late, outage, all, none)";
+            return false;
+        }
+        if (comma == std::string::npos)
+            return true;
+        from = comma + 1;
+    }
+}
+
+std::string fault_list_text(unsigned faults)
+{
+    std::string text;
+    for (const FaultName &f : FAULT_NAMES)
+        if (faults & f.flag)
+            text += (text.empty() ? "" : ",") + std::string(f.name);
+    return text.empty() ? "none" : text;
+}
+
+TelemetrySampler::TelemetrySampler(const SimulationSettings &settings)
+    : settings_(settings), random_state_(settings.seed)
+{
+    if (settings_.faults & FAULT_OUTAGE) {
+        /* Its own generator, so that the outage does not shift the pattern
+         * of the other faults. */
+        std::uint64_t outage_random = settings_.seed ^ 0x6f75746167650000ULL;
+        const double u = static_cast<double>(splitmix64(outage_random) >> 11) * 0x1p-53;
+        const double length = std::fmin(OUTAGE_LONGEST, 0.25 * settings_.duration);
+        outage_start_ = settings_.duration * (0.2 + 0.3 * u);
+        outage_end_ = outage_start_ + length;
+    }
+}
+
+double TelemetrySampler::next_sample_time() const
+{
+    return static_cast<double>(index_) / settings_.sample_rate;
+}
+
+double TelemetrySampler::uniform()
+{
+    return static_cast<double>(splitmix64(random_state_) >> 11) * 0x1p-53;
+}
+
+/* GPS seconds of the sample, split into whole seconds (coarse, never 0 for
+ * epochs after 1980-01-06) and the fraction (fine). */
+void TelemetrySampler::time_tag(double sample_time, double &coarse, double &fine) const
+{
+    const std::int64_t since_gps_ms = settings_.epoch_ms - GPS_EPOCH_UNIX_MS;
+    const double offset = static_cast<double>(since_gps_ms % 1000) / 1000.0 + sample_time;
+    const double whole = std::floor(offset);
+    coarse = static_cast<double>(since_gps_ms / 1000 + GPS_MINUS_UTC) + whole;
+    fine = offset - whole;
+}
+
+void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, TelemetryRow &row) const
+{
+    for (int k = 0; k < 3; ++k) {
+        row.value[POS_X + k] = s.r[k];
+        row.value[VEL_X + k] = s.v[k];
+    }
+    double to_lvlh[3][3], lvlh_to_body[3][3], to_body[3][3];
+    j2000_to_lvlh(s, to_lvlh);
+    euler321_matrix(BODY_YAW, BODY_PITCH, BODY_ROLL, lvlh_to_body);
+    matrix_product(lvlh_to_body, to_lvlh, to_body);
+    double q_lvlh[4], q_j2000[4];
+    quaternion_from_matrix(lvlh_to_body, q_lvlh);
+    quaternion_from_matrix(to_body, q_j2000);
+    for (int k = 0; k < 4; ++k) {
+        row.value[LVLH_0 + k] = q_lvlh[k];
+        row.value[J2000_0 + k] = q_j2000[k];
+    }
+    double sun[3];
+    sun_direction_j2000(julian_date_utc(settings_.epoch_ms, sample_time), sun);
+    for (int k = 0; k < 3; ++k)
+        row.value[SUN_X + k] =
+            to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];
+}
+
+const TelemetryRow &TelemetrySampler::next_sample(SampledOrbit &orbit)
+{
+    const double t = next_sample_time();
+    orbit.advance_to(t);
+    /* Every fault draw is made for every sample, so that switching one
+     * fault on or off leaves the pattern of the others as it was. */
+    const bool stale = uniform() < STALE_PROBABILITY && index_ > 0;
+    const bool late = uniform() < LATE_PROBABILITY;
+    const bool drop = uniform() < DROP_PROBABILITY;
+    const int dropped = static_cast<int>(uniform() * static_cast<double>(CHANNEL_COUNT));
+    const unsigned faults = settings_.faults;
+    ++index_;
+
+    row_.time = t;
+    if (((faults & FAULT_OUTAGE) && t >= outage_start_ && t < outage_end_) || !orbit.known()) {
+        row_.readable = 0;
+        return row_;
+    }
+    if ((faults & FAULT_STALE) && stale && row_.readable != 0)
+        return row_; /* the previous sample again, tag and all */
+    const OrbitState source =
+        (faults & FAULT_LATE) && late ? orbit.state_before(LATE_DELAY) : orbit.state();
+    time_tag(t, row_.value[COARSE_TAG], row_.value[FINE_TAG]);
+    fill_row(source, (faults & FAULT_LATE) && late ? t - LATE_DELAY : t, row_);
+    row_.readable = ALL_CHANNELS;
+    if ((faults & FAULT_DROP) && drop)
+        row_.readable &= ~(1u << dropped);
+    return row_;
+}

@@ -1,0 +1,170 @@
+/*
+ * tle_feed.cpp - an element set's orbit as telemetry.
+ */
+#include "tle_feed.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "astro/teme_to_j2000.h"
+#include "astro/utc_epoch.h"
+
+namespace
+{
+
+std::string printed(const char *format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+/* Host seconds of the last frame, as the runner will count the frames. */
+double run_duration(const Options &o, double period_seconds)
+{
+    if (o.frames > 0)
+        return static_cast<double>(o.frames - 1) / o.rate;
+    return o.duration >= 0.0 ? o.duration : std::ceil(period_seconds);
+}
+
+std::string age_text(double age_days)
+{
+    return printed("%.3f days ", std::fabs(age_days)) +
+           (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
+}
+
+std::string describe(const Options &o, const ElementSet &set)
+{
+    return "SGP4 orbit of " + element_set_title(set) + ", from " + o.tle + ", " +
+           printed("%g", o.sample_rate) + " Hz telemetry, faults " + fault_list_text(o.faults) +
+           ", seed " + std::to_string(o.seed);
+}
+
+} // namespace
+
+bool open_tle_source(const Options &o, TleSource &source, std::string &error)
+{
+    std::vector<ElementSet> sets;
+    if (!read_element_set_file(o.tle, sets, error))
+        return false;
+    const ElementSet *chosen = choose_element_set(sets, o.satellite, error);
+    if (!chosen) {
+        error = o.tle + ": " + error;
+        return false;
+    }
+    source.set = *chosen;
+    const std::string where =
+        o.tle + ": line " + std::to_string(chosen->file_line) + ": " + element_set_title(*chosen);
+    const Sgp4Error init = sgp4_init(sgp4_mean_elements(*chosen), source.model);
+    if (init == Sgp4Error::deep_space) {
+        error = where + " is " + sgp4_error_text(init) +
+                printed(" (%.1f minutes)", source.model.period_minutes) +
+                "; only near-Earth sets are propagated";
+        return false;
+    }
+    if (init != Sgp4Error::none) {
+        error = where + ": " + sgp4_error_text(init);
+        return false;
+    }
+    source.period_seconds = source.model.period_minutes * 60.0;
+    const TleOrbit orbit(source.model, chosen->epoch_unix, o.epoch_ms);
+    /* The whole run checked beforehand, a minute apart and at its end, so
+     * that a set that decays or fails on the way is refused before any
+     * frame rather than going silent mid-run. */
+    const double end = run_duration(o, source.period_seconds);
+    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
+        OrbitState state;
+        Sgp4Error why;
+        if (!orbit.state_at(t, state, why)) {
+            error = where + ": SGP4 gives no state at " +
+                    format_utc_epoch(o.epoch_ms + static_cast<std::int64_t>(t * 1000.0)) + ": " +
+                    sgp4_error_text(why);
+            return false;
+        }
+        if (t >= end)
+            break;
+    }
+    source.age_days = (static_cast<double>(o.epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
+    source.description = describe(o, *chosen);
+    const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
+    source.summary_lines = "\n  set        epoch " + format_utc_epoch(set_epoch_ms) +
+                           ", host time 0 is " + age_text(source.age_days) + " (element set " +
+                           std::to_string(chosen->element_number) + ", revolution " +
+                           std::to_string(chosen->revolution) + ")";
+    if (std::fabs(source.age_days) > TLE_AGE_WARNING_DAYS) {
+        source.warning = "the run starts " + age_text(source.age_days) + " (more than " +
+                         printed("%g", TLE_AGE_WARNING_DAYS) +
+                         " days): SGP4's error grows with that distance; use a newer element set";
+        source.summary_lines += "\n  warning    " + source.warning;
+    }
+    return true;
+}
+
+TleOrbit::TleOrbit(const Sgp4Model &model, double set_epoch_unix, std::int64_t run_epoch_ms)
+    : model_(model),
+      minutes_at_start_((static_cast<double>(run_epoch_ms) / 1000.0 - set_epoch_unix) / 60.0),
+      unix_at_start_(static_cast<double>(run_epoch_ms) / 1000.0)
+{
+}
+
+bool TleOrbit::state_at(double t, OrbitState &state, Sgp4Error &error) const
+{
+    double r[3], v[3];
+    error = sgp4_propagate(model_, minutes_at_start_ + t / 60.0, r, v);
+    if (error != Sgp4Error::none)
+        return false;
+    double m[3][3];
+    rotation_.matrix_at(unix_at_start_ + t, m);
+    rotate_vector(m, r, state.r);
+    rotate_vector(m, v, state.v);
+    for (int k = 0; k < 3; ++k) {
+        state.r[k] *= 1000.0;
+        state.v[k] *= 1000.0;
+    }
+    return true;
+}
+
+void TleOrbit::advance_to(double t)
+{
+    t_ = t;
+    Sgp4Error error;
+    known_ = state_at(t, state_, error);
+    if (!known_ && !reported_) {
+        std::fprintf(stderr, "tavri-run: SGP4 gives no state from host time %.3f s on: %s\n", t,
+                     sgp4_error_text(error));
+        reported_ = true;
+    }
+}
+
+OrbitState TleOrbit::state_before(double seconds) const
+{
+    OrbitState earlier;
+    Sgp4Error error;
+    return state_at(t_ - seconds, earlier, error) ? earlier : state_;
+}
+
+bool TleOrbit::truth_at(double t, TrueState &state) const
+{
+    OrbitState s;
+    Sgp4Error error;
+    if (!state_at(t, s, error))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        state.position[k] = s.r[k];
+        state.velocity[k] = s.v[k];
+    }
+    return true;
+}
+
+TleFeed::TleFeed(const TleSource &source, const SimulationSettings &settings)
+    : orbit_(source.model, source.set.epoch_unix, settings.epoch_ms), sampler_(settings)
+{
+}
+
+const TelemetryRow *TleFeed::advance(double t)
+{
+    const TelemetryRow *row = nullptr;
+    while (sampler_.next_sample_time() <= t)
+        row = &sampler_.next_sample(orbit_);
+    return row;
+}

@@ -1,0 +1,82 @@
+/*
+ * tle_feed.h - telemetry of a real orbit: an element set propagated by SGP4
+ * to each sample time, turned from TEME into J2000, and sampled as the
+ * built-in simulation samples its own orbit (time tags, LVLH attitude, Sun
+ * line of sight, faults).
+ */
+#ifndef TAVRI_RUN_TLE_FEED_H
+#define TAVRI_RUN_TLE_FEED_H
+
+#include <cstdint>
+#include <string>
+
+#include "astro/sgp4.h"
+#include "astro/teme_to_j2000.h"
+#include "run_options.h"
+#include "telemetry_feed.h"
+#include "telemetry_sampler.h"
+#include "tle_parse.h"
+
+/* Distance (days) between the run's epoch and the set's epoch beyond which
+ * a run is warned about: SGP4's error grows by kilometres a day. */
+constexpr double TLE_AGE_WARNING_DAYS = 14.0;
+
+/* The element set of a run, chosen and made ready for SGP4. */
+struct TleSource {
+    ElementSet set;
+    Sgp4Model model;
+    double period_seconds = 0.0; /* of the mean motion */
+    double age_days = 0.0;       /* run epoch less the set's epoch */
+    std::string description;     /* one line: the set, the file, the sampling */
+    std::string summary_lines;   /* "\n  set ..." (and "\n  warning ..."), for the summary */
+    std::string warning;         /* the age warning, or empty */
+};
+
+/* Given: options with tle (the file), satellite (a name or catalog number,
+ * or empty: the first set), epoch_ms, the frame options and the sampling
+ * options.  Returned: source.  False with error when the file is malformed
+ * ("FILE: line L, column C: what"), no set is chosen, the set is a
+ * deep-space one, or SGP4 fails at the start or end of the run. */
+bool open_tle_source(const Options &options, TleSource &source, std::string &error);
+
+/* The set's orbit in J2000 at host times, from SGP4 evaluated once per
+ * sample. */
+class TleOrbit : public SampledOrbit, public TruthSource
+{
+  public:
+    TleOrbit(const Sgp4Model &model, double set_epoch_unix, std::int64_t run_epoch_ms);
+
+    /* The state at host time t (m, m/s, J2000); false with the reason
+     * when SGP4 gives none. */
+    bool state_at(double t, OrbitState &state, Sgp4Error &error) const;
+
+    void advance_to(double t) override;
+    bool known() const override { return known_; }
+    const OrbitState &state() const override { return state_; }
+    OrbitState state_before(double seconds) const override;
+
+    bool truth_at(double t, TrueState &state) const override;
+
+  private:
+    Sgp4Model model_;
+    double minutes_at_start_; /* SGP4 time of host time 0 */
+    double unix_at_start_;    /* UTC of host time 0, seconds of Unix time */
+    mutable TemeToJ2000Rotation rotation_;
+    double t_ = 0.0;
+    OrbitState state_{};
+    bool known_ = true, reported_ = false;
+};
+
+class TleFeed : public TelemetryFeed
+{
+  public:
+    TleFeed(const TleSource &source, const SimulationSettings &settings);
+    const TelemetryRow *advance(double t) override;
+    const TruthSource *truth() const override { return &orbit_; }
+
+  private:
+    TleOrbit orbit_;
+    TelemetrySampler sampler_;
+};
+
+#endif

@@ -1,0 +1,411 @@
+/*
+ * tle_parse.cpp - two- and three-line element sets, column by column.
+ */
+#include "tle_parse.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "astro/utc_epoch.h"
+
+namespace
+{
+
+constexpr double PI = 3.14159265358979323846;
+constexpr std::size_t DATA_LINE_LENGTH = 69;
+
+/* A fault found at a column (1-based). */
+struct Fault {
+    int column = 0;
+    std::string what;
+};
+
+/* The checks of one data line; each field reader returns false and sets
+ * fault at the first character that does not fit. */
+class LineFields
+{
+  public:
+    explicit LineFields(std::string_view line) : line_(line) {}
+    Fault fault;
+
+    char at(int column) const { return line_[static_cast<std::size_t>(column - 1)]; }
+
+    bool fail(int column, const std::string &what)
+    {
+        fault = {column, what};
+        return false;
+    }
+
+    bool blank(int column)
+    {
+        return at(column) == ' ' || fail(column, "expected a space between fields");
+    }
+
+    /* Digits in columns from..to, right-aligned after spaces (leading
+     * spaces allowed only when allow_blank_start). */
+    bool integer(int from, int to, const char *what, int &value, bool leading_spaces = true)
+    {
+        int c = from;
+        while (leading_spaces && c < to && at(c) == ' ')
+            ++c;
+        value = 0;
+        for (; c <= to; ++c) {
+            if (!std::isdigit(static_cast<unsigned char>(at(c))))
+                return fail(c, std::string(what) + ": expected a digit, found " + shown(at(c)));
+            value = value * 10 + (at(c) - '0');
+        }
+        return true;
+    }
+
+    /* A decimal number "[spaces][sign]digits.digits" filling from..to. */
+    bool decimal(int from, int to, const char *what, double &value, bool sign_allowed)
+    {
+        int c = from;
+        while (c < to && at(c) == ' ')
+            ++c;
+        double sign = 1.0;
+        if (sign_allowed && (at(c) == '-' || at(c) == '+'))
+            sign = at(c++) == '-' ? -1.0 : 1.0;
+        const int start = c;
+        int point = 0;
+        for (; c <= to; ++c) {
+            if (at(c) == '.' && point == 0)
+                point = c;
+            else if (!std::isdigit(static_cast<unsigned char>(at(c))))
+                return fail(c, std::string(what) + ": expected a digit" + (point ? "" : " or '.'") +
+                                   ", found " + shown(at(c)));
+        }
+        if (point == 0)
+            return fail(start, std::string(what) + ": no decimal point");
+        if (c - start < 2)
+            return fail(start, std::string(what) + ": no digits");
+        value = sign *
+                std::strtod(std::string(line_.substr(start - 1, to - start + 1)).c_str(), nullptr);
+        return true;
+    }
+
+    /* The exponent form "SMMMMMSE" in from..from+7: sign (space, + or -),
+     * five digits of mantissa after an implied "0.", exponent sign and
+     * digit, e.g. " 12345-5" = 0.12345e-5. */
+    bool exponent_field(int from, const char *what, double &value)
+    {
+        const char s = at(from);
+        if (s != ' ' && s != '-' && s != '+')
+            return fail(from, std::string(what) + ": expected a sign or space, found " + shown(s));
+        int mantissa = 0;
+        for (int c = from + 1; c <= from + 5; ++c) {
+            if (!std::isdigit(static_cast<unsigned char>(at(c))))
+                return fail(c, std::string(what) + ": expected a digit of the mantissa, found " +
+                                   shown(at(c)));
+            mantissa = mantissa * 10 + (at(c) - '0');
+        }
+        const char es = at(from + 6);
+        if (es != '-' && es != '+')
+            return fail(from + 6,
+                        std::string(what) + ": expected the exponent's sign, found " + shown(es));
+        const char ed = at(from + 7);
+        if (!std::isdigit(static_cast<unsigned char>(ed)))
+            return fail(from + 7,
+                        std::string(what) + ": expected the exponent's digit, found " + shown(ed));
+        const int exponent = (es == '-' ? -1 : 1) * (ed - '0');
+        value = (s == '-' ? -1.0 : 1.0) * mantissa * 1e-5 * std::pow(10.0, exponent);
+        return true;
+    }
+
+    bool range(int column, const char *what, double value, double low, double high,
+               bool high_included)
+    {
+        if (value >= low && (high_included ? value <= high : value < high))
+            return true;
+        char text[160];
+        std::snprintf(text, sizeof text, "%s %.12g is outside %g to %g%s", what, value, low, high,
+                      high_included ? "" : " (exclusive)");
+        return fail(column, text);
+    }
+
+    bool checksum()
+    {
+        int sum = 0;
+        for (int c = 1; c <= 68; ++c)
+            sum += std::isdigit(static_cast<unsigned char>(at(c))) ? at(c) - '0'
+                                                                   : (at(c) == '-' ? 1 : 0);
+        if (!std::isdigit(static_cast<unsigned char>(at(69))))
+            return fail(69, "checksum: expected a digit, found " + shown(at(69)));
+        if (at(69) - '0' != sum % 10)
+            return fail(69, "checksum " + std::string(1, at(69)) + " does not match the line (" +
+                                std::to_string(sum % 10) + ")");
+        return true;
+    }
+
+    static std::string shown(char c) { return "'" + std::string(1, c) + "'"; }
+
+  private:
+    std::string_view line_;
+};
+
+/* Faults of the line as text, before any field: non-ASCII or control
+ * characters, and the length. */
+bool plain_text(std::string_view line, Fault &fault)
+{
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        const auto c = static_cast<unsigned char>(line[k]);
+        if (c >= 0x80 || c < 0x20 || c == 0x7f) {
+            char what[96];
+            std::snprintf(what, sizeof what, "%s character (byte 0x%02x)",
+                          c >= 0x80 ? "non-ASCII" : "control", c);
+            fault = {static_cast<int>(k) + 1, what};
+            return false;
+        }
+    }
+    return true;
+}
+
+bool data_line_length(std::string_view line, Fault &fault)
+{
+    if (line.size() < DATA_LINE_LENGTH) {
+        fault = {static_cast<int>(line.size()) + 1,
+                 "line ends at column " + std::to_string(line.size()) + ", expected 69 columns"};
+        return false;
+    }
+    if (line.size() > DATA_LINE_LENGTH) {
+        fault = {static_cast<int>(DATA_LINE_LENGTH) + 1, "text after column 69"};
+        return false;
+    }
+    return true;
+}
+
+double unix_seconds_of_epoch(int year, double day)
+{
+    return static_cast<double>(days_from_civil(year, 1, 1)) * 86400.0 + (day - 1.0) * 86400.0;
+}
+
+bool leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+bool read_line_1(std::string_view line, ElementSet &set, bool verify_checksum, Fault &fault)
+{
+    LineFields f(line);
+    int year2 = 0;
+    const bool ok =
+        f.blank(2) && f.integer(3, 7, "catalog number", set.catalog_number) &&
+        (f.at(8) == 'U' || f.at(8) == 'C' || f.at(8) == 'S' ||
+         f.fail(8, "classification: expected U, C or S, found " + LineFields::shown(f.at(8)))) &&
+        f.blank(9) && f.blank(18) && f.integer(19, 20, "epoch year", year2, false) &&
+        f.decimal(21, 32, "epoch day", set.epoch_day, false) && f.blank(33) &&
+        f.decimal(34, 43, "first derivative of the mean motion", set.ndot, true) && f.blank(44) &&
+        f.exponent_field(45, "second derivative of the mean motion", set.nddot) && f.blank(53) &&
+        f.exponent_field(54, "B* drag term", set.bstar) && f.blank(62) &&
+        (f.at(63) == ' ' || f.integer(63, 63, "ephemeris type", set.ephemeris_type)) &&
+        f.blank(64) &&
+        (line.substr(64, 4) == "    " ||
+         f.integer(65, 68, "element set number", set.element_number)) &&
+        (!verify_checksum || f.checksum());
+    if (!ok) {
+        fault = f.fault;
+        return false;
+    }
+    set.classification = f.at(8);
+    const std::string_view designator = line.substr(9, 8);
+    const auto last = designator.find_last_not_of(' ');
+    set.designator =
+        last == std::string_view::npos ? "" : std::string(designator.substr(0, last + 1));
+    set.epoch_year = year2 < 57 ? 2000 + year2 : 1900 + year2;
+    const double days = leap_year(set.epoch_year) ? 366.0 : 365.0;
+    if (!f.range(21, "epoch day", set.epoch_day, 1.0, days + 1.0, false)) {
+        fault = f.fault;
+        return false;
+    }
+    set.epoch_unix = unix_seconds_of_epoch(set.epoch_year, set.epoch_day);
+    return true;
+}
+
+bool read_line_2(std::string_view line, ElementSet &set, bool verify_checksum, Fault &fault)
+{
+    LineFields f(line);
+    int catalog = 0, ecc_digits = 0;
+    const bool ok =
+        f.blank(2) && f.integer(3, 7, "catalog number", catalog) &&
+        (catalog == set.catalog_number ||
+         f.fail(3, "catalog number " + std::to_string(catalog) + " differs from line 1's " +
+                       std::to_string(set.catalog_number))) &&
+        f.blank(8) && f.decimal(9, 16, "inclination", set.inclination, false) &&
+        f.range(9, "inclination", set.inclination, 0.0, 180.0, true) && f.blank(17) &&
+        f.decimal(18, 25, "right ascension of the node", set.raan, false) &&
+        f.range(18, "right ascension of the node", set.raan, 0.0, 360.0, false) && f.blank(26) &&
+        f.integer(27, 33, "eccentricity", ecc_digits, false) && f.blank(34) &&
+        f.decimal(35, 42, "argument of perigee", set.argp, false) &&
+        f.range(35, "argument of perigee", set.argp, 0.0, 360.0, false) && f.blank(43) &&
+        f.decimal(44, 51, "mean anomaly", set.mean_anomaly, false) &&
+        f.range(44, "mean anomaly", set.mean_anomaly, 0.0, 360.0, false) && f.blank(52) &&
+        f.decimal(53, 63, "mean motion", set.mean_motion, false) &&
+        (set.mean_motion > 0.0 || f.fail(53, "mean motion must be above 0 rev/day")) &&
+        (line.substr(63, 5) == "     " || f.integer(64, 68, "revolution number", set.revolution)) &&
+        (!verify_checksum || f.checksum());
+    if (!ok) {
+        fault = f.fault;
+        return false;
+    }
+    set.eccentricity = ecc_digits * 1e-7;
+    return true;
+}
+
+/* The line number a data line starts with, or 0 when the line does not
+ * look like a data line (a name): "1 " or "2 " at any length, another
+ * digit and a space on a line of 69 columns or more. */
+char data_line_number(std::string_view line)
+{
+    if (line.size() < 2 || line[1] != ' ' || !std::isdigit(static_cast<unsigned char>(line[0])))
+        return 0;
+    return line[0] == '1' || line[0] == '2' || line.size() >= DATA_LINE_LENGTH ? line[0] : 0;
+}
+
+std::string trimmed(std::string_view s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return "";
+    const auto last = s.find_last_not_of(' ');
+    return std::string(s.substr(first, last - first + 1));
+}
+
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+bool parse_element_sets(std::string_view text, const std::string &label,
+                        std::vector<ElementSet> &sets, std::string &error, bool verify_checksums)
+{
+    sets.clear();
+    const std::vector<std::string_view> lines = split_lines(text);
+    auto report = [&](std::size_t index, const Fault &f) {
+        error = label + ": line " + std::to_string(index + 1) + ", column " +
+                std::to_string(f.column) + ": " + f.what;
+        return false;
+    };
+    std::size_t k = 0;
+    while (k < lines.size()) {
+        Fault fault;
+        if (!plain_text(lines[k], fault))
+            return report(k, fault);
+        if (lines[k].empty()) {
+            ++k;
+            continue;
+        }
+        ElementSet set;
+        const char number = data_line_number(lines[k]);
+        if (number == 0) {
+            /* A name line; Celestrak's three-line files begin it with "0 ". */
+            set.name = trimmed(lines[k].substr(0, 2) == "0 " ? lines[k].substr(2) : lines[k]);
+            if (++k >= lines.size() || lines[k].empty())
+                return report(k, {1, "missing line 1 of the set named '" + set.name + "'"});
+            if (!plain_text(lines[k], fault))
+                return report(k, fault);
+        }
+        if (lines[k][0] != '1')
+            return report(k,
+                          {1, std::string("line number '") + lines[k][0] + "', expected 1" +
+                                  (lines[k][0] == '2' ? " (line 1 of the set is missing)" : "")});
+        set.file_line = static_cast<int>(k) + 1;
+        if (!data_line_length(lines[k], fault) ||
+            !read_line_1(lines[k], set, verify_checksums, fault))
+            return report(k, fault);
+        if (++k >= lines.size() || lines[k].empty())
+            return report(k, {1, "missing line 2 of the set of catalog number " +
+                                     std::to_string(set.catalog_number)});
+        if (!plain_text(lines[k], fault))
+            return report(k, fault);
+        if (lines[k][0] != '2')
+            return report(k, {1, std::string("line number '") + lines[k][0] + "', expected 2"});
+        if (!data_line_length(lines[k], fault) ||
+            !read_line_2(lines[k], set, verify_checksums, fault))
+            return report(k, fault);
+        ++k;
+        sets.push_back(set);
+    }
+    if (sets.empty()) {
+        error = label + ": no element set in the file";
+        return false;
+    }
+    return true;
+}
+
+bool read_element_set_file(const std::string &path, std::vector<ElementSet> &sets,
+                           std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot open the file";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse_element_sets(text.str(), path, sets, error);
+}
+
+const ElementSet *choose_element_set(const std::vector<ElementSet> &sets,
+                                     const std::string &selector, std::string &error)
+{
+    if (sets.empty()) {
+        error = "no element set";
+        return nullptr;
+    }
+    const std::string wanted = trimmed(selector);
+    if (wanted.empty())
+        return &sets.front();
+    auto upper = [](std::string s) {
+        for (char &c : s)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const bool is_number = wanted.find_first_not_of("0123456789") == std::string::npos;
+    for (const ElementSet &set : sets) {
+        if (is_number && wanted.size() <= 9 && set.catalog_number == std::stoi(wanted))
+            return &set;
+        if (!set.name.empty() && upper(set.name) == upper(wanted))
+            return &set;
+    }
+    error = "no element set named or numbered '" + wanted + "'";
+    return nullptr;
+}
+
+Sgp4MeanElements sgp4_mean_elements(const ElementSet &set)
+{
+    const double deg = PI / 180.0;
+    Sgp4MeanElements el;
+    el.mean_motion = set.mean_motion * 2.0 * PI / 1440.0;
+    el.eccentricity = set.eccentricity;
+    el.inclination = set.inclination * deg;
+    el.raan = set.raan * deg;
+    el.argp = set.argp * deg;
+    el.mean_anomaly = set.mean_anomaly * deg;
+    el.bstar = set.bstar;
+    return el;
+}
+
+std::string element_set_title(const ElementSet &set)
+{
+    const std::string number = "catalog number " + std::to_string(set.catalog_number);
+    return set.name.empty() ? number : set.name + ", " + number;
+}

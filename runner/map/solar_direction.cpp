@@ -1,0 +1,46 @@
+/*
+ * solar_direction.cpp - the Sun's direction from telemetry or ephemeris.
+ */
+#include "solar_direction.h"
+
+#include <cmath>
+
+#include <erfa.h>
+
+#include "astro/station_attitude.h"
+
+bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
+{
+    constexpr std::uint32_t needed =
+        (0xfu << J2000_0) | (1u << SUN_X) | (1u << SUN_Y) | (1u << SUN_Z);
+    if ((row.readable & needed) != needed)
+        return false;
+    double q[4];
+    for (int k = 0; k < 4; ++k)
+        q[k] = row.value[J2000_0 + k];
+    const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    const double los[3] = {row.value[SUN_X], row.value[SUN_Y], row.value[SUN_Z]};
+    const double ln = std::sqrt(los[0] * los[0] + los[1] * los[1] + los[2] * los[2]);
+    if (!(qn > 1e-9) || !(ln > 1e-9) || !std::isfinite(qn) || !std::isfinite(ln))
+        return false;
+    for (double &c : q)
+        c /= qn;
+    /* body = C j2000, so j2000 = C^T body. */
+    double c[3][3];
+    matrix_from_quaternion(q, c);
+    for (int i = 0; i < 3; ++i)
+        sun_j2000[i] = (c[0][i] * los[0] + c[1][i] * los[1] + c[2][i] * los[2]) / ln;
+    return true;
+}
+
+void sun_from_ephemeris(const UtcInstant &at, double sun_gcrs[3])
+{
+    double tt1, tt2;
+    EarthOrientation::terrestrial_time(at, tt1, tt2);
+    double pvh[2][3], pvb[2][3];
+    eraEpv00(tt1, tt2, pvh, pvb);
+    /* pvh is the Earth's heliocentric position: the Sun is the opposite way. */
+    const double n = eraPm(pvh[0]);
+    for (int k = 0; k < 3; ++k)
+        sun_gcrs[k] = -pvh[0][k] / n;
+}

@@ -1,0 +1,35 @@
+/*
+ * frame_csv.h - the frames CSV: one header line, then one row of node
+ * values per frame, every value as %.17g.
+ */
+#ifndef TAVRI_RUN_FRAME_CSV_H
+#define TAVRI_RUN_FRAME_CSV_H
+
+#include <cstdint>
+#include <string>
+
+#include "frame/frame_observer.h"
+#include "io/number_format.h"
+#include "io/output_file.h"
+
+class FrameCsvWriter : public FrameObserver
+{
+  public:
+    /* Creates the file and writes the header. */
+    bool open(const std::string &path, std::string &error);
+    bool is_open() const { return file_.is_open(); }
+    void write_row(std::int64_t frame, double time, const double values[NODE_VALUE_COUNT]);
+    bool close() { return file_.close(); }
+
+    void on_frame(const FrameRecord &r, const FrameCounts &) override
+    {
+        write_row(r.frame, r.time, r.values);
+    }
+    bool finish(std::string &error) override;
+
+  private:
+    OutputFile file_;
+    CachedNumber columns_[NODE_VALUE_COUNT];
+};
+
+#endif

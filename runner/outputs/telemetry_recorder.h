@@ -1,0 +1,25 @@
+/*
+ * telemetry_recorder.h - keeps the telemetry a run used, as a telemetry
+ * CSV that replays it: every row at the frame where it became current.
+ */
+#ifndef TAVRI_RUN_TELEMETRY_RECORDER_H
+#define TAVRI_RUN_TELEMETRY_RECORDER_H
+
+#include <string>
+
+#include "feeds/telemetry_csv.h"
+#include "frame/frame_observer.h"
+
+class TelemetryRecorder : public FrameObserver
+{
+  public:
+    bool open(const std::string &path, std::string &error);
+    void on_frame(const FrameRecord &record, const FrameCounts &) override;
+    bool finish(std::string &error) override;
+
+  private:
+    TelemetryCsvWriter writer_;
+    std::string path_;
+};
+
+#endif

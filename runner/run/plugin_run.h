@@ -1,0 +1,67 @@
+/*
+ * plugin_run.h - one run of the plug-in in the stand-in host: the scene,
+ * the telemetry, the virtual clock, the frames and what they leave behind.
+ */
+#ifndef TAVRI_RUN_PLUGIN_RUN_H
+#define TAVRI_RUN_PLUGIN_RUN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "accuracy/accuracy_report.h"
+#include "feeds/telemetry_feed.h"
+#include "frame/frame_observer.h"
+#include "frame/frame_pacer.h"
+#include "run_options.h"
+
+/* What the frames did, for the summary: the counts the observers saw,
+ * and the rest. */
+struct RunStatistics : FrameCounts {
+    std::int64_t frames_planned = 0;
+    std::int64_t frames_run = 0;
+    bool have_ground = false; /* some frame wrote the EARTH node */
+    double lat_min = 0, lat_max = 0, lon_min = 0, lon_max = 0, alt_min = 0, alt_max = 0;
+    double final_lat = 0, final_lon = 0, final_alt = 0; /* degrees, km */
+    double wall_seconds = 0;                            /* of the frame loop */
+    bool interrupted = false;
+    int stop_signal = 0;                  /* the signal that stopped the run, or 0 */
+    std::int64_t plugin_stderr_lines = 0; /* written to --plugin-stderr */
+    bool truth_known = false;             /* the feed knows where the station truly was */
+    bool accuracy_measured = false;       /* an accuracy report ran */
+    AccuracyStatistics accuracy;
+    std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
+};
+
+/* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
+ * reads during it; posvel_readable: the current sample's position and
+ * velocity can be read; indicator: ISS_STATE.x after the frame. */
+FrameKind classify_frame(std::int64_t modified_calls, std::int64_t reads, bool posvel_readable,
+                         double indicator);
+
+/* Frames k with k / rate <= duration: the count N (at least 1). */
+std::int64_t frames_for_duration(double duration, double rate);
+
+struct RunPlan {
+    const Options *options = nullptr;
+    std::string plugin_path;
+    std::int64_t frames = 0; /* INT64_MAX: until the feed ends or an interrupt */
+    TelemetryFeed *feed = nullptr;
+    FramePacer *pacer = nullptr;            /* null: as fast as the machine allows */
+    std::vector<FrameObserver *> observers; /* besides the files the options name */
+    RunInfo info;
+};
+
+/* Exit status of a run whose outputs could not all be written completely. */
+constexpr int EXIT_OUTPUT_FAILED = 3;
+
+/* Runs the plan.  Returns the exit status: 0 completed, 1 the module could
+ * not be loaded or refused to run, 2 an output file could not be created
+ * (none is left behind), EXIT_OUTPUT_FAILED an output could not be
+ * written completely (it takes precedence over a signal), 128 + the
+ * signal's number when a stopping signal ended the run (files complete);
+ * error says why for 1, 2 and EXIT_OUTPUT_FAILED, one line per failed
+ * output. */
+int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);
+
+#endif

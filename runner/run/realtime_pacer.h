@@ -1,0 +1,24 @@
+/*
+ * realtime_pacer.h - frames paced to the wall clock: the frame at host
+ * time t runs no earlier than t seconds after the first wait.
+ */
+#ifndef TAVRI_RUN_REALTIME_PACER_H
+#define TAVRI_RUN_REALTIME_PACER_H
+
+#include <chrono>
+
+#include "frame/frame_pacer.h"
+
+class RealtimePacer : public FramePacer
+{
+  public:
+    /* Waits in short slices, so that a stopping signal ends the wait
+     * within a tenth of a second. */
+    bool wait_until(double t) override;
+
+  private:
+    std::chrono::steady_clock::time_point start_{};
+    bool started_ = false;
+};
+
+#endif

@@ -1,0 +1,41 @@
+/*
+ * run_outputs.h - the observers a run's options ask for (frames CSV, host
+ * log, saved telemetry, ground-track picture, ...), created before the
+ * first frame.
+ */
+#ifndef TAVRI_RUN_RUN_OUTPUTS_H
+#define TAVRI_RUN_RUN_OUTPUTS_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accuracy/accuracy_report.h"
+#include "feeds/telemetry_feed.h"
+#include "frame/frame_observer.h"
+#include "run_options.h"
+
+class RunOutputs
+{
+  public:
+    /* Creates every output the options name (the picture too, empty until
+     * the end), so that every place is known to take its file before the
+     * first frame.  When one cannot be created,
+     * removes those already created and returns false with the reason. */
+    bool open(const Options &options, const TelemetryFeed &feed, std::string &error);
+    /* The observers, in the order they are told of each frame. */
+    std::vector<FrameObserver *> observers() const;
+    /* Removes the plain files created (a run that never started). */
+    void discard();
+    /* The accuracy report among the observers, or null. */
+    const AccuracyReport *accuracy() const { return accuracy_; }
+
+  private:
+    bool open_accuracy(const Options &options, const TelemetryFeed &feed, std::string &error);
+
+    AccuracyReport *accuracy_ = nullptr;
+    std::vector<std::unique_ptr<FrameObserver>> observers_;
+    std::vector<std::string> created_;
+};
+
+#endif

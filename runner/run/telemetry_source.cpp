@@ -1,0 +1,122 @@
+/*
+ * telemetry_source.cpp - choosing and opening a run's telemetry.
+ */
+#include "telemetry_source.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "astro/plugin_calendar.h"
+#include "feeds/iss_simulation.h"
+#include "feeds/live_telemetry_feed.h"
+#include "plugin_run.h"
+
+namespace
+{
+
+/* A replay run until its last row's time needs a last row at or after
+ * host time 0. */
+bool replay_has_frames(const Options &o, const ReplayFeed &replay, std::string &error)
+{
+    if (o.frames > 0 || o.duration >= 0.0 || replay.rows() == 0 || replay.last_time() >= 0.0)
+        return true;
+    char last[32];
+    std::snprintf(last, sizeof last, "%g", replay.last_time());
+    error = o.telemetry + ": every row is before host time 0 (the last at " + last +
+            " s), so the replay would run no frame; --frames or --duration runs frames on its "
+            "last row";
+    return false;
+}
+
+/* Frames to run: --frames, --duration, or the default span (named in
+ * span_text when the complaint needs it). */
+bool frame_count(const Options &o, double default_duration, const char *span_text,
+                 std::int64_t &frames, std::string &error)
+{
+    if (o.frames > 0) {
+        frames = o.frames;
+        return true;
+    }
+    const bool given = o.duration >= 0.0;
+    const double duration = given ? o.duration : default_duration;
+    if (duration * o.rate > static_cast<double>(FRAMES_MOST)) {
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, " (%g s) at %s %g frames per second", duration,
+                      o.rate_given ? "--rate" : "the default rate of", o.rate);
+        error = (given ? std::string("--duration") : std::string(span_text)) + numbers +
+                " asks for more than 10^15 frames";
+        return false;
+    }
+    frames = frames_for_duration(duration, o.rate);
+    return true;
+}
+
+} // namespace
+
+bool TelemetrySource::open(Options &o, std::string &error)
+{
+    live_ = o.telemetry == "-" || o.follow;
+    if (live_) {
+        auto stream = std::make_unique<LiveTelemetryFeed>();
+        LiveTelemetryFeed::Settings settings;
+        settings.follow = o.follow;
+        if (!start_live_telemetry(*stream, o.telemetry, settings, error))
+            return false;
+        description_ = "live telemetry from " + live_input_name(o.telemetry);
+        o.realtime = true;
+        feed_ = std::move(stream);
+    } else if (!o.telemetry.empty()) {
+        auto replay = std::make_unique<ReplayFeed>();
+        if (!replay->open(o.telemetry, error) || !replay_has_frames(o, *replay, error))
+            return false;
+        default_duration_ = replay->last_time();
+        span_text_ = "the recording's span";
+        description_ =
+            "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
+        feed_ = std::move(replay);
+    } else if (!o.tle.empty()) {
+        if (!open_tle_source(o, tle_, error))
+            return false;
+        if (!tle_.warning.empty())
+            std::fprintf(stderr, "tavri-run: warning: %s\n", tle_.warning.c_str());
+        default_duration_ = std::ceil(tle_.period_seconds);
+        span_text_ = "the element set's orbit";
+        description_ = tle_.description;
+    } else {
+        default_duration_ = std::ceil(iss_nominal_period());
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%g", o.sample_rate);
+        description_ = std::string("simulated ISS, ") + rate + " Hz telemetry, faults " +
+                       fault_list_text(o.faults) + ", seed " + std::to_string(o.seed);
+    }
+    return true;
+}
+
+bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string &error) const
+{
+    /* A live run has no last frame: its epoch at least must be in the
+     * calendar's span. */
+    if (live_ && o.frames < 0 && o.duration < 0.0) {
+        frames = INT64_MAX;
+        return run_within_plugin_calendar(o.epoch_ms, 0.0, error);
+    }
+    return frame_count(o, default_duration_, span_text_, frames, error) &&
+           run_within_plugin_calendar(o.epoch_ms, static_cast<double>(frames - 1) / o.rate, error);
+}
+
+TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
+{
+    if (feed_ == nullptr) {
+        SimulationSettings sim;
+        sim.epoch_ms = o.epoch_ms;
+        sim.sample_rate = o.sample_rate;
+        sim.faults = o.faults;
+        sim.seed = o.seed;
+        sim.duration = static_cast<double>(frames - 1) / o.rate;
+        if (!o.tle.empty())
+            feed_ = std::make_unique<TleFeed>(tle_, sim);
+        else
+            feed_ = std::make_unique<SimulationFeed>(sim);
+    }
+    return feed_.get();
+}

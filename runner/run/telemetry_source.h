@@ -1,0 +1,45 @@
+/*
+ * telemetry_source.h - the telemetry a run's options ask for: the built-in
+ * simulation, a recording, an element set's orbit or a live stream; opened
+ * and checked before any frame, then made into the run's feed.
+ */
+#ifndef TAVRI_RUN_TELEMETRY_SOURCE_H
+#define TAVRI_RUN_TELEMETRY_SOURCE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "feeds/telemetry_feed.h"
+#include "feeds/tle_feed.h"
+#include "run_options.h"
+
+class TelemetrySource
+{
+  public:
+    /* Opens what the options name (a live source turns realtime on in
+     * options).  False with the reason when it is missing or malformed. */
+    bool open(Options &options, std::string &error);
+
+    /* Frames to run: --frames, --duration or the source's own span; the
+     * run must stay within the plug-in's calendar.  INT64_MAX for a live
+     * source without either option.  False with the reason. */
+    bool frames(const Options &options, std::int64_t &frames, std::string &error) const;
+
+    /* The feed for a run of the given frames; the source stays its owner. */
+    TelemetryFeed *feed(const Options &options, std::int64_t frames);
+
+    /* One line naming the source, and lines the summary adds after it. */
+    const std::string &description() const { return description_; }
+    std::string summary_text() const { return description_ + tle_.summary_lines; }
+
+  private:
+    std::unique_ptr<TelemetryFeed> feed_;
+    TleSource tle_;
+    std::string description_;
+    double default_duration_ = 0.0; /* s of host time when no option says */
+    const char *span_text_ = "the simulated orbit";
+    bool live_ = false;
+};
+
+#endif

@@ -1,0 +1,62 @@
+/*
+ * run_options.h - what a run of tavri-run is asked to do: the options as
+ * read from the command line, and the ranges they take.
+ */
+#ifndef TAVRI_RUN_RUN_OPTIONS_H
+#define TAVRI_RUN_RUN_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/* Fixed file names under --out-dir. */
+constexpr const char *OUT_DIR_CSV = "frames.csv";
+constexpr const char *OUT_DIR_SVG = "ground-track.svg";
+constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
+constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
+constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source has a truth */
+constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
+
+/* The ranges the options take. */
+constexpr double RATE_LOWEST = 0.001; /* frames per second of host time */
+constexpr double RATE_HIGHEST = 100000.0;
+constexpr double SAMPLE_RATE_LOWEST = 0.001; /* simulated samples per second */
+constexpr double SAMPLE_RATE_HIGHEST = 1000.0;
+constexpr std::int64_t FRAMES_MOST = 1000000000000000LL; /* 10^15 */
+
+struct Options {
+    std::string telemetry;     /* recorded telemetry; "-": standard input, live; empty: none */
+    bool follow = false;       /* read --telemetry live, waiting for more at its end */
+    std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
+    std::string satellite;     /* the set's name or catalog number; empty: the first */
+    std::string epoch_text;    /* as given; empty: now */
+    std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
+    bool epoch_given = false;
+    double rate = 60.0;       /* frames per second of host time */
+    std::int64_t frames = -1; /* -1: not given */
+    double duration = -1.0;   /* s; -1: not given */
+    std::string plugin;       /* empty: the module beside the runner */
+    std::vector<std::string> plugin_options;
+    int double_on = 1;
+    int lvlh_gate = 1;
+    std::string out, log, plot; /* output files, after --out-dir is applied */
+    std::string out_dir;
+    std::string accuracy, accuracy_plot; /* displayed against true positions: CSV, SVG */
+    bool accuracy_asked = false;         /* named on their own, not by --out-dir */
+    double dut1 = 0.0;                   /* UT1 - UTC, s, for the truth */
+    std::string plugin_stderr;           /* the plug-in's standard error; empty: the terminal */
+    std::string save_telemetry;          /* the telemetry the run used, as CSV */
+    bool realtime = false;
+    bool view = false;              /* serve the scene to a browser while the frames run */
+    double speed = 1.0;             /* --view: host seconds per wall second; 0: unpaced */
+    int port = 8765;                /* --view: TCP port; 0: any free one */
+    std::string bind = "127.0.0.1"; /* --view: address to listen on */
+    double pause_at = -1.0;         /* --view: pause before this host time, s; -1: never */
+    bool quiet = false;
+    double sample_rate = 1.0; /* simulated samples per second */
+    unsigned faults = 0;      /* Fault flags */
+    std::uint64_t seed = 1;
+    bool rate_given = false; /* --rate was on the command line */
+};
+
+#endif

@@ -1,0 +1,79 @@
+/*
+ * view_broadcast.h - the viewer's events fanned out to every connected
+ * browser.  The pump publishes; each browser's connection thread asks for
+ * what is new since it last asked.  A browser that falls behind gets the
+ * newest frame only (frames in between are skipped for it alone) and the
+ * log entries still kept; nothing a browser does reaches the frame loop.
+ */
+#ifndef TAVRI_RUN_VIEW_BROADCAST_H
+#define TAVRI_RUN_VIEW_BROADCAST_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/frame_observer.h"
+
+/* Where one browser is in the stream. */
+struct ViewCursor {
+    bool greeted = false;
+    std::uint64_t frame = 0; /* sequence of the last frame event sent */
+    std::int64_t log = 0;    /* number of the last log entry sent */
+    std::uint64_t state = 0; /* sequence of the last state event sent */
+};
+
+class ViewBroadcast
+{
+  public:
+    /* Most browsers streamed at once; more are turned away. */
+    static constexpr int MAX_CLIENTS = 8;
+    /* Log events kept for browsers that connect later. */
+    static constexpr std::size_t LOG_KEPT = 64;
+    /* Ground-track points kept for browsers that connect later; when
+     * full, every second point is dropped. */
+    static constexpr std::size_t TRACK_KEPT = 16384;
+
+    /* ---- the pump */
+    void set_run(const RunInfo &info);
+    void publish_frame(std::string event, bool on_ground, double lat, double lon);
+    void publish_log(std::int64_t number, std::string event);
+    void publish_state(std::string event);
+    /* The last event; afterwards next() ends every stream once it is sent. */
+    void close(std::string end_event);
+    /* Waits up to timeout until every stream has sent the end or gone;
+     * true when they all have. */
+    bool wait_drained(std::chrono::milliseconds timeout);
+
+    /* ---- a browser's connection */
+    bool attach();
+    void detach();
+    /* Waits up to timeout for events newer than cursor and appends them
+     * to out (the hello first).  False once the stream is over: closed
+     * and the end appended. */
+    bool next(ViewCursor &cursor, std::string &out, std::chrono::milliseconds timeout);
+    int clients() const;
+
+  private:
+    bool has_news(const ViewCursor &c) const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable news_;
+    RunInfo run_;
+    bool run_known_ = false;
+    std::vector<std::pair<double, double>> track_;
+    std::string frame_event_;
+    std::uint64_t frame_seq_ = 0;
+    std::deque<std::pair<std::int64_t, std::string>> logs_;
+    std::string state_event_;
+    std::uint64_t state_seq_ = 0;
+    std::string end_event_;
+    bool closed_ = false;
+    int clients_ = 0;
+};
+
+#endif

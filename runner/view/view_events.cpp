@@ -1,0 +1,105 @@
+/*
+ * view_events.cpp - writing the viewer's events.
+ */
+#include "view_events.h"
+
+#include <nlohmann/json.hpp>
+
+#include "astro/utc_epoch.h"
+#include "io/number_format.h"
+
+namespace
+{
+
+std::string exact(double v)
+{
+    char text[G17_MAX_CHARS];
+    return std::string(text, format_g17(text, v));
+}
+
+std::string event(const char *name, const nlohmann::json &data)
+{
+    /* dump() escapes control characters, so the data stays on one line;
+     * invalid UTF-8 in a log text is replaced, not refused. */
+    return std::string("event: ") + name +
+           "\ndata: " + data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+           "\n\n";
+}
+
+} // namespace
+
+std::vector<std::string> node_value_names()
+{
+    std::vector<std::string> names;
+    const std::string header = FRAME_CSV_HEADER;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = header.find(',', from);
+        names.push_back(header.substr(from, comma - from));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    names.erase(names.begin(), names.begin() + 2); /* frame, time */
+    return names;
+}
+
+std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track)
+{
+    nlohmann::json points = nlohmann::json::array();
+    for (const auto &[lat, lon] : track)
+        points.push_back({lat, lon});
+    const bool endless = info.frames == INT64_MAX;
+    return event("hello",
+                 {{"columns", node_value_names()},
+                  {"run",
+                   {{"epoch", format_utc_epoch(info.epoch_ms)},
+                    {"epoch_ms", info.epoch_ms},
+                    {"rate", info.rate},
+                    {"frames", endless ? nlohmann::json(nullptr) : nlohmann::json(info.frames)},
+                    {"title", info.title},
+                    {"source", info.source}}},
+                  {"track", points}});
+}
+
+std::string frame_event(const ViewFrame &f)
+{
+    nlohmann::json values = nlohmann::json::array();
+    for (const double v : f.values)
+        values.push_back(exact(v));
+    const FrameCounts &c = f.counts;
+    return event("frame", {{"frame", f.frame},
+                           {"time", exact(f.time)},
+                           {"utc", format_utc_epoch(f.utc_ms)},
+                           {"utc_ms", f.utc_ms},
+                           {"kind", frame_kind_name(f.kind)},
+                           {"values", values},
+                           {"counts",
+                            {{"fresh", c.fresh},
+                             {"stale", c.stale},
+                             {"rejected", c.rejected},
+                             {"samples", c.samples},
+                             {"warnings", c.warnings},
+                             {"statuses", c.statuses}}}});
+}
+
+std::string log_event(const ViewLogEntry &e)
+{
+    return event("log", {{"number", e.number},
+                         {"frame", e.frame},
+                         {"time", exact(e.time)},
+                         {"level", e.warning ? "warning" : "status"},
+                         {"file", e.file},
+                         {"line", e.line},
+                         {"text", e.text}});
+}
+
+std::string state_event(double speed, bool paused)
+{
+    return event("state", {{"speed", speed}, {"paused", paused}});
+}
+
+std::string end_event(std::int64_t last_frame)
+{
+    return event("end", {{"frame", last_frame}});
+}

@@ -1,0 +1,35 @@
+/*
+ * view_events.h - the viewer's stream as server-sent events: each event
+ * is "event: NAME\ndata: JSON\n\n".  Numbers of the scene go out as the
+ * exact text the frames CSV has for them (%.17g), so that the page shows
+ * the same digits as the file.
+ *
+ *   hello  {"columns":[...20 names...], "run":{...}, "track":[[lat,lon],...]}
+ *   frame  {"frame":k, "time":"t", "utc":"ISO", "utc_ms":n, "kind":"stale",
+ *           "values":["...",...], "counts":{"fresh":..,...}}
+ *   log    {"number":n, "frame":k, "time":"t", "level":"warning", "file":..,
+ *           "line":.., "text":..}
+ *   state  {"speed":x, "paused":false}
+ *   end    {"frame":k}   (the last frame; -1 when none ran)
+ */
+#ifndef TAVRI_RUN_VIEW_EVENTS_H
+#define TAVRI_RUN_VIEW_EVENTS_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame/frame_observer.h"
+#include "view_handover.h"
+#include "view_log_ring.h"
+
+/* The column names of the frames CSV after frame and time, in order. */
+std::vector<std::string> node_value_names();
+
+std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track);
+std::string frame_event(const ViewFrame &frame);
+std::string log_event(const ViewLogEntry &entry);
+std::string state_event(double speed, bool paused);
+std::string end_event(std::int64_t last_frame);
+
+#endif

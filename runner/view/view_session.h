@@ -1,0 +1,48 @@
+/*
+ * view_session.h - what --view adds to a run: the stream observer, the
+ * pacer the page controls, the publishing thread and the HTTP server,
+ * started before the first frame and stopped after the last.
+ */
+#ifndef TAVRI_RUN_VIEW_SESSION_H
+#define TAVRI_RUN_VIEW_SESSION_H
+
+#include <memory>
+#include <string>
+
+#include "frame/frame_observer.h"
+#include "frame/frame_pacer.h"
+#include "run_options.h"
+#include "view_assets.h"
+#include "view_broadcast.h"
+#include "view_pacer.h"
+#include "view_pump.h"
+#include "view_server.h"
+#include "view_stream.h"
+
+class ViewSession
+{
+  public:
+    ViewSession();
+    ~ViewSession();
+    /* Reads the assets, listens on --bind and --port, prints the URL to
+     * standard output.  False with the reason in error. */
+    bool start(const Options &options, std::string &error);
+    FrameObserver *observer() { return &stream_; }
+    FramePacer *pacer() { return &pacer_; }
+    /* Ends the stream (after the last frame, or when the run failed to
+     * start), waits until every browser still connected has the end or
+     * has been dropped (ViewServer::end_delivery_limit at most), and
+     * stops the server. */
+    void stop();
+
+  private:
+    ViewAssets assets_;
+    ViewStream stream_;
+    ViewPacer pacer_;
+    ViewBroadcast broadcast_;
+    ViewPump pump_;
+    ViewServer server_;
+    bool started_ = false;
+};
+
+#endif

@@ -1,0 +1,44 @@
+/*
+ * view_stream.h - the frame observer of a viewed run: it hands every
+ * finished frame and host-log entry over to the viewer without waiting
+ * and without allocating, and notes when the run has ended.
+ */
+#ifndef TAVRI_RUN_VIEW_STREAM_H
+#define TAVRI_RUN_VIEW_STREAM_H
+
+#include <atomic>
+#include <mutex>
+
+#include "frame/frame_observer.h"
+#include "view_handover.h"
+#include "view_log_ring.h"
+
+class ViewStream : public FrameObserver
+{
+  public:
+    void on_start(const RunInfo &info) override;
+    void on_log(std::int64_t frame, double time, const tavri_host::LogEntry &entry) override;
+    void on_frame(const FrameRecord &record, const FrameCounts &counts) override;
+    bool finish(std::string &error) override;
+
+    /* The viewer's side. */
+    FrameHandover &frames() { return handover_; }
+    const ViewLogRing &log() const { return log_; }
+    /* The run's description, once on_start came (false before). */
+    bool run_info(RunInfo &info) const;
+    /* True once the last frame has been handed over. */
+    bool ended() const { return ended_.load(std::memory_order_acquire); }
+    /* Ends the stream of a run that never started or ran its frames. */
+    void end() { ended_.store(true, std::memory_order_release); }
+
+  private:
+    FrameHandover handover_;
+    ViewLogRing log_;
+    ViewFrame scratch_;
+    mutable std::mutex info_mutex_;
+    RunInfo info_;
+    bool have_info_ = false;
+    std::atomic<bool> ended_{false};
+};
+
+#endif
