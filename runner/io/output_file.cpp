@@ -142,10 +142,32 @@ bool OutputFile::close()
     return false;
 }
 
+namespace
+{
+
+/* "REASON after N bytes; the file is incomplete". */
+std::string failure_reason(int error, std::int64_t written)
+{
+    return std::string(std::strerror(error != 0 ? error : EIO)) + " after " +
+           std::to_string(written) + " bytes; the file is incomplete";
+}
+
+} // namespace
+
 std::string OutputFile::failure() const
 {
     if (first_error_ == 0)
         return "no failure";
-    return std::string(std::strerror(first_error_)) + " after " + std::to_string(written_) +
-           " bytes; the file is incomplete";
+    return failure_reason(first_error_, written_);
+}
+
+std::string OutputFile::failure_line(const std::string &what) const
+{
+    return output_failure(path_, what, first_error_, written_);
+}
+
+std::string output_failure(const std::string &path, const std::string &what, int error,
+                           std::int64_t written)
+{
+    return path + ": writing " + what + " failed: " + failure_reason(error, written);
 }

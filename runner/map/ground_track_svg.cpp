@@ -365,7 +365,7 @@ bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
     put_legend(f, p);
     svg_put(f, "</svg>\n");
     if (!f.close()) {
-        error = path + ": writing the picture failed";
+        error = f.failure_line(GROUND_TRACK_MAP);
         return false;
     }
     return true;

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -159,7 +159,9 @@ void PrintTo(const FullDiskCase &c, std::ostream *os)
 const FullDiskCase FULL_DISKS[] = {
     {"frames", "--out /dev/full", {"/dev/full: writing the frame values failed: No space left"}},
     {"host_log", "--log /dev/full", {"/dev/full: writing the host log failed: No space left"}},
-    {"picture", "--plot /dev/full", {"/dev/full: writing the picture failed: No space left"}},
+    {"picture",
+     "--plot /dev/full",
+     {"/dev/full: writing the ground-track map failed: No space left"}},
     {"saved_telemetry",
      "--save-telemetry /dev/full",
      {"/dev/full: writing the telemetry failed: No space left"}},
@@ -174,8 +176,8 @@ const FullDiskCase FULL_DISKS[] = {
      {"writing the frame values failed: No space left on device after 0 bytes; the file is "
       "incomplete",
       "writing the host log failed",
-      "writing the picture failed: No space left on device; the "
-      "picture is incomplete",
+      "writing the ground-track map failed: No space left on device after 0 bytes; the file "
+      "is incomplete",
       "writing the telemetry failed", "writing the plug-in's standard error failed"}},
 };
 
