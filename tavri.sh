@@ -2,11 +2,13 @@
 # tavri.sh run   - set up, build, and run tavri-run on its built-in ISS simulation
 # tavri.sh test  - set up, build, and run every test (also under sanitizers)
 # tavri.sh build - set up and build only
-# Extra arguments after "run" go to tavri-run.
+# Extra arguments after "run" go to tavri-run.  JOBS=N sets the parallel build
+# and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# Parallel build and test jobs: JOBS from the environment, else the processors.
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 scripts/setup-deps.sh
 

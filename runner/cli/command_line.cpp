@@ -17,8 +17,9 @@ namespace
 {
 
 const char *const DESCRIPTION =
-    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host, on the built-in ISS "
-    "simulation or on recorded telemetry, and records what it does to the scene.";
+    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host on ISS telemetry from "
+    "the built-in simulation, an element set (--tle), a recording (--telemetry FILE) or a live "
+    "stream (--telemetry -, --follow), and records what it does to the scene.";
 
 const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a

@@ -5,6 +5,7 @@
 #include "telemetry_sampler.h"
 
 #include <cmath>
+#include <numbers>
 
 #include "astro/solar_ephemeris.h"
 #include "astro/station_attitude.h"
@@ -13,7 +14,7 @@
 namespace
 {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 
 /* Body attitude relative to LVLH, close to the station's torque-equilibrium
  * attitude: yaw, pitch, roll (3-2-1), radians. */
