@@ -5,6 +5,7 @@
 #include "telemetry_sampler.h"
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "astro/solar_ephemeris.h"
@@ -75,6 +76,14 @@ std::string fault_list_text(unsigned faults)
         if (faults & f.flag)
             text += (text.empty() ? "" : ",") + std::string(f.name);
     return text.empty() ? "none" : text;
+}
+
+std::string sampling_text(const SimulationSettings &settings)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", settings.sample_rate);
+    return std::string(rate) + " Hz telemetry, faults " + fault_list_text(settings.faults) +
+           ", seed " + std::to_string(settings.seed);
 }
 
 TelemetrySampler::TelemetrySampler(const SimulationSettings &settings)
