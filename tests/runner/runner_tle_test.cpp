@@ -2,7 +2,8 @@
  * runner_tle_test.cpp - tavri-run --tle with the real plug-in: the Earth
  * and horizon nodes follow the SGP4 orbit as ERFA places it on the ground,
  * the summary names the set and its age, far epochs are warned about, the
- * sampling options apply, and the saved telemetry replays the run exactly.
+ * sampling options apply, and the saved telemetry carries GPS time tags with
+ * the leap seconds of its date and replays the run exactly.
  */
 #include <gtest/gtest.h>
 
@@ -114,6 +115,25 @@ TEST(RunnerTle, EarthAndHorizonFollowTheSgp4OrbitOnTheGround)
     EXPECT_LT(worst_alt, 0.002);
     std::printf("worst: longitude %.2g deg, latitude %.2g deg, altitude %.2g km\n", worst_lon,
                 worst_lat, worst_alt);
+
+    /* The saved telemetry's time tags are GPS seconds with the leap
+     * seconds of 2008 (ERFA's table: TAI - UTC 33 s, GPS - UTC 14 s). */
+    double tai_minus_utc;
+    ASSERT_EQ(eraDat(2008, 9, 20, 0.5, &tai_minus_utc), 0);
+    {
+        std::istringstream saved(read_file(dir + "/t.csv"));
+        std::string line;
+        std::getline(saved, line);
+        int rows = 0;
+        while (std::getline(saved, line)) {
+            const std::vector<double> sample = csv_numbers(line);
+            ASSERT_GE(sample.size(), 3u);
+            EXPECT_EQ(sample[1] + sample[2],
+                      EPOCH_UNIX - 315964800.0 + (tai_minus_utc - 19.0) + sample[0]);
+            ++rows;
+        }
+        EXPECT_EQ(rows, 301);
+    }
 
     /* The saved telemetry replays the run byte for byte. */
     const auto replay = run_tavri(dir, std::string("--telemetry t.csv --epoch ") + EPOCH +
