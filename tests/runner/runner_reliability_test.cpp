@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -206,6 +206,48 @@ TEST_P(RunnerFullDisk, NamesEveryFailedOutputWithItsReasonAndStatus3)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerFullDisk, ::testing::ValuesIn(FULL_DISKS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/* A recording whose second line (the first row) has exactly `bytes`
+ * bytes, then a row at 0.01 s. */
+std::string recording_with_line_of(std::size_t bytes)
+{
+    return "time,CDT_PS_PDInertPosX\n0,1." + std::string(bytes - 4, '0') + "\n0.01,2\n";
+}
+
+// The longest line is 65536 bytes: one that long is a row in a replayed
+// file and on live input; one byte more refuses the file (status 2) and is
+// skipped on live input, each time with the line's number.
+TEST(RunnerRecordingLimit, LineOf65536BytesTakenOneMoreRefused)
+{
+    const std::string dir = test_directory();
+    const std::string common =
+        " --epoch 2019-12-09T18:00:00Z --rate 100 --duration 0.02 --out f.csv"
+        " --plugin-stderr p.txt";
+    for (const std::size_t bytes : {65536u, 65537u}) {
+        runner_test::write_file(dir + "/long.csv", recording_with_line_of(bytes));
+        const auto replay = run_tavri(dir, "--telemetry long.csv --quiet" + common);
+        const auto live = run_tavri(dir, "--telemetry -" + common, "<long.csv");
+        if (bytes == 65536) {
+            EXPECT_EQ(replay.status, 0) << replay.err;
+            EXPECT_EQ(replay.err, "");
+            EXPECT_EQ(live.status, 0) << live.err;
+            EXPECT_EQ(live.err, "");
+            EXPECT_NE(live.out.find("samples    2 became current"), std::string::npos) << live.out;
+        } else {
+            EXPECT_EQ(replay.status, 2);
+            EXPECT_EQ(replay.err.rfind("tavri-run: long.csv: line 2: the line is longer than "
+                                       "65536 bytes\n",
+                                       0),
+                      0u)
+                << replay.err;
+            EXPECT_EQ(live.status, 0) << live.err;
+            EXPECT_EQ(live.err, "tavri-run: standard input: line 2: the line is longer than "
+                                "65536 bytes; the line is skipped\n");
+            EXPECT_NE(live.out.find("samples    1 became current"), std::string::npos) << live.out;
+            EXPECT_NE(live.out.find("1 malformed lines skipped"), std::string::npos) << live.out;
+        }
+    }
+}
 
 /* The plug-in's standard error to files that are never at an end: the
  * lines are counted as they pass, so nothing hangs. */
