@@ -140,7 +140,7 @@ bool AccuracyObserver::finish(std::string &error)
 {
     bool ok = true;
     if (csv_.is_open() && !csv_.close()) {
-        error = csv_path_ + ": writing the accuracy report failed";
+        error = csv_path_ + ": writing the accuracy report failed: " + csv_.failure();
         ok = false;
     }
     if (!svg_path_.empty()) {
