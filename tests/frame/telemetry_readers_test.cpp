@@ -121,7 +121,8 @@ TEST_F(ReaderTest, OnlyAFinitePositionMovesTheInertialNode)
     // Each of the six values spoiled in turn: the read succeeds and returns
     // the value as served; a position value that is not finite keeps the
     // node (no bracket, no notice), a spoiled velocity does not.  1e308 is
-    // finite and moves the node as any value does (12 x 1e308 overflows).
+    // finite and moves the node as any value does, except that the field
+    // whose 12 x 1e308 overflows keeps its value.
     const char *names[6] = {"CDT_PS_PDInertPosX", "CDT_PS_PDInertPosY", "CDT_PS_PDInertPosZ",
                             "CDT_PS_PDInertVelX", "CDT_PS_PDInertVelY", "CDT_PS_PDInertVelZ"};
     const double inf = std::numeric_limits<double>::infinity();
@@ -141,8 +142,12 @@ TEST_F(ReaderTest, OnlyAFinitePositionMovesTheInertialNode)
             EXPECT_EQ(tavri_host::counters().begin_calls, moves ? 1 : 0)
                 << names[k] << " " << value;
             EXPECT_EQ(tavri_host::notices().size(), moves ? 1u : 0u);
-            EXPECT_EQ(n->x, moves ? 12.0 * pos[0] : 0.0);
-            EXPECT_EQ(n->y, moves ? 12.0 * pos[1] : 0.0);
+            const auto shown = [&](double p) {
+                return moves && std::isfinite(12.0 * p) ? 12.0 * p : 0.0;
+            };
+            EXPECT_EQ(n->x, shown(pos[0])) << names[k] << " " << value;
+            EXPECT_EQ(n->y, shown(pos[1])) << names[k] << " " << value;
+            EXPECT_EQ(n->z, shown(pos[2])) << names[k] << " " << value;
         }
     }
 }
