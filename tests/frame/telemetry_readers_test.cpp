@@ -318,6 +318,46 @@ INSTANTIATE_TEST_SUITE_P(
                           {"Warning!  Unable to get value for "
                            "USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag from KeshISP plugin"}}));
 
+// A tag (coarse + fine) that is not finite is unreadable: -1, the output
+// untouched, and no warning even with -debug_state (neither name failed to
+// read); both names are still read, in order.
+TEST_F(ReaderTest, TimeTagThatIsNotFiniteIsUnreadableWithoutAWarning)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double max = std::numeric_limits<double>::max();
+    const struct {
+        const char *what;
+        double coarse, fine;
+    } cases[] = {{"coarse NaN", nan, 0.25},   {"coarse +inf", inf, 0.25},
+                 {"coarse -inf", -inf, 0.25}, {"fine NaN", 1000.0, nan},
+                 {"fine +inf", 1000.0, inf},  {"fine -inf", 1000.0, -inf},
+                 {"sum overflows", max, max}, {"inf - inf", inf, -inf},
+                 {"both NaN", nan, nan},      {"negative sum overflows", -max, -max}};
+    for (const auto &c : cases) {
+        SetUp();
+        debug_state = 1;
+        ks::set_value("USGNC_PS_Pointing_Coarse_Time_Tag", c.coarse);
+        ks::set_value("USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag", c.fine);
+        ks::clear_reads();
+        double tag = -7.0;
+        EXPECT_EQ(GetISSTimeTag(&tag), -1) << c.what;
+        EXPECT_EQ(tag, -7.0) << c.what;
+        EXPECT_TRUE(warnings().empty()) << c.what;
+        EXPECT_EQ(ks::reads(),
+                  (std::vector<std::string>{"USGNC_PS_Pointing_Coarse_Time_Tag",
+                                            "USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag"}))
+            << c.what;
+    }
+    // The largest finite sums stay tags.
+    SetUp();
+    ks::set_value("USGNC_PS_Pointing_Coarse_Time_Tag", max);
+    ks::set_value("USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag", -max / 2);
+    double tag = 0.0;
+    EXPECT_EQ(GetISSTimeTag(&tag), 0);
+    EXPECT_EQ(tag, max / 2);
+}
+
 TEST_F(ReaderTest, HugeValuesAreTruncatedInsideTheLogBuffer)
 {
     debug_state = 1;
