@@ -4,6 +4,7 @@
 #include "accuracy_observer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -72,7 +73,7 @@ bool AccuracyObserver::open(const std::string &csv_path, const std::string &svg_
     if (svg.open(svg_path, error) && svg.close())
         return true;
     if (error.empty())
-        error = svg.failure_line(ACCURACY_PLOT);
+        error = creation_failure(svg_path, errno); /* the close failed */
     if (csv_.is_open()) {
         csv_.close();
         remove_plain_file(csv_path);

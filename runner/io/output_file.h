@@ -84,6 +84,10 @@ class OutputFile
     std::thread writer_;
 };
 
+/* How an output that cannot be made is named: "PATH: cannot create the
+ * file: REASON", for the errno error (0 is taken as EIO). */
+std::string creation_failure(const std::string &path, int error);
+
 /* The one way an output that could not be written completely is named:
  * "PATH: writing WHAT failed: REASON after N bytes; the file is
  * incomplete".  Given: the file's path, what it holds ("the frame

@@ -11,6 +11,7 @@
 #include <erfam.h>
 
 #include "astro/utc_epoch.h"
+#include "io/install_layout.h"
 #include "solar_direction.h"
 
 namespace
@@ -166,8 +167,8 @@ bool GroundTrackModel::write(const std::string &path, std::string &error)
         picture_.land_note = "No land drawn: " + why + ".";
         std::fprintf(stderr,
                      "tavri-run: warning: the map has no land outlines: %s (scripts/setup-deps.sh "
-                     "installs them with npm ci)\n",
-                     why.c_str());
+                     "installs them with npm ci; %s)\n",
+                     why.c_str(), data_dir_note().c_str());
     }
     const bool ok = write_ground_track_svg(path, track_, picture_, error);
     picture_.land = nullptr;

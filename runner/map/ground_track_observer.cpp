@@ -3,6 +3,8 @@
  */
 #include "ground_track_observer.h"
 
+#include <cerrno>
+
 #include "ground_track_svg.h"
 #include "io/output_file.h"
 
@@ -13,7 +15,7 @@ bool GroundTrackObserver::open(std::string &error)
         return false;
     if (file.close())
         return true;
-    error = file.failure_line(GROUND_TRACK_MAP);
+    error = creation_failure(path_, errno);
     return false;
 }
 
