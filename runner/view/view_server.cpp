@@ -277,10 +277,12 @@ void ViewServer::run()
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return;
-            if (loop.connections.size() >= static_cast<std::size_t>(MAX_CONNECTIONS)) {
+            const auto live = std::count_if(loop.connections.begin(), loop.connections.end(),
+                                            [](const Connection &c) { return c.fd >= 0; });
+            if (live >= MAX_CONNECTIONS) {
                 Connection *oldest = nullptr;
                 for (Connection &c : loop.connections)
-                    if (c.phase == Connection::reading &&
+                    if (c.fd >= 0 && c.phase == Connection::reading &&
                         (oldest == nullptr || c.deadline < oldest->deadline))
                         oldest = &c;
                 if (oldest == nullptr) {
@@ -373,6 +375,8 @@ void ViewServer::run()
                             c.deadline = now + REQUEST_TIMEOUT;
                         }
                         c.in.append(piece, static_cast<std::size_t>(n));
+                        if (c.in.size() > largest_.load())
+                            largest_.store(c.in.size());
                         take_request(c, now);
                     }
                     /* a stream's or a refused connection's further bytes are dropped */

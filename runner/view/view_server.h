@@ -50,6 +50,8 @@ class ViewServer
     void stop();
     /* Connections open now (for tests). */
     int connections() const { return open_.load(); }
+    /* The most bytes of a request any connection has held (for tests). */
+    std::size_t largest_buffer() const { return largest_.load(); }
 
   private:
     struct Loop;
@@ -61,6 +63,7 @@ class ViewServer
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<int> open_{0};
+    std::atomic<std::size_t> largest_{0};
     std::string address_;
     std::string token_;
     int port_ = 0;

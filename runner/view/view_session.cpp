@@ -26,13 +26,15 @@ bool ViewSession::start(const Options &o, std::string &error)
     pacer_.set_speed(o.speed);
     if (o.pause_at >= 0.0)
         pacer_.pause_at(o.pause_at);
-    if (!server_.start(o.bind, o.port, make_view_token(), error))
-        return false;
+    /* Before the attempt, so that it is seen also when the address is
+     * refused. */
     if (!is_loopback_address(o.bind))
         std::fprintf(stderr,
-                     "tavri-run: warning: the viewer listens on %s, beyond this machine: anyone "
+                     "tavri-run: warning: --bind %s is beyond this machine's loopback: anyone "
                      "who can reach that address and has the URL can watch and drive the run\n",
                      o.bind.c_str());
+    if (!server_.start(o.bind, o.port, make_view_token(), error))
+        return false;
     pump_.start();
     started_ = true;
     std::printf("tavri-run: viewer at %s (the run starts now; Ctrl-C stops it)\n",
