@@ -50,8 +50,10 @@ std::string hello_event(const RunInfo &info, const std::vector<std::pair<double,
     for (const auto &[lat, lon] : track)
         points.push_back({lat, lon});
     const bool endless = info.frames == INT64_MAX;
+    const std::vector<std::string> names = node_value_names();
     return event("hello",
-                 {{"columns", node_value_names()},
+                 {{"columns", names},
+                  {"track_columns", {names[EARTH_P], names[EARTH_Y]}},
                   {"run",
                    {{"epoch", format_utc_epoch(info.epoch_ms)},
                     {"epoch_ms", info.epoch_ms},

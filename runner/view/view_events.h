@@ -4,7 +4,8 @@
  * exact text the frames CSV has for them (%.17g), so that the page shows
  * the same digits as the file.
  *
- *   hello  {"columns":[...20 names...], "run":{...}, "track":[[lat,lon],...]}
+ *   hello  {"columns":[...20 names...], "track_columns":[lat, lon column],
+ *           "run":{...}, "track":[[lat,lon],...]}
  *   frame  {"frame":k, "time":"t", "utc":"ISO", "utc_ms":n, "kind":"stale",
  *           "values":["...",...], "counts":{"fresh":..,...}}
  *   log    {"number":n, "frame":k, "time":"t", "level":"warning", "file":..,
