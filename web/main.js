@@ -117,6 +117,7 @@ async function start() {
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
       view.panel.showFrame(f, lamp);
+      document.getElementById('sun-note').hidden = scene.sunSource !== 'ephemeris';
       if (view.state) view.panel.showState(view.state);
       const sun = scene.sunKnown ? scene.sunDirection.clone().applyQuaternion(scene.globe.quaternion.clone().invert()) : null;
       map.draw(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun);

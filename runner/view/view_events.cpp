@@ -64,13 +64,13 @@ std::string hello_event(const RunInfo &info, const std::vector<std::pair<double,
                   {"track", points}});
 }
 
-std::string frame_event(const ViewFrame &f)
+std::string frame_event(const ViewFrame &f, const double *sun_itrs)
 {
     nlohmann::json values = nlohmann::json::array();
     for (const double v : f.values)
         values.push_back(exact(v));
     const FrameCounts &c = f.counts;
-    return event("frame", {{"frame", f.frame},
+    nlohmann::json data = {{"frame", f.frame},
                            {"time", exact(f.time)},
                            {"utc", format_utc_epoch(f.utc_ms)},
                            {"utc_ms", f.utc_ms},
@@ -82,7 +82,10 @@ std::string frame_event(const ViewFrame &f)
                              {"rejected", c.rejected},
                              {"samples", c.samples},
                              {"warnings", c.warnings},
-                             {"statuses", c.statuses}}}});
+                             {"statuses", c.statuses}}}};
+    if (sun_itrs != nullptr)
+        data["sun"] = {{"itrs", {sun_itrs[0], sun_itrs[1], sun_itrs[2]}}, {"from", "ephemeris"}};
+    return event("frame", data);
 }
 
 std::string log_event(const ViewLogEntry &e)
