@@ -14,11 +14,11 @@
 #include "run_options.h"
 #include "view_assets.h"
 #include "view_broadcast.h"
+#include "view_observer.h"
 #include "view_pacer.h"
 #include "view_pump.h"
 #include "view_router.h"
 #include "view_server.h"
-#include "view_stream.h"
 
 class ViewSession
 {
@@ -40,7 +40,7 @@ class ViewSession
 
   private:
     ViewAssets assets_;
-    ViewStream stream_;
+    ViewObserver stream_;
     ViewPacer pacer_;
     ViewBroadcast broadcast_;
     ViewPump pump_;
