@@ -47,7 +47,8 @@ check_files() { # check_files <prefix> <man page name>
   [ "$(readlink "$p/lib/libtavri.so")" = "libtavri.so.1" ] || fail "lib/libtavri.so link"
   [ "$(ls "$p/bin")" = "tavri-run" ] || fail "bin/ holds more than tavri-run: $(ls "$p/bin")"
   [ "$(find "$p" -name 'tavri_vendra.so' | wc -l)" = 1 ] || fail "more than one plug-in module"
-  ! find "$p" -name '*_test' -o -name '*bench*' -o -name '*soak*' -o -name '*fuzz*' | grep . ||
+  ! find "$p/bin" "$p/lib" -name '*test*' -o -name '*bench*' -o -name '*soak*' -o -name '*fuzz*' |
+    grep . ||
     fail "test, benchmark, soak or fuzz programs installed"
   for f in bin/tavri-run lib/libtavri.so.${VERSION} lib/tavri/plugins/tavri_vendra.so; do
     if strings -a "$p/$f" | grep -F -e "$SOURCE_DIR" -e "$BUILD_DIR"; then
