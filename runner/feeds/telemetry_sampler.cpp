@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "astro/leap_seconds.h"
 #include "astro/solar_ephemeris.h"
 #include "astro/station_attitude.h"
 #include "astro/utc_epoch.h"
@@ -18,10 +19,6 @@ constexpr double DEG = 3.14159265358979323846 / 180.0;
 /* Body attitude relative to LVLH, close to the station's torque-equilibrium
  * attitude: yaw, pitch, roll (3-2-1), radians. */
 constexpr double BODY_YAW = -3.5 * DEG, BODY_PITCH = -2.0 * DEG, BODY_ROLL = 0.6 * DEG;
-
-/* GPS time runs ahead of UTC by the leap seconds since 1980: 18 s since
- * 2017-01-01. */
-constexpr std::int64_t GPS_MINUS_UTC = 18;
 
 /* splitmix64 (Steele, Lea and Flood 2014): a small generator whose
  * sequence is the same on every platform. */
@@ -101,13 +98,16 @@ double TelemetrySampler::uniform()
 }
 
 /* GPS seconds of the sample, split into whole seconds (coarse, never 0 for
- * epochs after 1980-01-06) and the fraction (fine). */
+ * epochs after 1980-01-06) and the fraction (fine).  GPS time runs ahead
+ * of UTC by the leap seconds since 1980, taken at the sample's instant. */
 void TelemetrySampler::time_tag(double sample_time, double &coarse, double &fine) const
 {
     const std::int64_t since_gps_ms = settings_.epoch_ms - GPS_EPOCH_UNIX_MS;
     const double offset = static_cast<double>(since_gps_ms % 1000) / 1000.0 + sample_time;
     const double whole = std::floor(offset);
-    coarse = static_cast<double>(since_gps_ms / 1000 + GPS_MINUS_UTC) + whole;
+    const auto sample_ms =
+        settings_.epoch_ms + static_cast<std::int64_t>(std::floor(sample_time * 1000.0));
+    coarse = static_cast<double>(since_gps_ms / 1000 + gps_minus_utc(sample_ms)) + whole;
     fine = offset - whole;
 }
 

@@ -11,7 +11,12 @@
 bool GroundTrackObserver::open(std::string &error)
 {
     OutputFile file;
-    return file.open(path_, error) && file.close();
+    if (!file.open(path_, error))
+        return false;
+    if (file.close())
+        return true;
+    error = path_ + ": cannot create the file: " + std::strerror(errno);
+    return false;
 }
 
 void GroundTrackObserver::on_start(const RunInfo &info)

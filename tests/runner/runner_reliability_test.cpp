@@ -1,8 +1,9 @@
 /*
  * runner_reliability_test.cpp - what tavri-run promises under stopping
- * signals, full disks, special files as outputs, closed standard streams
- * and long names: files complete, every failure named, the exit status
- * telling which.
+ * signals, full disks, outputs whose close fails, special files as
+ * outputs, closed standard streams, long names and the longest line of a
+ * recording: files complete, every failure named, the exit status telling
+ * which.
  */
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -206,6 +207,130 @@ TEST_P(RunnerFullDisk, NamesEveryFailedOutputWithItsReasonAndStatus3)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerFullDisk, ::testing::ValuesIn(FULL_DISKS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct FailingCloseCase {
+    const char *file;    /* the output whose close(2) fails */
+    const char *failure; /* on stderr */
+};
+
+/* Cases print as their names in test listings. */
+void PrintTo(const FailingCloseCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
+
+const FailingCloseCase FAILING_CLOSES[] = {
+    {"frames.csv", "out/frames.csv: writing the frame values failed: Input/output error after "},
+    {"host-log.jsonl",
+     "out/host-log.jsonl: writing the host log failed: Input/output error after "},
+    {"ground-track.svg",
+     "out/ground-track.svg: writing the picture failed: Input/output error; the picture is "
+     "incomplete"},
+    {"plugin-stderr.txt", "out/plugin-stderr.txt: writing the plug-in's standard error failed: "
+                          "Input/output error after "},
+    {"accuracy.csv",
+     "out/accuracy.csv: writing the accuracy report failed: Input/output error after "},
+    {"accuracy.svg",
+     "out/accuracy.svg: writing the picture failed: Input/output error; the picture is "
+     "incomplete"},
+    {"telemetry.csv",
+     "out/telemetry.csv: writing the telemetry failed: Input/output error; the file is incomplete"},
+};
+
+class RunnerFailingClose : public ::testing::TestWithParam<FailingCloseCase>
+{
+};
+
+/* The environment that makes close(2) of the named file fail in tavri-run
+ * (the sanitizers' runtime then no longer comes first: let it be). */
+std::string failing_close_of(const std::string &file)
+{
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    return std::string("LD_PRELOAD='") + FAILING_CLOSE_LIBRARY + "' TAVRI_TEST_FAILING_CLOSE='/" +
+           file + "' ASAN_OPTIONS='" + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0'";
+}
+
+/* A file system may report an error only when a file is closed: that is a
+ * failed output as much as a failed write, named with its reason, and the
+ * run ends with status 3. */
+TEST_P(RunnerFailingClose, IsReportedWithStatus3)
+{
+    const FailingCloseCase &c = GetParam();
+    const std::string dir = test_directory();
+    const auto r = runner_test::run_tavri_with_environment(
+        dir, failing_close_of(c.file),
+        "--epoch 2019-12-09T18:00:00Z --frames 50 --quiet --out-dir out"
+        " --save-telemetry out/telemetry.csv");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("tavri-run: ") + c.failure, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one failed output: " << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RunnerFailingClose, ::testing::ValuesIn(FAILING_CLOSES),
+                         [](const auto &info) {
+                             std::string name = info.param.file;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The picture's file is made and closed before the run, to see that it can
+// be: a failing close there refuses the run (status 2) with its reason.
+TEST(RunnerFailingClose, OfThePictureBeforeTheRunRefusesIt)
+{
+    const std::string dir = test_directory();
+    const auto r = runner_test::run_tavri_with_environment(
+        dir, failing_close_of("ground-track.svg") + " TAVRI_TEST_FAILING_CLOSE_EMPTY=1",
+        "--epoch 2019-12-09T18:00:00Z --frames 50 --quiet --out-dir out");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("tavri-run: out/ground-track.svg: cannot create the file: Input/output "
+                          "error\n",
+                          0),
+              0u)
+        << r.err;
+}
+
+/* A recording whose second line (the first row) has exactly `bytes`
+ * bytes, then a row at 0.01 s. */
+std::string recording_with_line_of(std::size_t bytes)
+{
+    return "time,CDT_PS_PDInertPosX\n0,1." + std::string(bytes - 4, '0') + "\n0.01,2\n";
+}
+
+// The longest line is 65536 bytes: one that long is a row in a replayed
+// file and on live input; one byte more refuses the file (status 2) and is
+// skipped on live input, each time with the line's number.
+TEST(RunnerRecordingLimit, LineOf65536BytesTakenOneMoreRefused)
+{
+    const std::string dir = test_directory();
+    const std::string common =
+        " --epoch 2019-12-09T18:00:00Z --rate 100 --duration 0.02 --out f.csv"
+        " --plugin-stderr p.txt";
+    for (const std::size_t bytes : {65536u, 65537u}) {
+        runner_test::write_file(dir + "/long.csv", recording_with_line_of(bytes));
+        const auto replay = run_tavri(dir, "--telemetry long.csv --quiet" + common);
+        const auto live = run_tavri(dir, "--telemetry -" + common, "<long.csv");
+        if (bytes == 65536) {
+            EXPECT_EQ(replay.status, 0) << replay.err;
+            EXPECT_EQ(replay.err, "");
+            EXPECT_EQ(live.status, 0) << live.err;
+            EXPECT_EQ(live.err, "");
+            EXPECT_NE(live.out.find("samples    2 became current"), std::string::npos) << live.out;
+        } else {
+            EXPECT_EQ(replay.status, 2);
+            EXPECT_EQ(replay.err.rfind("tavri-run: long.csv: line 2: the line is longer than "
+                                       "65536 bytes\n",
+                                       0),
+                      0u)
+                << replay.err;
+            EXPECT_EQ(live.status, 0) << live.err;
+            EXPECT_EQ(live.err, "tavri-run: standard input: line 2: the line is longer than "
+                                "65536 bytes; the line is skipped\n");
+            EXPECT_NE(live.out.find("samples    1 became current"), std::string::npos) << live.out;
+            EXPECT_NE(live.out.find("1 malformed lines skipped"), std::string::npos) << live.out;
+        }
+    }
+}
 
 /* The plug-in's standard error to files that are never at an end: the
  * lines are counted as they pass, so nothing hangs. */
