@@ -159,6 +159,31 @@ check_runs() { # check_runs <prefix>
   echo "ok: example plug-in built with pkg-config and loaded"
 }
 
+# The data folder moved away: the warning names the file and where it was
+# looked for; TAVRI_DATA_DIR then names the new place, and a missing one is
+# an error that names it.
+check_data_dir_override() { # check_data_dir_override <prefix>
+  local p=$1 elsewhere=$SCRATCH/data-elsewhere out=$SCRATCH/override status=0
+  mv "$p/share/tavri" "$elsewhere"
+  "$p/bin/tavri-run" --duration 1 --quiet --out-dir "$out" 2>"$out.stderr" ||
+    fail "run without data exits $?"
+  grep -qF "warning: the map has no land outlines: $p/share/tavri/vendor/land-110m.json" \
+    "$out.stderr" || fail "no warning naming the land file: $(cat "$out.stderr")"
+  grep -qF "data folder searched in: $p/share/tavri, " "$out.stderr" ||
+    fail "the warning does not say where it looked: $(cat "$out.stderr")"
+  TAVRI_DATA_DIR=$elsewhere "$p/bin/tavri-run" --duration 60 --quiet --out-dir "$out" \
+    2>"$out.stderr" || fail "run with TAVRI_DATA_DIR exits $?"
+  [ ! -s "$out.stderr" ] || fail "run with TAVRI_DATA_DIR: $(cat "$out.stderr")"
+  grep -q '<path id="land"[^>]* d="M' "$out/ground-track.svg" || fail "TAVRI_DATA_DIR: no land"
+  TAVRI_DATA_DIR=$SCRATCH/nowhere "$p/bin/tavri-run" --view --port 0 --quiet --duration 1 \
+    >/dev/null 2>"$out.stderr" || status=$?
+  [ $status = 2 ] || fail "viewer without its page exits $status, not 2"
+  grep -qF "data folder from TAVRI_DATA_DIR: $SCRATCH/nowhere, which does not exist" \
+    "$out.stderr" || fail "the error does not name TAVRI_DATA_DIR's folder: $(cat "$out.stderr")"
+  mv "$elsewhere" "$p/share/tavri"
+  echo "ok: a missing data folder is named; TAVRI_DATA_DIR overrides"
+}
+
 # The example's sources, copied out of the source tree.
 copy_example() {
   mkdir -p "$SCRATCH/example"
