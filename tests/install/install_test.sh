@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# install_test.sh SOURCE_DIR BUILD_DIR VERSION "EXTRA_FLAGS"
+# install_test.sh SOURCE_DIR BUILD_DIR VERSION "EXTRA_FLAGS" [PATH_CHECK]
 #
 # cmake --install into a staging prefix inside the build folder, the staged
 # tree moved to another folder, and from there, with the source and build
@@ -8,7 +8,7 @@
 # tree with find_package and pkg-config and loaded; the data folder moved
 # away and named by TAVRI_DATA_DIR.
 set -euo pipefail
-export SOURCE_DIR=$1 BUILD_DIR=$2 VERSION=$3 EXTRA_FLAGS=${4:-}
+export SOURCE_DIR=$1 BUILD_DIR=$2 VERSION=$3 EXTRA_FLAGS=${4:-} PATH_CHECK=${5:-1}
 HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/installed_tree.sh"
 unset TAVRI_DATA_DIR LD_LIBRARY_PATH PKG_CONFIG_PATH CMAKE_PREFIX_PATH

@@ -1,7 +1,10 @@
 # installed_tree.sh - checks of an installed tavri tree, sourced by the
 # install and package tests.  Needs SOURCE_DIR, BUILD_DIR, VERSION, SCRATCH
 # and EXTRA_FLAGS (compiler flags the example plug-in needs, e.g. the
-# sanitizers of a sanitizer build) set by the caller.
+# sanitizers of a sanitizer build) set by the caller; PATH_CHECK=0 skips
+# the search for source and build paths in the binaries (a sanitizer
+# build's diagnostics keep the source file names, which no prefix map
+# reaches; its programs still run with the source tree hidden).
 
 fail() {
   echo "FAIL: $*" >&2
@@ -43,6 +46,15 @@ check_files() { # check_files <prefix> <man page name>
   for f in $(expected_files "$2"); do
     [ -f "$p/$f" ] || fail "$p/$f is not installed"
   done
+  # The browser code and land, each the npm package's file.
+  for f in three.module.js:three/build/three.module.js \
+      OrbitControls.js:three/examples/jsm/controls/OrbitControls.js \
+      topojson-client.js:topojson-client/dist/topojson-client.min.js \
+      land-110m.json:world-atlas/land-110m.json; do
+    cmp -s "$p/share/tavri/vendor/${f%%:*}" "$SOURCE_DIR/node_modules/${f#*:}" ||
+      fail "share/tavri/vendor/${f%%:*} is not node_modules/${f#*:}"
+  done
+  cmp -s "$p/share/tavri/web/index.html" "$SOURCE_DIR/web/index.html" || fail "web/index.html"
   [ "$(readlink "$p/lib/libtavri.so.1")" = "libtavri.so.${VERSION}" ] || fail "lib/libtavri.so.1 link"
   [ "$(readlink "$p/lib/libtavri.so")" = "libtavri.so.1" ] || fail "lib/libtavri.so link"
   [ "$(ls "$p/bin")" = "tavri-run" ] || fail "bin/ holds more than tavri-run: $(ls "$p/bin")"
@@ -51,6 +63,7 @@ check_files() { # check_files <prefix> <man page name>
     grep . ||
     fail "test, benchmark, soak or fuzz programs installed"
   for f in bin/tavri-run lib/libtavri.so.${VERSION} lib/tavri/plugins/tavri_vendra.so; do
+    [ "${PATH_CHECK:-1}" = 1 ] || break
     if strings -a "$p/$f" | grep -F -e "$SOURCE_DIR" -e "$BUILD_DIR"; then
       fail "$f holds a path of the source or build tree"
     fi
@@ -61,7 +74,7 @@ check_files() { # check_files <prefix> <man page name>
     fail "the module's RUNPATH is not \$ORIGIN/../.."
   readelf -d "$p/lib/libtavri.so.${VERSION}" | grep -q 'SONAME.*\[libtavri\.so\.1\]' ||
     fail "libtavri's SONAME is not libtavri.so.1"
-  echo "ok: files, links, RUNPATHs, no build or source path in $p"
+  echo "ok: files, links, RUNPATHs$([ "${PATH_CHECK:-1}" = 1 ] && echo ", no build or source path") in $p"
 }
 
 # Runs "$@" where neither the source tree nor the build tree can be read:

@@ -59,7 +59,7 @@ tar -xzf "$tgz" -C "$SCRATCH/tgz"
 check_files "$SCRATCH/tgz/tavri-run-${VERSION}-Linux" tavri-run.1
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --no-tag-display-limit "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+  lintian --fail-on error --tag-display-limit 0 "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$SCRATCH/lintian.log")"
   echo "ok: lintian finds no error ($(grep -c '^W:' "$SCRATCH/lintian.log" || true) warnings)"
   grep '^W:' "$SCRATCH/lintian.log" || true
