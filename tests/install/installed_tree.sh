@@ -129,13 +129,20 @@ check_runs() { # check_runs <prefix>
     >"$out.view.stdout" 2>"$out.view.stderr" &
   local pid=$! url="" i
   for i in $(seq 300); do # at most 30 s for the line that names the URL
-    url=$(sed -n 's|^tavri-run: viewer at \(http://127\.0\.0\.1:[0-9]*/\) .*|\1|p' "$out.view.stdout")
+    url=$(sed -n 's|^tavri-run: viewer at \(http://127\.0\.0\.1:[0-9]*/\)\(?token=[0-9a-f]*\)\? .*|\1|p' \
+      "$out.view.stdout")
     [ -n "$url" ] && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$url" ] || { kill $pid 2>/dev/null; fail "viewer printed no URL: $(cat "$out.view.stderr")"; }
   local path file
+  # The page as the printed URL names it (with the run's token, if any).
+  local page_url
+  page_url=$(sed -n 's|^tavri-run: viewer at \(http://[^ ]*\) .*|\1|p' "$out.view.stdout")
+  code=$(curl -s -o "$out.body" -w '%{http_code}' "$page_url") || code="curl failed"
+  [ "$code" = 200 ] || { kill $pid; fail "GET $page_url: $code"; }
+  cmp -s "$out.body" "$p/share/tavri/web/index.html" || { kill $pid; fail "GET $page_url is not the page"; }
   for path in "|web/index.html" "scene.json|scene_description.json" \
       "vendor/land-110m.json|vendor/land-110m.json" "vendor/three.module.js|vendor/three.module.js"; do
     file=${path#*|}
