@@ -40,7 +40,7 @@ echo "ok: $(basename "$deb"): $(field Depends)"
 # man page compressed.
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for f in $(expected_files tavri-run.1.gz) share/doc/tavri-run/copyright \
-    share/doc/tavri-run/changelog.gz lib/libtavri.so.1 lib/libtavri.so; do
+    share/doc/tavri-run/changelog.gz lib/libtavri.so.${MAJOR} lib/libtavri.so; do
   grep -qx "./usr/$f" <<<"$contents" || fail "the .deb lacks /usr/$f"
 done
 ! grep -E '^\./usr/(bin|lib)/.*(test|bench|soak|fuzz)' <<<"$contents" || fail "the .deb holds test, benchmark, soak or fuzz files"
