@@ -41,7 +41,11 @@ Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a r
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
 Live telemetry (--telemetry - or --follow) is paced to the wall clock: a row becomes
 current once it has been read and its time has come; a malformed row is reported and
-skipped. Standard input ends the run at its end; --follow waits for more until Ctrl-C.
+skipped, and so is a row more than --live-lead seconds (default 60) ahead of the run's
+host time when it is read.  Standard input ends the run at its end; --follow waits for
+more until Ctrl-C and follows the name as tail -F does: a truncated file is read again
+from its start, a new file at the name (rotation) or one re-created after a deletion
+from its start, each with its header checked again; every such event is reported.
 
 Plug-in options that begin with '-' are given as --plugin-option=-debug_state.
 
@@ -61,7 +65,7 @@ Exit status:
 
 /* The numbers of the options, as given. */
 struct NumberTexts {
-    std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate;
+    std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate, live_lead;
 };
 
 std::string range_text(double low, double high)
@@ -115,6 +119,15 @@ bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::st
             message = number_complaint("--duration", t.duration,
                                        why == NumberText::ok ? NumberText::out_of_range : why,
                                        "a number of seconds, 0 or more");
+            return false;
+        }
+    }
+    if (app.count("--live-lead")) {
+        const NumberText why = read_real_number(t.live_lead, o.live_lead);
+        if (why != NumberText::ok || !(o.live_lead > 0.0 && o.live_lead <= LIVE_LEAD_MOST)) {
+            message = number_complaint("--live-lead", t.live_lead,
+                                       why == NumberText::ok ? NumberText::out_of_range : why,
+                                       "a number of seconds above 0, at most 10^9");
             return false;
         }
     }
@@ -179,6 +192,10 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
     }
     if (o.follow && o.telemetry.empty()) {
         message = "--follow needs --telemetry FILE (the file to keep reading)";
+        return false;
+    }
+    if (app.count("--live-lead") && o.telemetry != "-" && !o.follow) {
+        message = "--live-lead applies to live telemetry only (--telemetry - or --follow)";
         return false;
     }
     if (!o.telemetry.empty()) {
@@ -271,6 +288,10 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "(default: now)")
         ->type_name("UTC");
     NumberTexts numbers;
+    app.add_option("--live-lead", numbers.live_lead,
+                   "Live telemetry: a row more than SECONDS ahead of the run's host time is "
+                   "reported and skipped (default: 60)")
+        ->type_name("SECONDS");
     app.add_option("--rate", numbers.rate,
                    "Frames per second of host time, " + range_text(RATE_LOWEST, RATE_HIGHEST) +
                        " (default: 60)")

@@ -30,6 +30,15 @@ class TruthSource
     virtual bool truth_at(double t, TrueState &state) const = 0;
 };
 
+/* What happened to the input during a run, besides its rows. */
+struct InputEvents {
+    /* A file followed by name (--follow): each event counted. */
+    std::int64_t truncated = 0, replaced = 0, deleted = 0, recreated = 0;
+    /* A recording that changed during its replay: the replay ended after
+     * this line (0: it did not change). */
+    std::int64_t changed_after_line = 0;
+};
+
 class TelemetryFeed
 {
   public:
@@ -43,6 +52,8 @@ class TelemetryFeed
     virtual bool ended() const { return false; }
     /* Lines of the input found malformed during the run and skipped. */
     virtual std::int64_t skipped_lines() const { return 0; }
+    /* What happened to the input so far. */
+    virtual InputEvents input_events() const { return {}; }
     /* The truth behind the telemetry, or null when the source does not know it. */
     virtual const TruthSource *truth() const { return nullptr; }
 };

@@ -31,6 +31,7 @@ struct RunStatistics : FrameCounts {
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
     std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
+    InputEvents input;              /* what happened to the input besides its rows */
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry

@@ -60,6 +60,7 @@ bool TelemetrySource::open(Options &o, std::string &error)
         auto stream = std::make_unique<LiveTelemetryFeed>();
         LiveTelemetryFeed::Settings settings;
         settings.follow = o.follow;
+        settings.lead = o.live_lead;
         if (!start_live_telemetry(*stream, o.telemetry, settings, error))
             return false;
         description_ = "live telemetry from " + live_input_name(o.telemetry);
