@@ -64,4 +64,26 @@ void BM_Sgp4Propagate(benchmark::State &state)
 }
 BENCHMARK(BM_Sgp4Propagate);
 
+/* The whole-run check of --tle before the first frame: SGP4 at every
+ * sample time of a day at 1 Hz (86400 samples); a time per iteration of
+ * a day's check, whose share of a sample gives the cost at any rate. */
+void BM_TleWholeRunCheckOfADay(benchmark::State &state)
+{
+    std::vector<ElementSet> sets;
+    std::string error;
+    parse_element_sets(ISS, "iss", sets, error);
+    TleSource source;
+    source.set = sets[0];
+    sgp4_init(sgp4_mean_elements(sets[0]), source.model);
+    Options o;
+    o.tle = "iss";
+    o.epoch_ms = 1221913800000LL; /* 2008-09-20T12:30:00Z */
+    o.rate = 1.0;
+    o.sample_rate = 1.0;
+    for (auto _ : state)
+        if (!check_tle_samples(o, source, 86401, error))
+            state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_TleWholeRunCheckOfADay)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -87,7 +87,9 @@ int main(int argc, char **argv)
     RunPlan plan;
     plan.options = &o;
     plan.plugin_path = o.plugin.empty() ? default_plugin_path() : o.plugin;
-    if (!telemetry.open(o, message) || !telemetry.frames(o, plan.frames, message))
+    /* Cheapest checks first: every refusal comes before the costly ones. */
+    if (!telemetry.open(o, message) || !telemetry.frames(o, plan.frames, message) ||
+        !telemetry.check_run(o, plan.frames, message))
         return usage_error(message);
     if (!o.out_dir.empty() && !make_out_dir(o.out_dir, message))
         return usage_error(message);

@@ -8,6 +8,7 @@
 
 #include "astro/teme_to_j2000.h"
 #include "astro/utc_epoch.h"
+#include "io/run_signals.h"
 
 namespace
 {
@@ -17,14 +18,6 @@ std::string printed(const char *format, double value)
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
-}
-
-/* Host seconds of the last frame, as the runner will count the frames. */
-double run_duration(const Options &o, double period_seconds)
-{
-    if (o.frames > 0)
-        return static_cast<double>(o.frames - 1) / o.rate;
-    return o.duration >= 0.0 ? o.duration : std::ceil(period_seconds);
 }
 
 std::string age_text(double age_days)
@@ -67,23 +60,6 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
         return false;
     }
     source.period_seconds = source.model.period_minutes * 60.0;
-    const TleOrbit orbit(source.model, chosen->epoch_unix, o.epoch_ms);
-    /* The whole run checked beforehand, a minute apart and at its end, so
-     * that a set that decays or fails on the way is refused before any
-     * frame rather than going silent mid-run. */
-    const double end = run_duration(o, source.period_seconds);
-    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
-        OrbitState state;
-        Sgp4Error why;
-        if (!orbit.state_at(t, state, why)) {
-            error = where + ": SGP4 gives no state at " +
-                    format_utc_epoch(o.epoch_ms + static_cast<std::int64_t>(t * 1000.0)) + ": " +
-                    sgp4_error_text(why);
-            return false;
-        }
-        if (t >= end)
-            break;
-    }
     source.age_days = (static_cast<double>(o.epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
     source.description = describe(o, *chosen);
     const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
@@ -98,6 +74,34 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
         source.summary_lines += "\n  warning    " + source.warning;
     }
     return true;
+}
+
+bool check_tle_samples(const Options &o, const TleSource &source, std::int64_t frames,
+                       std::string &error)
+{
+    /* Sample j is made at host time j / sample rate, for every j up to
+     * the last frame's time: each one's state must exist, so that a set
+     * that decays, or dips below the ground at a perigee for a few
+     * seconds, is refused before any frame rather than going silent
+     * mid-run. */
+    const double end = static_cast<double>(frames - 1) / o.rate;
+    const double minutes_at_start =
+        (static_cast<double>(o.epoch_ms) / 1000.0 - source.set.epoch_unix) / 60.0;
+    for (std::int64_t j = 0;; ++j) {
+        const double t = static_cast<double>(j) / o.sample_rate;
+        if (t > end)
+            return true;
+        double r[3], v[3];
+        const Sgp4Error why = sgp4_propagate(source.model, minutes_at_start + t / 60.0, r, v);
+        if (why != Sgp4Error::none) {
+            error =
+                o.tle + ": line " + std::to_string(source.set.file_line) + ": " +
+                element_set_title(source.set) + ": SGP4 gives no state at " +
+                format_utc_epoch(o.epoch_ms + static_cast<std::int64_t>(std::floor(t * 1000.0))) +
+                printed(" (the sample at host time %.3f s): ", t) + sgp4_error_text(why);
+            return false;
+        }
+    }
 }
 
 TleOrbit::TleOrbit(const Sgp4Model &model, double set_epoch_unix, std::int64_t run_epoch_ms)
@@ -164,7 +168,9 @@ TleFeed::TleFeed(const TleSource &source, const SimulationSettings &settings)
 const TelemetryRow *TleFeed::advance(double t)
 {
     const TelemetryRow *row = nullptr;
-    while (sampler_.next_sample_time() <= t)
+    /* Many samples may fall between two frames: a stopping signal ends the
+     * generation (and the run) early. */
+    while (sampler_.next_sample_time() <= t && !run_signals::stop_requested())
         row = &sampler_.next_sample(orbit_);
     return row;
 }

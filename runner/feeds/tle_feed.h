@@ -33,11 +33,18 @@ struct TleSource {
 };
 
 /* Given: options with tle (the file), satellite (a name or catalog number,
- * or empty: the first set), epoch_ms, the frame options and the sampling
- * options.  Returned: source.  False with error when the file is malformed
- * ("FILE: line L, column C: what"), no set is chosen, the set is a
- * deep-space one, or SGP4 fails at the start or end of the run. */
+ * or empty: the first set), epoch_ms and the sampling options.  Returned:
+ * source.  False with error when the file is malformed ("FILE: line L,
+ * column C: what"), no set is chosen, or the set is a deep-space one. */
 bool open_tle_source(const Options &options, TleSource &source, std::string &error);
+
+/* Given: the options, the opened source and the run's frames.  False with
+ * error naming the first sample time (j / sample rate up to the last
+ * frame's time) at which SGP4 gives no state.  About 0.3 microseconds a
+ * sample (tavri_bench BM_TleWholeRunCheckOfADay: a day at 1 Hz in 28 ms,
+ * so a day at 1000 Hz in about 28 s). */
+bool check_tle_samples(const Options &options, const TleSource &source, std::int64_t frames,
+                       std::string &error);
 
 /* The set's orbit in J2000 at host times, from SGP4 evaluated once per
  * sample. */

@@ -105,6 +105,11 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
            run_within_plugin_calendar(o.epoch_ms, static_cast<double>(frames - 1) / o.rate, error);
 }
 
+bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const
+{
+    return o.tle.empty() || check_tle_samples(o, tle_, frames, error);
+}
+
 TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
 {
     if (feed_ == nullptr) {

@@ -26,6 +26,11 @@ class TelemetrySource
      * source without either option.  False with the reason. */
     bool frames(const Options &options, std::int64_t &frames, std::string &error) const;
 
+    /* The checks of the whole run that cost most, made after every cheaper
+     * one: an element set's SGP4 state at every sample time of the given
+     * frames.  False with the reason. */
+    bool check_run(const Options &options, std::int64_t frames, std::string &error) const;
+
     /* The feed for a run of the given frames; the source stays its owner. */
     TelemetryFeed *feed(const Options &options, std::int64_t frames);
 

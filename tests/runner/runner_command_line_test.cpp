@@ -133,11 +133,11 @@ const ErrorCase ERRORS[] = {
      "which needs SDP4 (718.2 minutes); only near-Earth sets are propagated",
      MOLNIYA_TLE},
     /* Lost between 50 and 55 minutes after its epoch (00:28:58.9), as the
-     * verification set shows: refused at the run's first whole minute at
-     * which SGP4 fails, 52 minutes after the epoch. */
+     * verification set shows: refused at the run's first sample (1 Hz) at
+     * which SGP4 fails, 51.5 minutes after the epoch. */
     {"tle_decays_during_the_run", "--tle rec.csv --epoch 2005-11-29T01:00:00Z --duration 3600",
-     "rec.csv: line 1: catalog number 28872: SGP4 gives no state at 2005-11-29T01:21:00.000Z: the "
-     "satellite has decayed",
+     "rec.csv: line 1: catalog number 28872: SGP4 gives no state at 2005-11-29T01:20:30.000Z (the "
+     "sample at host time 1230.000 s): the satellite has decayed",
      DECAYED_TLE},
     {"missing_telemetry", "--telemetry nothing.csv --frames 3",
      "nothing.csv: cannot open: No such file or directory"},
