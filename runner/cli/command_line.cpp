@@ -165,6 +165,10 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--tle", &o.tle},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
+    if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
+        message = "--satellite: the name is empty (leave --satellite out for the file's first set)";
+        return false;
+    }
     for (const auto &[option, name] : files)
         if (app.count(option) && name->empty()) {
             message = std::string(option) + ": the file name is empty" +
@@ -277,7 +281,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                     ->type_name("FILE")
                     ->excludes(telemetry);
     app.add_option("--satellite", o.satellite,
-                   "--tle: the set of this name or catalog number (default: the first)")
+                   "--tle: the set of this name or catalog number, of several of one satellite the "
+                   "one whose epoch is nearest the run's start (default: the file's first set)")
         ->type_name("NAME|NUMBER")
         ->needs(tle);
     app.add_flag("--follow", o.follow,

@@ -37,15 +37,12 @@ std::string describe(const Options &o, const ElementSet &set)
 
 bool open_tle_source(const Options &o, TleSource &source, std::string &error)
 {
-    std::vector<ElementSet> sets;
-    if (!read_element_set_file(o.tle, sets, error))
+    ElementSetChoice choice;
+    if (!read_chosen_element_set(o.tle, o.satellite, static_cast<double>(o.epoch_ms) / 1000.0,
+                                 choice, error))
         return false;
-    const ElementSet *chosen = choose_element_set(sets, o.satellite, error);
-    if (!chosen) {
-        error = o.tle + ": " + error;
-        return false;
-    }
-    source.set = *chosen;
+    source.set = choice.set;
+    const ElementSet *chosen = &source.set;
     const std::string where =
         o.tle + ": line " + std::to_string(chosen->file_line) + ": " + element_set_title(*chosen);
     const Sgp4Error init = sgp4_init(sgp4_mean_elements(*chosen), source.model);
@@ -67,11 +64,19 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +
                            std::to_string(chosen->element_number) + ", revolution " +
                            std::to_string(chosen->revolution) + ")";
+    if (!choice.note.empty())
+        source.summary_lines += "\n  chosen     " + choice.note;
+    if (!choice.warning.empty()) {
+        source.warnings.push_back(choice.warning);
+        source.summary_lines += "\n  warning    " + choice.warning;
+    }
     if (std::fabs(source.age_days) > TLE_AGE_WARNING_DAYS) {
-        source.warning = "the run starts " + age_text(source.age_days) + " (more than " +
-                         printed("%g", TLE_AGE_WARNING_DAYS) +
-                         " days): SGP4's error grows with that distance; use a newer element set";
-        source.summary_lines += "\n  warning    " + source.warning;
+        const std::string warning =
+            "the run starts " + age_text(source.age_days) + " (more than " +
+            printed("%g", TLE_AGE_WARNING_DAYS) +
+            " days): SGP4's error grows with that distance; use a newer element set";
+        source.warnings.push_back(warning);
+        source.summary_lines += "\n  warning    " + warning;
     }
     return true;
 }

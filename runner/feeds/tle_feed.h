@@ -9,12 +9,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "astro/sgp4.h"
 #include "astro/teme_to_j2000.h"
 #include "run_options.h"
 #include "telemetry_feed.h"
 #include "telemetry_sampler.h"
+#include "tle_catalogue.h"
 #include "tle_parse.h"
 
 /* Distance (days) between the run's epoch and the set's epoch beyond which
@@ -25,17 +27,19 @@ constexpr double TLE_AGE_WARNING_DAYS = 14.0;
 struct TleSource {
     ElementSet set;
     Sgp4Model model;
-    double period_seconds = 0.0; /* of the mean motion */
-    double age_days = 0.0;       /* run epoch less the set's epoch */
-    std::string description;     /* one line: the set, the file, the sampling */
-    std::string summary_lines;   /* "\n  set ..." (and "\n  warning ..."), for the summary */
-    std::string warning;         /* the age warning, or empty */
+    double period_seconds = 0.0;       /* of the mean motion */
+    double age_days = 0.0;             /* run epoch less the set's epoch */
+    std::string description;           /* one line: the set, the file, the sampling */
+    std::string summary_lines;         /* "\n  set ..." (and "\n  warning ..."), for the summary */
+    std::vector<std::string> warnings; /* malformed sets passed over, the age; for stderr */
 };
 
 /* Given: options with tle (the file), satellite (a name or catalog number,
  * or empty: the first set), epoch_ms and the sampling options.  Returned:
- * source.  False with error when the file is malformed ("FILE: line L,
- * column C: what"), no set is chosen, or the set is a deep-space one. */
+ * source, its set chosen as read_chosen_element_set chooses.  False with
+ * error when the file cannot be read or its chosen set is malformed
+ * ("FILE: line L, column C: what"), no set is chosen, or the set is a
+ * deep-space one. */
 bool open_tle_source(const Options &options, TleSource &source, std::string &error);
 
 /* Given: the options, the opened source and the run's frames.  False with

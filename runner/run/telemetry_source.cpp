@@ -78,8 +78,8 @@ bool TelemetrySource::open(Options &o, std::string &error)
     } else if (!o.tle.empty()) {
         if (!open_tle_source(o, tle_, error))
             return false;
-        if (!tle_.warning.empty())
-            std::fprintf(stderr, "tavri-run: warning: %s\n", tle_.warning.c_str());
+        for (const std::string &warning : tle_.warnings)
+            std::fprintf(stderr, "tavri-run: warning: %s\n", warning.c_str());
         default_duration_ = std::ceil(tle_.period_seconds);
         span_text_ = "the element set's orbit";
         description_ = tle_.description;

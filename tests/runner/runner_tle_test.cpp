@@ -15,6 +15,7 @@
 
 #include "astro/sgp4.h"
 #include "erfa_ground_position.h"
+#include "feeds/tle_catalogue.h"
 #include "feeds/tle_parse.h"
 #include "runner_test_util.h"
 
@@ -86,11 +87,11 @@ TEST(RunnerTle, EarthAndHorizonFollowTheSgp4OrbitOnTheGround)
     EXPECT_EQ(r.out.find("\n  warning "), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
 
-    std::vector<ElementSet> sets;
+    ElementSetChoice choice;
     std::string error;
-    ASSERT_TRUE(read_element_set_file(ISS_2008, sets, error)) << error;
+    ASSERT_TRUE(read_chosen_element_set(ISS_2008, "", EPOCH_UNIX, choice, error)) << error;
     Sgp4Model model;
-    ASSERT_EQ(sgp4_init(sgp4_mean_elements(sets[0]), model), Sgp4Error::none);
+    ASSERT_EQ(sgp4_init(sgp4_mean_elements(choice.set), model), Sgp4Error::none);
 
     int checked = 0;
     double worst_lon = 0, worst_lat = 0, worst_alt = 0;
@@ -99,7 +100,7 @@ TEST(RunnerTle, EarthAndHorizonFollowTheSgp4OrbitOnTheGround)
             continue; /* the plug-in starts once the time tag has changed */
         const double unix_seconds = EPOCH_UNIX + row[TIME];
         double teme[3], v[3];
-        ASSERT_EQ(sgp4_propagate(model, (unix_seconds - sets[0].epoch_unix) / 60.0, teme, v),
+        ASSERT_EQ(sgp4_propagate(model, (unix_seconds - choice.set.epoch_unix) / 60.0, teme, v),
                   Sgp4Error::none);
         const auto ref = ground_of_teme(unix_seconds, teme);
         worst_lon = std::max(
