@@ -75,13 +75,12 @@ void BM_TleWholeRunCheckOfADay(benchmark::State &state)
     TleSource source;
     source.set = sets[0];
     sgp4_init(sgp4_mean_elements(sets[0]), source.model);
-    Options o;
-    o.tle = "iss";
-    o.epoch_ms = 1221913800000LL; /* 2008-09-20T12:30:00Z */
-    o.rate = 1.0;
-    o.sample_rate = 1.0;
+    TleSettings settings;
+    settings.path = "iss";
+    settings.sampling.epoch_ms = 1221913800000LL; /* 2008-09-20T12:30:00Z */
+    settings.sampling.sample_rate = 1.0;
     for (auto _ : state)
-        if (!check_tle_samples(o, source, 86401, error))
+        if (!check_tle_run(settings, source, 86400.0, error))
             state.SkipWithError(error.c_str());
 }
 BENCHMARK(BM_TleWholeRunCheckOfADay)->Unit(benchmark::kMillisecond);

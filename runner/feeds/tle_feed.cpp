@@ -26,25 +26,31 @@ std::string age_text(double age_days)
            (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
 }
 
-std::string describe(const Options &o, const ElementSet &set)
+std::string describe(const TleSettings &settings, const ElementSet &set)
 {
-    return "SGP4 orbit of " + element_set_title(set) + ", from " + o.tle + ", " +
-           printed("%g", o.sample_rate) + " Hz telemetry, faults " + fault_list_text(o.faults) +
-           ", seed " + std::to_string(o.seed);
+    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path + ", " +
+           sampling_text(settings.sampling);
+}
+
+/* "FILE: line L: TITLE", how the set's complaints begin. */
+std::string set_place(const TleSettings &settings, const ElementSet &set)
+{
+    return settings.path + ": line " + std::to_string(set.file_line) + ": " +
+           element_set_title(set);
 }
 
 } // namespace
 
-bool open_tle_source(const Options &o, TleSource &source, std::string &error)
+bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error)
 {
     ElementSetChoice choice;
-    if (!read_chosen_element_set(o.tle, o.satellite, static_cast<double>(o.epoch_ms) / 1000.0,
-                                 choice, error))
+    if (!read_chosen_element_set(settings.path, settings.satellite,
+                                 static_cast<double>(settings.sampling.epoch_ms) / 1000.0, choice,
+                                 error))
         return false;
     source.set = choice.set;
     const ElementSet *chosen = &source.set;
-    const std::string where =
-        o.tle + ": line " + std::to_string(chosen->file_line) + ": " + element_set_title(*chosen);
+    const std::string where = set_place(settings, *chosen);
     const Sgp4Error init = sgp4_init(sgp4_mean_elements(*chosen), source.model);
     if (init == Sgp4Error::deep_space) {
         error = where + " is " + sgp4_error_text(init) +
@@ -57,8 +63,9 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
         return false;
     }
     source.period_seconds = source.model.period_minutes * 60.0;
-    source.age_days = (static_cast<double>(o.epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
-    source.description = describe(o, *chosen);
+    const std::int64_t epoch_ms = settings.sampling.epoch_ms;
+    source.age_days = (static_cast<double>(epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
+    source.description = describe(settings, *chosen);
     const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
     source.summary_lines = "\n  set        epoch " + format_utc_epoch(set_epoch_ms) +
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +
@@ -81,29 +88,22 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
     return true;
 }
 
-bool check_tle_samples(const Options &o, const TleSource &source, std::int64_t frames,
-                       std::string &error)
+bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
+                   std::string &error)
 {
-    /* Sample j is made at host time j / sample rate, for every j up to
-     * the last frame's time: each one's state must exist, so that a set
-     * that decays, or dips below the ground at a perigee for a few
-     * seconds, is refused before any frame rather than going silent
-     * mid-run. */
-    const double end = static_cast<double>(frames - 1) / o.rate;
+    const std::int64_t epoch_ms = settings.sampling.epoch_ms;
     const double minutes_at_start =
-        (static_cast<double>(o.epoch_ms) / 1000.0 - source.set.epoch_unix) / 60.0;
+        (static_cast<double>(epoch_ms) / 1000.0 - source.set.epoch_unix) / 60.0;
     for (std::int64_t j = 0;; ++j) {
-        const double t = static_cast<double>(j) / o.sample_rate;
+        const double t = static_cast<double>(j) / settings.sampling.sample_rate;
         if (t > end)
             return true;
         double r[3], v[3];
         const Sgp4Error why = sgp4_propagate(source.model, minutes_at_start + t / 60.0, r, v);
         if (why != Sgp4Error::none) {
-            error =
-                o.tle + ": line " + std::to_string(source.set.file_line) + ": " +
-                element_set_title(source.set) + ": SGP4 gives no state at " +
-                format_utc_epoch(o.epoch_ms + static_cast<std::int64_t>(std::floor(t * 1000.0))) +
-                printed(" (the sample at host time %.3f s): ", t) + sgp4_error_text(why);
+            error = set_place(settings, source.set) + ": SGP4 gives no state at " +
+                    format_utc_epoch(epoch_ms + static_cast<std::int64_t>(std::floor(t * 1000.0))) +
+                    printed(" (the sample at host time %.3f s): ", t) + sgp4_error_text(why);
             return false;
         }
     }

@@ -129,18 +129,15 @@ TEST(RunnerTleSampleGeneration, StoppingSignalEndsItAtOnce)
 {
     const std::string dir = test_directory();
     write_file(dir + "/set.txt", DIPPING_SET);
-    Options o;
-    o.tle = dir + "/set.txt";
-    o.epoch_ms = 1577836800000LL; /* the set's epoch */
-    o.sample_rate = 1000.0;
+    TleSettings tle;
+    tle.path = dir + "/set.txt";
+    tle.sampling.epoch_ms = 1577836800000LL; /* the set's epoch */
+    tle.sampling.sample_rate = 1000.0;
+    tle.sampling.duration = 1000.0;
     TleSource source;
     std::string error;
-    ASSERT_TRUE(open_tle_source(o, source, error)) << error;
-    SimulationSettings settings;
-    settings.epoch_ms = o.epoch_ms;
-    settings.sample_rate = o.sample_rate;
-    settings.duration = 1000.0;
-    TleFeed feed(source, settings);
+    ASSERT_TRUE(open_tle_source(tle, source, error)) << error;
+    TleFeed feed(source, tle.sampling);
     ASSERT_NE(feed.advance(0.0), nullptr);
     run_signals::install();
     std::raise(SIGINT);
