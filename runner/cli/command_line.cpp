@@ -63,6 +63,8 @@ Exit status:
   1    plug-in module not loaded or refused to run
   2    usage or input error (nothing run, no output left behind)
   3    an output could not be written completely (each one named on stderr)
+  4    the recording changed during the replay: the run ended at the change
+       (said on stderr and in the summary; files are complete)
   129  stopped by SIGHUP, 130 by SIGINT (Ctrl-C), 143 by SIGTERM (files are complete))";
 
 /* The numbers of the options, as given. */

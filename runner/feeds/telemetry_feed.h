@@ -6,8 +6,12 @@
 #ifndef TAVRI_RUN_TELEMETRY_FEED_H
 #define TAVRI_RUN_TELEMETRY_FEED_H
 
+#include <sys/types.h>
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -60,7 +64,9 @@ class TelemetryFeed
 
 /* Recorded rows, read from the file as the frames reach them (memory
  * does not grow with the recording): row i is current from its time to
- * the next row's. */
+ * the next row's.  A recording changed while it is replayed (its size or
+ * modification time, a line that no longer reads, fewer rows) ends the
+ * replay at the last row read before the change was seen. */
 class ReplayFeed : public TelemetryFeed
 {
   public:
@@ -78,18 +84,31 @@ class ReplayFeed : public TelemetryFeed
     double last_time() const { return last_time_; }
 
     const TelemetryRow *advance(double t) override;
-    std::int64_t skipped_lines() const override { return report_.count(); }
+    /* The recording changed during the replay: the replay ended at the
+     * last row read before the change was seen, and the run ends there. */
+    bool ended() const override { return changed_after_line_ > 0 && !have_next_; }
+    InputEvents input_events() const override;
+    /* For tests: reports go to stream (not closed here) instead of
+     * standard error. */
+    void report_to(std::FILE *stream) { report_.send_to(stream); }
 
   private:
     void read_ahead();
+    bool unchanged() const;
+    void end_changed(std::int64_t last, const std::string &how);
 
     int fd_ = -1;
     std::unique_ptr<TelemetryCsvReader> reader_;
     MalformedLineReport report_;
     TelemetryRow current_, next_;
     bool have_next_ = false;
-    std::int64_t rows_ = 0;
+    std::int64_t rows_ = 0;      /* checked */
+    std::int64_t rows_read_ = 0; /* in the replay */
     double first_time_ = 0.0, last_time_ = 0.0;
+    off_t checked_size_ = 0;
+    struct timespec checked_mtime_ {
+    };
+    std::int64_t changed_after_line_ = 0; /* 0: unchanged */
 };
 
 /* The simulation: sample j is current from j / sample_rate on.  It knows
