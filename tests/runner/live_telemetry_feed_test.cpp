@@ -419,6 +419,8 @@ TEST(RunnerLiveRun, StandardInputEndsTheRunWithCompleteFiles)
     EXPECT_NE(r.out.find("samples    3 became current"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frames     6, until the input ended"), std::string::npos)
         << "frames 0 to 5, t = 0.25 the last row's time";
+    EXPECT_NE(r.out.find(", paced to the wall clock\n"), std::string::npos)
+        << "a live source's frames follow the wall clock: " << r.out;
     const std::string csv = read_file(dir + "/out/frames.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
     EXPECT_EQ(read_file(dir + "/out/ground-track.svg").find("</svg>") != std::string::npos, true);
