@@ -15,7 +15,19 @@ void FollowedFile::watch(int fd)
     inode_ = info.st_ino;
     regular_ = S_ISREG(info.st_mode);
     gone_ = false;
+    passed_ = false;
     looked_ = false;
+}
+
+void FollowedFile::pass_over()
+{
+    struct stat at_name {
+    };
+    if (stat(path_.c_str(), &at_name) != 0)
+        return;
+    passed_ = true;
+    passed_device_ = at_name.st_dev;
+    passed_inode_ = at_name.st_ino;
 }
 
 FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t &size)
@@ -28,8 +40,11 @@ FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t
         gone_ = true;
         return Event::deleted;
     }
-    if (at_name.st_dev != device_ || at_name.st_ino != inode_)
+    if (at_name.st_dev != device_ || at_name.st_ino != inode_) {
+        if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_)
+            return Event::none;
         return gone_ ? Event::recreated : Event::replaced;
+    }
     if (gone_) {
         /* The same file given its name back (a rename there and back). */
         gone_ = false;

@@ -36,6 +36,10 @@ class FollowedFile
     /* The file open at descriptor fd is the one followed from now on. */
     void watch(int fd);
 
+    /* The file now at the name cannot be followed (it could not be
+     * opened): it is not told again until another takes its place. */
+    void pass_over();
+
     /* Given: fd, the descriptor of the watched file, and offset, the bytes
      * read from it so far.  Returned: what became of the name since the
      * last look; size the watched file's size when truncated. */
@@ -47,6 +51,9 @@ class FollowedFile
     ino_t inode_ = 0;
     bool regular_ = false;
     bool gone_ = false;
+    bool passed_ = false; /* a file at the name passed over: */
+    dev_t passed_device_ = 0;
+    ino_t passed_inode_ = 0;
     /* The last look at the same file: its offset and modification time. */
     bool looked_ = false;
     std::int64_t looked_offset_ = 0;

@@ -203,7 +203,8 @@ bool LiveTelemetryFeed::look_at_followed_name()
     std::string error;
     const int fd = open_telemetry_input(path, false, error);
     if (fd < 0) {
-        report_.note(error + "; waiting for a file of that name");
+        report_.note(error + "; waiting for another file of that name");
+        followed_->pass_over();
         return false;
     }
     report_.note(path +

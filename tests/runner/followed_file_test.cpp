@@ -308,6 +308,12 @@ TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
     EXPECT_EQ(followed.look(fd2, 0, size), FollowedFile::Event::none);
     std::filesystem::rename(other, path);
     EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::replaced);
+    /* A file at the name that cannot be followed is told once. */
+    followed.pass_over();
+    EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::none);
+    write_file(dir + "/third.csv", "z");
+    std::filesystem::rename(dir + "/third.csv", path);
+    EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::replaced);
     close(fd);
     close(fd2);
 }
