@@ -42,7 +42,7 @@ bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &s
         return false;
     }
     reader_ = std::make_unique<TelemetryCsvReader>(name);
-    if (settings_.follow) {
+    if (settings_.follow && settings_.follow_name) {
         followed_ = std::make_unique<FollowedFile>(name);
         followed_->watch(fd_);
     }
@@ -246,7 +246,7 @@ bool LiveTelemetryFeed::wait_for_bytes()
         if (got < 0) {
             report_.note(reader_->parser().file_name() + ": cannot read: " + std::strerror(errno));
         } else if (settings_.follow) {
-            if (look_at_followed_name())
+            if (followed_ != nullptr && look_at_followed_name())
                 return true;
             pollfd wake = {wake_[0], POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(settings_.follow_interval.count())) > 0)
@@ -339,5 +339,7 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
         if (fd < 0)
             return false;
     }
-    return feed.start(fd, live_input_name(path), settings, error);
+    LiveTelemetryFeed::Settings given = settings;
+    given.follow_name = given.follow_name && path != "-";
+    return feed.start(fd, live_input_name(path), given, error);
 }

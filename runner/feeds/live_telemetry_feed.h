@@ -46,6 +46,9 @@ class LiveTelemetryFeed : public TelemetryFeed
         /* At the end of the input, wait for more (a file still being
          * written) instead of ending the run. */
         bool follow = false;
+        /* While following: follow the input's name too (truncation,
+         * replacement, deletion); not for standard input. */
+        bool follow_name = true;
         /* Rows read ahead of the frames, at most. */
         std::size_t queue_rows = 4096;
         /* While following: how often the end of the file is read again. */
