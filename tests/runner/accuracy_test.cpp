@@ -5,6 +5,9 @@
  */
 #include <gtest/gtest.h>
 
+#include <erfa.h>
+#include <erfam.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -37,18 +40,76 @@ double azimuth_of(const GroundPoint &p, const double v[3])
            DEG;
 }
 
+/* ---- An independent track direction: ERFA ground positions 1 s apart -- */
+
+constexpr std::int64_t EPOCH_MS = 1575914400000LL; /* 2019-12-09T18:00:00Z */
+
+/* GCRS to Earth-fixed at the Unix instant (UT1 = UTC, no polar motion). */
+void erfa_c2t(double unix_seconds, double m[3][3])
+{
+    const double utc1 = 2440587.5, utc2 = unix_seconds / 86400.0;
+    double tai1, tai2, tt1, tt2;
+    eraUtctai(utc1, utc2, &tai1, &tai2);
+    eraTaitt(tai1, tai2, &tt1, &tt2);
+    eraC2t06a(tt1, tt2, utc1, utc2, 0.0, 0.0, m);
+}
+
+/* The geodetic ground point (WGS 84, eraGc2gd) of a J2000 position (m) at
+ * the instant, as the map's unit vector. */
+void ground_unit_vector(const double r_j2000[3], double unix_seconds, double u[3])
+{
+    double rb[3][3], rp[3][3], rbp[3][3], gcrs[3], m[3][3], itrs[3];
+    eraBp06(ERFA_DJ00, 0.0, rb, rp, rbp);
+    eraTrxp(rb, const_cast<double *>(r_j2000), gcrs);
+    erfa_c2t(unix_seconds, m);
+    eraRxp(m, gcrs, itrs);
+    double lon, lat, height;
+    eraGc2gd(ERFA_WGS84, itrs, &lon, &lat, &height);
+    u[0] = std::cos(lat) * std::cos(lon), u[1] = std::cos(lat) * std::sin(lon);
+    u[2] = std::sin(lat);
+}
+
+/* The azimuth (degrees from north) of the ground track at the state's
+ * instant, from its ground points half a second before and after (a
+ * centred difference, two-body motion over the half second). */
+double track_azimuth(const OrbitState &s, double unix_seconds)
+{
+    const double r = std::sqrt(s.r[0] * s.r[0] + s.r[1] * s.r[1] + s.r[2] * s.r[2]);
+    double before[3], after[3], a[3], b[3], mid[3];
+    for (int k = 0; k < 3; ++k) {
+        const double accel = -EARTH_GM * s.r[k] / (r * r * r);
+        before[k] = s.r[k] - 0.5 * s.v[k] + 0.125 * accel;
+        after[k] = s.r[k] + 0.5 * s.v[k] + 0.125 * accel;
+    }
+    ground_unit_vector(before, unix_seconds - 0.5, a);
+    ground_unit_vector(after, unix_seconds + 0.5, b);
+    ground_unit_vector(s.r, unix_seconds, mid);
+    double d[3];
+    for (int k = 0; k < 3; ++k)
+        d[k] = b[k] - a[k];
+    const GroundPoint p{std::asin(mid[2]) / DEG, std::atan2(mid[1], mid[0]) / DEG};
+    return azimuth_of(p, d);
+}
+
 // A display moved 50 km ahead along the true track has all of its error
-// along-track; moved 50 km to the right, all of it cross-track.
+// along-track; moved 50 km to the right, all of it cross-track.  The track's
+// direction comes from ERFA's ground positions half a second either side
+// (eraC2t06a at each instant, eraGc2gd).  Tolerance 1e-6 km, twelve times
+// the 8e-8 km achieved: the two directions agree to 2e-12 rad.  A direction
+// taken from the velocity instead of the geodetic ground points is 0.03
+// degree off (0.028 km of 50).
 TEST(RunnerAccuracyErrors, AlongAndCrossSplitOfPureOffsets)
 {
     const OrbitState s = state_from_elements(iss_start_elements(), EARTH_GM);
     TrueState state;
     for (int k = 0; k < 3; ++k)
         state.position[k] = s.r[k], state.velocity[k] = s.v[k];
-    const double c2t[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double t = static_cast<double>(EPOCH_MS) / 1000.0;
+    double c2t[3][3];
+    erfa_c2t(t, c2t);
     const TrueGround truth = true_ground(state, c2t);
     const GroundPoint here{truth.lat, truth.lon};
-    const double heading = azimuth_of(here, truth.along);
+    const double heading = track_azimuth(s, t);
     const double step = 50.0 / MAP_EARTH_RADIUS_KM / DEG; /* degrees of arc */
     struct Case {
         double turn, along, cross;
@@ -56,7 +117,6 @@ TEST(RunnerAccuracyErrors, AlongAndCrossSplitOfPureOffsets)
     for (const Case &c : cases) {
         const GroundPoint shown = destination(here, heading + c.turn, step);
         const GroundErrors e = ground_errors(truth, shown.lat, shown.lon, truth.alt_km + 0.5);
-        /* 1e-6 km: the rounding of the unit vectors times the Earth's radius. */
         EXPECT_NEAR(e.along_km, c.along, 1e-6) << c.turn;
         EXPECT_NEAR(e.cross_km, c.cross, 1e-6) << c.turn;
         EXPECT_NEAR(e.ground_km, 50.0, 1e-6) << c.turn;
