@@ -127,6 +127,124 @@ TEST(RunnerAccuracyErrors, AlongAndCrossSplitOfPureOffsets)
     EXPECT_LT(heading, 90.0);
 }
 
+/* Geodetic latitude and longitude (degrees) of a J2000 position (m) at the
+ * Unix instant, by ERFA alone. */
+GroundPoint erfa_ground(const double r_j2000[3], double unix_seconds)
+{
+    double u[3];
+    ground_unit_vector(r_j2000, unix_seconds, u);
+    return {std::asin(u[2]) / DEG, std::atan2(u[1], u[0]) / DEG};
+}
+
+// A display frozen on the track at the last sample before an outage (here
+// the ascending node, where the ground track is straight) stays on the
+// track while the station flies on: its error is along-track, behind the
+// station by the ground distance flown (within 0.1 %, the sphere's
+// distance against the arc of the geodetic points), and across the track
+// under 0.5 km after 60 s.  Away from the equator the track bends with the
+// Earth's turning (a curvature 2 omega sin(lat) / v: 1.5 km in 60 s at
+// 51.6 degrees), so the bound holds at low latitudes only.
+TEST(RunnerAccuracyErrors, FrozenDisplayFallsBehindAlongTheTrack)
+{
+    SimulationSettings settings;
+    settings.epoch_ms = EPOCH_MS;
+    SimulationFeed feed(settings);
+    const TruthSource *truth = feed.truth();
+    ASSERT_NE(truth, nullptr);
+    /* The ascending node: the first second at which z turns positive. */
+    double node = 0.0;
+    TrueState start;
+    for (double t = 0.0, z = 1.0;; t += 1.0) {
+        feed.advance(t);
+        ASSERT_TRUE(truth->truth_at(t, start));
+        if (z < 0.0 && start.position[2] >= 0.0) {
+            node = t;
+            break;
+        }
+        z = start.position[2];
+        ASSERT_LT(t, 6000.0) << "no ascending node in an orbit";
+    }
+    const double t0 = static_cast<double>(EPOCH_MS) / 1000.0 + node;
+    const GroundPoint frozen = erfa_ground(start.position, t0);
+    EXPECT_LT(std::fabs(frozen.lat), 0.1);
+    double previous_behind = 0.0;
+    for (double t = 10.0; t <= 60.0; t += 10.0) {
+        feed.advance(node + t);
+        TrueState now;
+        ASSERT_TRUE(truth->truth_at(node + t, now));
+        double c2t[3][3];
+        erfa_c2t(t0 + t, c2t);
+        const TrueGround g = true_ground(now, c2t);
+        const GroundErrors e = ground_errors(g, frozen.lat, frozen.lon, g.alt_km);
+        const GroundPoint here = erfa_ground(now.position, t0 + t);
+        const double flown = angular_distance(frozen, here) * DEG * MAP_EARTH_RADIUS_KM;
+        EXPECT_NEAR(-e.along_km, flown, 1e-3 * flown) << t << " s";
+        EXPECT_LT(std::fabs(e.cross_km), 0.5) << t << " s";
+        EXPECT_GT(-e.along_km, previous_behind + 60.0) << t << " s: about 70 km more each 10 s";
+        previous_behind = -e.along_km;
+        if (t == 60.0)
+            std::printf("frozen 60 s at the node: along %.3f km, cross %.3f km\n", e.along_km,
+                        e.cross_km);
+    }
+    EXPECT_GT(previous_behind, 400.0);
+}
+
+// The summary's largest, RMS and 95th-percentile ground errors and its
+// largest along-track, cross-track, altitude and drift values are those of
+// the frames in the accuracy report, computed here from its rows (nearest
+// rank for the percentile).  A run with an outage spreads the errors from
+// metres to hundreds of kilometres.  Tolerance 0.0015 km: the summary's
+// three decimals and the report's six.
+TEST(RunnerAccuracyRun, PrintedLargestRmsAndPercentileAreThoseOfTheFrames)
+{
+    const std::string dir = test_directory();
+    const auto r = run_tavri(dir, "--epoch 2019-12-09T18:00:00Z --rate 10 --duration 600 "
+                                  "--faults outage --seed 3 --accuracy a.csv "
+                                  "--plugin-stderr /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream in(read_file(dir + "/a.csv"));
+    std::string line;
+    std::getline(in, line);
+    std::vector<double> ground;
+    double largest = 0, largest_time = 0, along = 0, cross = 0, alt = 0, drift = 0, squares = 0;
+    while (std::getline(in, line)) {
+        const std::vector<double> row = runner_test::csv_numbers(line);
+        ASSERT_EQ(row.size(), 13u);
+        if (row[9] > largest)
+            largest = row[9], largest_time = row[1];
+        along = std::max(along, std::fabs(row[10]));
+        cross = std::max(cross, std::fabs(row[11]));
+        alt = std::max(alt, std::fabs(row[8]));
+        drift = std::max(drift, row[12]);
+        squares += row[9] * row[9];
+        ground.push_back(row[9]);
+    }
+    ASSERT_GT(ground.size(), 5000u);
+    std::sort(ground.begin(), ground.end());
+    std::size_t at = 0; /* the first value with 95 % of all at or below it */
+    while (static_cast<double>(at + 1) < 0.95 * static_cast<double>(ground.size()))
+        ++at;
+    const double rms = std::sqrt(squares / static_cast<double>(ground.size()));
+    EXPECT_GT(largest, 100.0) << "the outage shows";
+    EXPECT_LT(ground[at], 0.9 * largest);
+
+    const auto number_after = [&](const std::string &label) {
+        const std::size_t p = r.out.find(label);
+        EXPECT_NE(p, std::string::npos) << label << "\n" << r.out;
+        return p == std::string::npos ? NAN
+                                      : std::strtod(r.out.c_str() + p + label.size(), nullptr);
+    };
+    EXPECT_NEAR(number_after("ground error max "), largest, 0.0015);
+    EXPECT_NEAR(number_after("km (at "), largest_time, 0.05);
+    EXPECT_NEAR(number_after("RMS "), rms, 0.0015);
+    EXPECT_NEAR(number_after("95% "), ground[at], 0.0015);
+    EXPECT_EQ(number_after("km over "), static_cast<double>(ground.size()));
+    EXPECT_NEAR(number_after("largest along-track "), along, 0.0015);
+    EXPECT_NEAR(number_after("cross-track "), cross, 0.0015);
+    EXPECT_NEAR(number_after("km, altitude "), alt, 0.0015);
+    EXPECT_NEAR(number_after("drift between samples "), drift, 0.0015);
+}
+
 // The simulation's truth meets its own samples exactly, and between them
 // matches an integration with steps a hundred times finer within a
 // millimetre (the fourth-order method's error over one step of a second).
