@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "accuracy/accuracy_plot.h"
 #include "runner_test_util.h"
@@ -51,9 +52,29 @@ TEST(RunnerMapSvg, ADayLongRunIsWellFormedAndUnderTwoMegabytes)
           "id=\"ticks\"", "id=\"rejected\"", "id=\"fault-flag\"", "id=\"direction\"",
           "id=\"legend\"", "id=\"ends\""})
         EXPECT_NE(svg.find(layer), std::string::npos) << layer;
-    /* 144 ticks of 10 minutes (the first at the start), labels at the full hours. */
-    EXPECT_NEAR(static_cast<double>(count(svg, "rotate(")), 144.0, 400.0);
-    EXPECT_GE(count(svg, ":00</text>"), 24u);
+    /* The plug-in places the station from its second sample on (the time
+     * tag must change first), so the ticks are at the 10-minute
+     * boundaries after 18:00:00 through 18:00:00 the next day: 144; a run
+     * over three hours labels the full hours only, 19:00 to 18:00. */
+    const std::size_t ticks = svg.find("<g id=\"ticks\"");
+    const std::size_t labels = svg.find("<g id=\"tick-labels\"");
+    ASSERT_NE(ticks, std::string::npos);
+    ASSERT_NE(labels, std::string::npos);
+    EXPECT_EQ(count(svg.substr(ticks, svg.find("</g>", ticks) - ticks), "<line "), 144u);
+    std::vector<std::string> shown;
+    const std::string label_group = svg.substr(labels, svg.find("</g>", labels) - labels);
+    for (std::size_t at = label_group.find("<text "); at != std::string::npos;
+         at = label_group.find("<text ", at + 1)) {
+        const std::size_t begin = label_group.find('>', at) + 1;
+        shown.push_back(label_group.substr(begin, label_group.find('<', begin) - begin));
+    }
+    std::vector<std::string> hours;
+    for (int h = 19; h <= 19 + 23; ++h) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d:00", h % 24);
+        hours.push_back(text);
+    }
+    EXPECT_EQ(shown, hours);
     EXPECT_NE(svg.find("in Earth's shadow"), std::string::npos);
 }
 
