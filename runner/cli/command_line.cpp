@@ -11,14 +11,16 @@
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "option_numbers.h"
+#include "view/view_bind.h"
 #include "view/view_speed.h"
 
 namespace
 {
 
 const char *const DESCRIPTION =
-    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host, on the built-in ISS "
-    "simulation or on recorded telemetry, and records what it does to the scene.";
+    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host on ISS telemetry from "
+    "the built-in simulation, an element set (--tle), a recording (--telemetry FILE) or a live "
+    "stream (--telemetry -, --follow), and records what it does to the scene.";
 
 const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
@@ -195,6 +197,11 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
                 message = std::string(view_only) + " applies to --view only";
                 return false;
             }
+    if (o.view && !view_bind_valid(o.bind)) {
+        message = "--bind: '" + o.bind +
+                  "' is not an IPv4 or IPv6 address in numeric form (e.g. 127.0.0.1 or ::1)";
+        return false;
+    }
     if (!view_speed_valid(o.speed)) {
         message = std::string("--speed: ") + VIEW_SPEED_RULE;
         return false;

@@ -282,7 +282,9 @@ void PrintTo(const FullDiskCase &c, std::ostream *os)
 const FullDiskCase FULL_DISKS[] = {
     {"frames", "--out /dev/full", {"/dev/full: writing the frame values failed: No space left"}},
     {"host_log", "--log /dev/full", {"/dev/full: writing the host log failed: No space left"}},
-    {"picture", "--plot /dev/full", {"/dev/full: writing the picture failed: No space left"}},
+    {"picture",
+     "--plot /dev/full",
+     {"/dev/full: writing the ground-track map failed: No space left"}},
     {"saved_telemetry",
      "--save-telemetry /dev/full",
      {"/dev/full: writing the telemetry failed: No space left"}},
@@ -297,8 +299,8 @@ const FullDiskCase FULL_DISKS[] = {
      {"writing the frame values failed: No space left on device after 0 bytes; the file is "
       "incomplete",
       "writing the host log failed",
-      "writing the picture failed: No space left on device; the "
-      "picture is incomplete",
+      "writing the ground-track map failed: No space left on device after 0 bytes; the file "
+      "is incomplete",
       "writing the telemetry failed", "writing the plug-in's standard error failed"}},
 };
 
@@ -346,17 +348,14 @@ const FailingCloseCase FAILING_CLOSES[] = {
     {"host-log.jsonl",
      "out/host-log.jsonl: writing the host log failed: Input/output error after "},
     {"ground-track.svg",
-     "out/ground-track.svg: writing the picture failed: Input/output error; the picture is "
-     "incomplete"},
+     "out/ground-track.svg: writing the ground-track map failed: Input/output error after "},
     {"plugin-stderr.txt", "out/plugin-stderr.txt: writing the plug-in's standard error failed: "
                           "Input/output error after "},
     {"accuracy.csv",
      "out/accuracy.csv: writing the accuracy report failed: Input/output error after "},
     {"accuracy.svg",
-     "out/accuracy.svg: writing the picture failed: Input/output error; the picture is "
-     "incomplete"},
-    {"telemetry.csv",
-     "out/telemetry.csv: writing the telemetry failed: Input/output error; the file is incomplete"},
+     "out/accuracy.svg: writing the accuracy plot failed: Input/output error after "},
+    {"telemetry.csv", "out/telemetry.csv: writing the telemetry failed: Input/output error after "},
 };
 
 class RunnerFailingClose : public ::testing::TestWithParam<FailingCloseCase>
