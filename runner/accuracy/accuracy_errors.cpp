@@ -47,9 +47,9 @@ TrueGround true_ground(const TrueState &s, const double c2t[3][3])
     for (int k = 0; k < 3; ++k)
         behind[k] = r_itrs[k] - 0.5 * v_itrs[k], ahead[k] = r_itrs[k] + 0.5 * v_itrs[k];
     eraGc2gd(ERFA_WGS84, behind, &elong, &phi, &height);
-    unit_vector({phi * 180.0 / PI, elong * 180.0 / PI}, u_behind);
+    unit_vector({phi * 180.0 / std::numbers::pi, elong * 180.0 / std::numbers::pi}, u_behind);
     eraGc2gd(ERFA_WGS84, ahead, &elong, &phi, &height);
-    unit_vector({phi * 180.0 / PI, elong * 180.0 / PI}, u_ahead);
+    unit_vector({phi * 180.0 / std::numbers::pi, elong * 180.0 / std::numbers::pi}, u_ahead);
     double step[3];
     for (int k = 0; k < 3; ++k)
         step[k] = u_ahead[k] - u_behind[k];
