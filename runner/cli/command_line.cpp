@@ -239,7 +239,7 @@ void apply_out_dir(Options &o)
 
 const char *runner_version()
 {
-    return "tavri-run 1.0.0";
+    return "tavri-run " TAVRI_VERSION;
 }
 
 CommandLine parse_command_line(int argc, const char *const *argv, Options &o, std::string &message)

@@ -15,7 +15,7 @@ constexpr auto ROUND = std::chrono::microseconds(16667); /* 60 per second */
 
 } // namespace
 
-ViewPump::ViewPump(ViewStream &stream, const ViewPacer &pacer, ViewBroadcast &broadcast)
+ViewPump::ViewPump(ViewObserver &stream, const ViewPacer &pacer, ViewBroadcast &broadcast)
     : stream_(stream), pacer_(pacer), broadcast_(broadcast)
 {
 }

@@ -15,17 +15,17 @@
 #include <thread>
 
 #include "view_broadcast.h"
+#include "view_observer.h"
 #include "view_pacer.h"
-#include "view_stream.h"
 
 class ViewPump
 {
   public:
-    ViewPump(ViewStream &stream, const ViewPacer &pacer, ViewBroadcast &broadcast);
+    ViewPump(ViewObserver &stream, const ViewPacer &pacer, ViewBroadcast &broadcast);
     ~ViewPump();
     void start();
     /* Returns once the stream has ended and its last frame and the end
-     * event are published (call ViewStream::end first when the run did
+     * event are published (call ViewObserver::end first when the run did
      * not run its frames). */
     void join();
 
@@ -34,7 +34,7 @@ class ViewPump
     /* One round; false once the end is published. */
     bool round();
 
-    ViewStream &stream_;
+    ViewObserver &stream_;
     const ViewPacer &pacer_;
     ViewBroadcast &broadcast_;
     std::thread thread_;

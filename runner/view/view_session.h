@@ -14,10 +14,10 @@
 #include "run_options.h"
 #include "view_assets.h"
 #include "view_broadcast.h"
+#include "view_observer.h"
 #include "view_pacer.h"
 #include "view_pump.h"
 #include "view_server.h"
-#include "view_stream.h"
 
 class ViewSession
 {
@@ -37,7 +37,7 @@ class ViewSession
 
   private:
     ViewAssets assets_;
-    ViewStream stream_;
+    ViewObserver stream_;
     ViewPacer pacer_;
     ViewBroadcast broadcast_;
     ViewPump pump_;

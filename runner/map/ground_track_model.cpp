@@ -1,7 +1,7 @@
 /*
- * map_ground_track.cpp - gathering the map's layers from the frames.
+ * ground_track_model.cpp - gathering the map's layers from the frames.
  */
-#include "map_ground_track.h"
+#include "ground_track_model.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,7 +30,7 @@ std::string hours_minutes(std::int64_t utc_ms)
 
 } // namespace
 
-void GroundTrackMap::start(const RunInfo &info)
+void GroundTrackModel::start(const RunInfo &info)
 {
     epoch_ms_ = info.epoch_ms;
     picture_.title = info.title;
@@ -39,7 +39,7 @@ void GroundTrackMap::start(const RunInfo &info)
     hourly_labels_ = static_cast<double>(info.frames) / info.rate > 3.0 * 3600.0;
 }
 
-void GroundTrackMap::sun_gcrs(const UtcInstant &at, double sun[3])
+void GroundTrackModel::sun_gcrs(const UtcInstant &at, double sun[3])
 {
     if (have_telemetry_sun_) {
         j2000_to_gcrs(telemetry_sun_, sun);
@@ -53,7 +53,7 @@ void GroundTrackMap::sun_gcrs(const UtcInstant &at, double sun[3])
         sun[k] = ephemeris_sun_[k];
 }
 
-void GroundTrackMap::sun_itrs(const UtcInstant &at, double sun[3])
+void GroundTrackModel::sun_itrs(const UtcInstant &at, double sun[3])
 {
     double s[3], c2t[3][3];
     sun_gcrs(at, s);
@@ -61,7 +61,7 @@ void GroundTrackMap::sun_itrs(const UtcInstant &at, double sun[3])
     eraRxp(c2t, s, sun);
 }
 
-bool GroundTrackMap::sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km)
+bool GroundTrackModel::sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km)
 {
     double s_itrs[3], r[3];
     sun_itrs(at, s_itrs);
@@ -72,7 +72,7 @@ bool GroundTrackMap::sunlit(const UtcInstant &at, const GroundPoint &p, double a
     return !in_earth_shadow(r, s_itrs);
 }
 
-void GroundTrackMap::add_marks(const FrameRecord &r, const GroundPoint &p)
+void GroundTrackModel::add_marks(const FrameRecord &r, const GroundPoint &p)
 {
     if (r.kind == FrameKind::rejected && map_distance(p, last_rejected_) >= MARK_SPACING) {
         picture_.rejected.push_back(p);
@@ -86,7 +86,7 @@ void GroundTrackMap::add_marks(const FrameRecord &r, const GroundPoint &p)
     }
 }
 
-void GroundTrackMap::add(const FrameRecord &r)
+void GroundTrackModel::add(const FrameRecord &r)
 {
     double sun[3];
     if (r.sample != nullptr && sun_from_telemetry(*r.sample, sun)) {
@@ -133,7 +133,7 @@ void GroundTrackMap::add(const FrameRecord &r)
         add_marks(r, point_);
 }
 
-void GroundTrackMap::finish_picture()
+void GroundTrackModel::finish_picture()
 {
     picture_.have_station = have_point_;
     picture_.station = point_;
@@ -151,7 +151,7 @@ void GroundTrackMap::finish_picture()
                              : "ERFA's ephemeris (no Sun line of sight in the telemetry)");
 }
 
-bool GroundTrackMap::write(const std::string &path, std::string &error)
+bool GroundTrackModel::write(const std::string &path, std::string &error)
 {
     finish_picture();
     LandOutlines land;

@@ -1,23 +1,23 @@
 /*
- * view_stream.cpp - frames and log entries handed to the viewer.
+ * view_observer.cpp - frames and log entries handed to the viewer.
  */
-#include "view_stream.h"
+#include "view_observer.h"
 
 #include <cstring>
 
-void ViewStream::on_start(const RunInfo &info)
+void ViewObserver::on_start(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
     info_ = info;
     have_info_ = true;
 }
 
-void ViewStream::on_log(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
+void ViewObserver::on_log(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
 {
     log_.add(frame, time, entry);
 }
 
-void ViewStream::on_frame(const FrameRecord &record, const FrameCounts &counts)
+void ViewObserver::on_frame(const FrameRecord &record, const FrameCounts &counts)
 {
     scratch_.frame = record.frame;
     scratch_.time = record.time;
@@ -28,13 +28,13 @@ void ViewStream::on_frame(const FrameRecord &record, const FrameCounts &counts)
     handover_.put(scratch_);
 }
 
-bool ViewStream::finish(std::string &)
+bool ViewObserver::finish(std::string &)
 {
     end();
     return true;
 }
 
-bool ViewStream::run_info(RunInfo &info) const
+bool ViewObserver::run_info(RunInfo &info) const
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
     if (have_info_)

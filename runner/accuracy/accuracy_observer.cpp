@@ -1,7 +1,7 @@
 /*
- * accuracy_report.cpp - displayed against true ground positions, frame by frame.
+ * accuracy_observer.cpp - displayed against true ground positions, frame by frame.
  */
-#include "accuracy_report.h"
+#include "accuracy_observer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,8 +44,8 @@ const char *const ACCURACY_CSV_HEADER =
     "frame,time,kind,true_lat_deg,true_lon_deg,true_alt_km,lat_error_deg,lon_error_deg,"
     "alt_error_km,ground_error_km,along_track_km,cross_track_km,drift_since_sample_km";
 
-bool AccuracyReport::open(const std::string &csv_path, const std::string &svg_path,
-                          std::string &error)
+bool AccuracyObserver::open(const std::string &csv_path, const std::string &svg_path,
+                            std::string &error)
 {
     csv_path_ = csv_path, svg_path_ = svg_path;
     if (csv_path.empty())
@@ -57,14 +57,14 @@ bool AccuracyReport::open(const std::string &csv_path, const std::string &svg_pa
     return true;
 }
 
-void AccuracyReport::on_start(const RunInfo &info)
+void AccuracyObserver::on_start(const RunInfo &info)
 {
     epoch_ms_ = info.epoch_ms;
     title_ = "tavri_vendra: displayed ground position against the truth";
     note_ = info.source + "; truth converted by ERFA (IAU 2006/2000A, WGS 84)";
 }
 
-void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
+void AccuracyObserver::on_frame(const FrameRecord &r, const FrameCounts &)
 {
     if (r.kind == FrameKind::fresh || r.kind == FrameKind::stale)
         placed_ = true;
@@ -118,7 +118,7 @@ void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
     }
 }
 
-AccuracyStatistics AccuracyReport::statistics() const
+AccuracyStatistics AccuracyObserver::statistics() const
 {
     AccuracyStatistics s = stats_;
     if (s.frames > 0) {
@@ -136,7 +136,7 @@ AccuracyStatistics AccuracyReport::statistics() const
     return s;
 }
 
-bool AccuracyReport::finish(std::string &error)
+bool AccuracyObserver::finish(std::string &error)
 {
     bool ok = true;
     if (csv_.is_open() && !csv_.close()) {

@@ -1,12 +1,12 @@
 /*
- * telemetry_recorder.cpp - the telemetry of a run written as it is used.
+ * saved_telemetry_observer.cpp - the telemetry of a run written as it is used.
  */
-#include "telemetry_recorder.h"
+#include "saved_telemetry_observer.h"
 
 #include <cerrno>
 #include <cstring>
 
-bool TelemetryRecorder::open(const std::string &path, std::string &error)
+bool SavedTelemetryObserver::open(const std::string &path, std::string &error)
 {
     path_ = path;
     errno = 0;
@@ -17,13 +17,13 @@ bool TelemetryRecorder::open(const std::string &path, std::string &error)
     return false;
 }
 
-void TelemetryRecorder::on_frame(const FrameRecord &record, const FrameCounts &)
+void SavedTelemetryObserver::on_frame(const FrameRecord &record, const FrameCounts &)
 {
     if (record.sample != nullptr)
         writer_.write(*record.sample);
 }
 
-bool TelemetryRecorder::finish(std::string &error)
+bool SavedTelemetryObserver::finish(std::string &error)
 {
     errno = 0;
     if (writer_.close())
