@@ -20,7 +20,6 @@ PACKAGES=(
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
   python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
   python3-sgp4       # only its data files SGP4-VER.TLE and tcppver.out: the SGP4 verification set
-  libcpp-httplib-dev # HTTP server of the scene viewer (tavri-run --view)
   nodejs             # npm ci of the viewer's browser code and the browser tests
   chromium           # headless browser of the viewer tests
 )

@@ -6,6 +6,7 @@ import { SceneView } from '/app/globe.js';
 import { GroundMap } from '/app/map2d.js';
 import { Panel } from '/app/panel.js';
 import { loadLand } from '/app/land.js';
+import { openStream, control as postControl } from '/app/stream.js';
 
 const view = {
   ready: false, ended: false, framesReceived: 0, shownFrame: null, latest: null,
@@ -14,11 +15,10 @@ const view = {
 window.tavriView = view;
 
 async function control(action, value) {
-  const url = `/control/${action}${value === undefined ? '' : `?value=${encodeURIComponent(value)}`}`;
-  const response = await fetch(url, { method: 'POST' });
-  const text = await response.text();
-  view.panel?.showError(response.ok ? '' : text.trim());
-  return response.status;
+  if (view.ended) return 0;
+  const { status, text } = await postControl(action, value === undefined ? {} : { value });
+  view.panel?.showError(status === 200 ? '' : text.trim());
+  return status;
 }
 view.control = control;
 
@@ -59,51 +59,47 @@ async function start() {
   view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, columnIndex));
 
   const connection = document.getElementById('connection');
-  const events = new EventSource('/events');
-  view.events = events;
-  events.addEventListener('hello', (e) => {
-    const hello = JSON.parse(e.data);
-    view.hello = hello;
-    columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
-    view.panel = new Panel(hello.columns, rules);
-    for (const [lat, lon] of hello.track) map.addPoint(lat, lon);
-    document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
-    connection.className = 'live';
-    connection.textContent = 'live';
+  view.stream = openStream({
+    hello(hello) {
+      view.hello = hello;
+      columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
+      view.panel = new Panel(hello.columns, rules);
+      // The hello carries the whole track so far: a reconnect starts it anew.
+      map.clearTrack();
+      for (const [lat, lon] of hello.track) map.addPoint(lat, lon);
+      document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
+    },
+    frame(f) {
+      view.latest = f;
+      view.framesReceived += 1;
+      // The lamp each frame received would show, also for frames replaced
+      // before an animation frame came to show them.
+      const value = valueReader(f, columnIndex);
+      const lamp = rules.lamp(lampNode, value);
+      if (lamp) view.lampStates.add(lamp.state);
+      if (f.kind === 'fresh' || f.kind === 'stale') {
+        map.addPoint(value(ground.latitude), value(ground.longitude));
+      }
+    },
+    state(state) {
+      view.state = state;
+      view.stateEvents += 1;
+      view.panel?.showState(view.state);
+    },
+    log(entry) {
+      view.logs.push(entry);
+      if (view.logs.length > 200) view.logs.shift();
+      view.panel?.addLog(entry);
+    },
+    end() {
+      view.ended = true;
+    },
+    status(kind, text) {
+      view.connection = kind;
+      connection.className = kind;
+      connection.textContent = text;
+    },
   });
-  events.addEventListener('frame', (e) => {
-    const f = JSON.parse(e.data);
-    view.latest = f;
-    view.framesReceived += 1;
-    // The lamp each frame received would show, also for frames replaced
-    // before an animation frame came to show them.
-    const value = valueReader(f, columnIndex);
-    const lamp = rules.lamp(lampNode, value);
-    if (lamp) view.lampStates.add(lamp.state);
-    if (f.kind === 'fresh' || f.kind === 'stale') {
-      map.addPoint(value(ground.latitude), value(ground.longitude));
-    }
-  });
-  events.addEventListener('state', (e) => {
-    view.state = JSON.parse(e.data);
-    view.stateEvents += 1;
-    view.panel?.showState(view.state);
-  });
-  events.addEventListener('log', (e) => {
-    const entry = JSON.parse(e.data);
-    view.logs.push(entry);
-    if (view.logs.length > 200) view.logs.shift();
-    view.panel?.addLog(entry);
-  });
-  events.addEventListener('end', () => {
-    view.ended = true;
-    events.close();
-    connection.className = 'ended';
-    connection.textContent = 'run ended';
-  });
-  events.onerror = () => {
-    if (!view.ended) { connection.className = 'waiting'; connection.textContent = 'reconnecting'; }
-  };
 
   const loop = () => {
     const f = view.latest;

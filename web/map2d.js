@@ -33,6 +33,11 @@ export class GroundMap {
     c.stroke();
   }
 
+  // Forgets the track (a reconnect's hello brings it again in full).
+  clearTrack() {
+    this.track = [];
+  }
+
   addPoint(lat, lon) {
     const last = this.track[this.track.length - 1];
     if (last && last[0] === lat && last[1] === lon) return;

@@ -11,6 +11,7 @@
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "option_numbers.h"
+#include "view/view_bind.h"
 #include "view/view_speed.h"
 
 namespace
@@ -195,6 +196,11 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
                 message = std::string(view_only) + " applies to --view only";
                 return false;
             }
+    if (o.view && !view_bind_valid(o.bind)) {
+        message = "--bind: '" + o.bind +
+                  "' is not an IPv4 or IPv6 address in numeric form (e.g. 127.0.0.1 or ::1)";
+        return false;
+    }
     if (!view_speed_valid(o.speed)) {
         message = std::string("--speed: ") + VIEW_SPEED_RULE;
         return false;

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "view_bind.h"
+
 ViewSession::ViewSession()
-    : pacer_(1.0), pump_(stream_, pacer_, broadcast_), server_(assets_, broadcast_, pacer_)
+    : pacer_(1.0), pump_(stream_, pacer_, broadcast_), router_(assets_, broadcast_, pacer_),
+      server_(router_, broadcast_)
 {
 }
 
@@ -23,7 +26,14 @@ bool ViewSession::start(const Options &o, std::string &error)
     pacer_.set_speed(o.speed);
     if (o.pause_at >= 0.0)
         pacer_.pause_at(o.pause_at);
-    if (!server_.start(o.bind, o.port, error))
+    /* Before the attempt, so that it is seen also when the address is
+     * refused. */
+    if (!is_loopback_address(o.bind))
+        std::fprintf(stderr,
+                     "tavri-run: warning: --bind %s is beyond this machine's loopback: anyone "
+                     "who can reach that address and has the URL can watch and drive the run\n",
+                     o.bind.c_str());
+    if (!server_.start(o.bind, o.port, make_view_token(), error))
         return false;
     pump_.start();
     started_ = true;

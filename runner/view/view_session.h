@@ -17,6 +17,7 @@
 #include "view_observer.h"
 #include "view_pacer.h"
 #include "view_pump.h"
+#include "view_router.h"
 #include "view_server.h"
 
 class ViewSession
@@ -24,8 +25,10 @@ class ViewSession
   public:
     ViewSession();
     ~ViewSession();
-    /* Reads the assets, listens on --bind and --port, prints the URL to
-     * standard output.  False with the reason in error. */
+    /* Reads the assets, listens on --bind and --port, prints the URL
+     * (with the run's token) to standard output, and a warning to standard
+     * error when the address is reachable from other machines.  False
+     * with the reason in error. */
     bool start(const Options &options, std::string &error);
     FrameObserver *observer() { return &stream_; }
     FramePacer *pacer() { return &pacer_; }
@@ -41,6 +44,7 @@ class ViewSession
     ViewPacer pacer_;
     ViewBroadcast broadcast_;
     ViewPump pump_;
+    ViewRouter router_;
     ViewServer server_;
     bool started_ = false;
 };
