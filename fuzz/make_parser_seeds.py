@@ -17,6 +17,7 @@ into fuzz/corpus-NAME/, from real files:
 Usage: fuzz/make_parser_seeds.py BUILD_DIR   (BUILD_DIR holds tavri-run)
 Run it again after changing an input format of a target."""
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -95,7 +96,8 @@ def element_set_seeds():
 
 RUNS = {
     # name: tavri-run options (each with --save-telemetry and --out-dir)
-    "simulation_faults": ["--duration", "30", "--faults", "all", "--seed", "3"],
+    "simulation_faults": ["--duration", "30", "--faults", "all", "--seed", "3", "--epoch",
+                          "2026-12-23T00:00:00Z"],
     "simulation_2hz": ["--duration", "10", "--sample-rate", "2", "--epoch",
                        "2012-06-30T23:59:50Z"],
     "element_set": ["--tle", os.path.join(ROOT, "data", "iss.txt"), "--epoch",
@@ -180,6 +182,78 @@ def number_seeds(recorded):
     return {f"numbers_{k // 8:03d}": b"".join(values[k:k + 8]) for k in range(0, min(len(values), 320), 8)}
 
 
+# ---- viewer requests ----------------------------------------------------
+
+VIEW_TOKEN = b"0123456789abcdef0123456789abcdef"  # view_request_fuzzer.cpp's TOKEN
+VIEW_PORT = b"8765"                               # and its PORT
+
+
+def view_seed(flags, data):
+    """Flags byte (view_request_fuzzer.cpp), then a connection's bytes."""
+    return bytes([flags]) + data.replace(b"TOKEN", VIEW_TOKEN).replace(b"PORT", VIEW_PORT)
+
+
+def split_requests(data):
+    """The requests of a recorded connection, each on its own."""
+    starts = [m.start() for m in re.finditer(rb"(?m)^(GET|POST|HEAD|PUT) /", data)]
+    return [data[a:b] for a, b in zip(starts, starts[1:] + [len(data)])]
+
+
+HOSTILE = {
+    # Out of the served tree.
+    "dot_dot": b"GET /app/../../../etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "dot_dot_encoded": b"GET /app/%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "vendor_up": b"GET /vendor/../../runner/main.cpp HTTP/1.1\r\nHost: localhost:PORT\r\n\r\n",
+    "double_slash": b"GET //etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "hidden_file": b"GET /app/.eslintrc HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "absolute_form": b"GET http://127.0.0.1:PORT/scene.json HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    # Who asks.
+    "foreign_host": b"GET / HTTP/1.1\r\nHost: attacker.example:PORT\r\n\r\n",
+    "no_host_1_0": b"GET /scene.json HTTP/1.0\r\n\r\n",
+    "ipv6_host": b"GET /events?token=TOKEN HTTP/1.1\r\nHost: [::1]:PORT\r\n\r\n",
+    "stream_no_token": b"GET /events HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "stream_token_encoded": b"GET /events?tok%65n=%30123456789abcdef0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "control_query_token": b"POST /control/pause?token=TOKEN HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Length: 0\r\n\r\n",
+    "control_foreign_origin": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nOrigin: http://attacker.example\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 0\r\n\r\n",
+    "control_cross_site": b"POST /control/resume HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nSec-Fetch-Site: cross-site\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 0\r\n\r\n",
+    # Controls' values and bodies.
+    "speed_bad_values": b"".join(b"POST /control/speed?value=" + v + b" HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 0\r\n\r\n"
+                                 for v in (b"-1", b"nan", b"1e400", b"%2D0", b"", b"60%", b"0x10", b"1e5")),
+    "speed_chunked_form": b"POST /control/speed HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nvalue=\r\n2\r\n10\r\n0\r\n\r\n",
+    "unknown_control": b"POST /control/stop HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 3\r\n\r\nabc",
+    # The parser's bounds.
+    "body_too_long": b"POST /control/speed HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Length: 99999\r\n\r\n",
+    "two_lengths": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+    "post_no_length": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\n\r\n",
+    "gzip_coding": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nTransfer-Encoding: gzip\r\n\r\n",
+    "http_2": b"GET / HTTP/2.0\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "methods": b"".join(m + b" / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n" for m in (b"HEAD", b"PUT", b"OPTIONS", b"DELETE")),
+    "header_folding": b"GET / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-A: 1\r\n  continued\r\n\r\n",
+    "bare_lf": b"GET /scene.json HTTP/1.1\nHost: 127.0.0.1:PORT\n\n",
+    "long_header": b"GET / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Long: " + b"a" * 8200 + b"\r\n\r\n",
+}
+
+
+def view_request_seeds(runner_dir):
+    seeds = {}
+    with tempfile.TemporaryDirectory() as captured:
+        subprocess.run([sys.executable, os.path.join(HERE, "capture_view_requests.py"),
+                        runner_dir, captured], check=True)
+        for name in sorted(os.listdir(captured)):
+            data = open(os.path.join(captured, name), "rb").read()
+            seeds["browser_" + name] = view_seed(0, data)
+            for k, request in enumerate(split_requests(data)):
+                seeds[f"browser_{name}_{k:02d}"] = view_seed((k * 5) & 0x1f, request)
+    for name, data in HOSTILE.items():
+        seeds["hostile_" + name] = view_seed(0, data)
+    # Nine streams at once (the ninth told to retry), and a stream after
+    # the run's end.
+    stream = view_seed(0, HOSTILE["ipv6_host"])[1:]
+    seeds["streams_nine"] = bytes([16 | 1 | 4]) + stream * 9
+    seeds["stream_ended"] = bytes([8]) + stream
+    return seeds
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -187,6 +261,7 @@ def main():
     recorded = recordings(os.path.join(sys.argv[1], "tavri-run"))
     corpus("telemetry-csv", telemetry_csv_seeds(recorded))
     corpus("number-format", number_seeds(recorded))
+    corpus("view-request", view_request_seeds(sys.argv[1]))
 
 
 if __name__ == "__main__":
