@@ -205,6 +205,8 @@ HOSTILE = {
     "dot_dot_encoded": b"GET /app/%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
     "vendor_up": b"GET /vendor/../../runner/main.cpp HTTP/1.1\r\nHost: localhost:PORT\r\n\r\n",
     "double_slash": b"GET //etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "directories_and_stems": b"".join(b"GET " + p + b" HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n"
+                                      for p in (b"/app/", b"/vendor/", b"/app/main", b"/app", b"/index")),
     "hidden_file": b"GET /app/.eslintrc HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
     "absolute_form": b"GET http://127.0.0.1:PORT/scene.json HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
     # Who asks.
