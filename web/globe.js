@@ -292,12 +292,19 @@ export class SceneView {
   // The Sun and the station's body in the picture, where the telemetry
   // gives them: body -> J2000 (J2000_ATT), J2000 -> Earth-fixed (sidereal
   // time of the plug-in clock), Earth-fixed -> picture (EARTH).
+  // A frame of a run whose telemetry has no Sun line of sight brings the
+  // Sun from the runner's ephemeris, in Earth-fixed axes (frame.sun).
   updateSun(value, frame) {
     const sunRule = rules_sun(this.rules);
     const known = frame.counts.fresh > 0 && sunRule !== null;
-    this.sunKnown = known;
+    this.sunSource = frame.sun ? frame.sun.from : known ? 'telemetry' : null;
+    this.sunKnown = known || Boolean(frame.sun);
+    if (frame.sun) {
+      this.sunDirection = new THREE.Vector3(...frame.sun.itrs).applyQuaternion(this.globe.quaternion).normalize();
+      this.sunLight.position.copy(this.sunDirection).multiplyScalar(1e5);
+    }
     if (!known) {
-      this.sunLight.position.copy(this.camera.position);
+      if (!frame.sun) this.sunLight.position.copy(this.camera.position);
       this.model.visible = false;
       return;
     }
@@ -305,9 +312,11 @@ export class SceneView {
     const bodyToJ2000 = this.rules.orientation(attNode, value, new THREE.Quaternion());
     const earthTurn = new THREE.Quaternion().setFromAxisAngle(new THREE.Vector3(0, 0, 1), -gmstRadians(frame.utc_ms));
     const bodyToPicture = this.globe.quaternion.clone().multiply(earthTurn).multiply(bodyToJ2000);
-    const sunInBody = new THREE.Vector3(...losNode.pointer).applyQuaternion(this.rules.orientation(losNode, value, new THREE.Quaternion()));
-    this.sunDirection = sunInBody.applyQuaternion(bodyToPicture).normalize();
-    this.sunLight.position.copy(this.sunDirection).multiplyScalar(1e5);
+    if (!frame.sun) {
+      const sunInBody = new THREE.Vector3(...losNode.pointer).applyQuaternion(this.rules.orientation(losNode, value, new THREE.Quaternion()));
+      this.sunDirection = sunInBody.applyQuaternion(bodyToPicture).normalize();
+      this.sunLight.position.copy(this.sunDirection).multiplyScalar(1e5);
+    }
     this.model.visible = true;
     this.model.quaternion.copy(bodyToPicture);
   }

@@ -59,6 +59,7 @@ async function start() {
   view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, columnIndex));
 
   const connection = document.getElementById('connection');
+  let lastLog = 0;
   view.stream = openStream({
     hello(hello) {
       view.hello = hello;
@@ -87,17 +88,24 @@ async function start() {
       view.panel?.showState(view.state);
     },
     log(entry) {
+      // After a reconnect the server sends the entries it keeps again.
+      if (entry.number <= lastLog) return;
+      lastLog = entry.number;
       view.logs.push(entry);
       if (view.logs.length > 200) view.logs.shift();
       view.panel?.addLog(entry);
     },
-    end() {
+    end(e) {
       view.ended = true;
+      view.endFrame = e.frame;
     },
     status(kind, text) {
       view.connection = kind;
+      view.connectionText = text;
       connection.className = kind;
-      connection.textContent = text;
+      connection.textContent = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting', busy: 'waiting for a place', refused: 'refused', ended: 'run ended' }[kind] ?? kind;
+      showStreamNote(kind, text);
+      if (kind === 'ended') endRun();
     },
   });
 
@@ -109,6 +117,7 @@ async function start() {
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
       view.panel.showFrame(f, lamp);
+      document.getElementById('sun-note').hidden = scene.sunSource !== 'ephemeris';
       if (view.state) view.panel.showState(view.state);
       const sun = scene.sunKnown ? scene.sunDirection.clone().applyQuaternion(scene.globe.quaternion.clone().invert()) : null;
       map.draw(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun);
@@ -121,6 +130,29 @@ async function start() {
   view.ready = true;
   map.draw();
   loop();
+}
+
+// A line over the scene for what the user must know about the stream:
+// too many viewers (and that it is retried), a refusal, the end.
+function showStreamNote(kind, text) {
+  let note = document.getElementById('stream-note');
+  if (!note) {
+    note = document.createElement('div');
+    note.id = 'stream-note';
+    note.setAttribute('role', 'status');
+    document.getElementById('stage').append(note);
+  }
+  const shown = { busy: text, refused: text, reconnecting: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];
+  note.hidden = !shown;
+  note.className = kind;
+  note.textContent = shown ?? '';
+}
+
+// The run is over: nothing can be controlled any more.
+function endRun() {
+  view.ended = true;
+  document.body.dataset.run = 'ended';
+  for (const el of document.querySelectorAll('#controls button, #controls input, [data-run-control]')) el.disabled = true;
 }
 
 start().catch((error) => {

@@ -4,9 +4,14 @@
 //
 //   const stream = openStream({
 //     hello(h), frame(f), log(entry), state(s), end(e),
-//     status(kind, text),   // kind: connecting | live | reconnecting | ended
+//     status(kind, text),  // kind: connecting | live | reconnecting | busy
+//                          //       (too many viewers; retried) | refused | ended
 //   });
-//   await control('speed', { value: '60' })  -> HTTP status
+//   await control('speed', { value: '60' })  -> { status, text }
+//
+// A hello comes first and again after every reconnect; it carries the
+// whole track so far, so the page starts its track anew with it.
+import { StreamSource } from '/app/stream_source.js';
 
 // The run's token: from the address the run printed (?token=...), or,
 // in a tab opened without it, the one this origin's last such tab kept.
@@ -30,23 +35,35 @@ export async function control(action, params = {}) {
   return { status: response.status, text: await response.text() };
 }
 
+// Follows the stream: through the shared worker where the browser has
+// shared workers (one stream for all tabs), else with a connection of
+// this page's own.
 export function openStream(handlers) {
   let ended = false;
-  const events = new EventSource(`/events?token=${encodeURIComponent(token)}`);
-  const on = (name, handler) => events.addEventListener(name, (e) => handler(JSON.parse(e.data)));
-  on('hello', (h) => { handlers.hello(h); handlers.status('live', 'live'); });
-  on('frame', handlers.frame);
-  on('state', handlers.state);
-  on('log', handlers.log);
-  on('end', (e) => {
-    ended = true;
-    events.close();
-    handlers.end(e);
-    handlers.status('ended', 'run ended');
-  });
-  events.onerror = () => {
-    if (!ended) handlers.status('reconnecting', 'reconnecting');
+  const deliver = (message) => {
+    if (message.kind === 'status') {
+      if (message.status === 'ended') ended = true;
+      handlers.status(message.status, message.text);
+    } else if (handlers[message.name]) {
+      if (message.name === 'end') ended = true;
+      handlers[message.name](message.data);
+    }
   };
-  handlers.status('connecting', 'connecting');
-  return { close: () => events.close(), get ended() { return ended; } };
+  if (typeof SharedWorker === 'function') {
+    const worker = new SharedWorker('/app/stream_worker.js', { type: 'module', name: 'tavri-stream' });
+    worker.port.onmessage = (e) => deliver(e.data);
+    worker.port.start();
+    worker.port.postMessage({ kind: 'open', token });
+    addEventListener('pagehide', () => worker.port.postMessage({ kind: 'close' }));
+    return {
+      shared: true,
+      get ended() { return ended; },
+      drop: () => worker.port.postMessage({ kind: 'drop' }),
+      close: () => worker.port.postMessage({ kind: 'close' }),
+    };
+  }
+  const source = new StreamSource(token, deliver);
+  source.start();
+  addEventListener('pagehide', () => source.stop());
+  return { shared: false, get ended() { return ended; }, drop: () => source.drop(), close: () => source.stop() };
 }

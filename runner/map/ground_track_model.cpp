@@ -5,17 +5,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include <erfa.h>
 #include <erfam.h>
 
 #include "astro/utc_epoch.h"
+#include "io/install_layout.h"
 #include "solar_direction.h"
 
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr std::int64_t TICK_MS = 600000;          /* ticks every 10 minutes */
 constexpr double MARK_SPACING = 1.5;              /* degrees between marks of one kind */
 constexpr double SHADOW_CHECK = 0.25 / MAP_SCALE; /* degrees: a quarter pixel */
@@ -65,7 +66,8 @@ bool GroundTrackModel::sunlit(const UtcInstant &at, const GroundPoint &p, double
 {
     double s_itrs[3], r[3];
     sun_itrs(at, s_itrs);
-    if (eraGd2gc(ERFA_WGS84, p.lon * PI / 180.0, p.lat * PI / 180.0, altitude_km * 1000.0, r) != 0)
+    if (eraGd2gc(ERFA_WGS84, p.lon * std::numbers::pi / 180.0, p.lat * std::numbers::pi / 180.0,
+                 altitude_km * 1000.0, r) != 0)
         return true;
     for (double &c : r)
         c /= 1000.0;
@@ -122,7 +124,8 @@ void GroundTrackModel::add(const FrameRecord &r)
         if ((have_tick_index_ && index != tick_index_) || (!have_tick_index_ && on_boundary)) {
             double direction = 0.0;
             if (had_point && std::fabs(p.lon - before.lon) < 180.0)
-                direction = std::atan2(before.lat - p.lat, p.lon - before.lon) * 180.0 / PI;
+                direction =
+                    std::atan2(before.lat - p.lat, p.lon - before.lon) * 180.0 / std::numbers::pi;
             const std::int64_t tick_ms = index * TICK_MS;
             const bool labelled = !hourly_labels_ || tick_ms % 3600000 == 0;
             picture_.ticks.push_back({p, direction, labelled ? hours_minutes(tick_ms) : ""});
@@ -164,8 +167,8 @@ bool GroundTrackModel::write(const std::string &path, std::string &error)
         picture_.land_note = "No land drawn: " + why + ".";
         std::fprintf(stderr,
                      "tavri-run: warning: the map has no land outlines: %s (scripts/setup-deps.sh "
-                     "installs them with npm ci)\n",
-                     why.c_str());
+                     "installs them with npm ci; %s)\n",
+                     why.c_str(), data_dir_note().c_str());
     }
     const bool ok = write_ground_track_svg(path, track_, picture_, error);
     picture_.land = nullptr;

@@ -35,6 +35,7 @@ class ViewObserver : public FrameObserver
     FrameHandover handover_;
     ViewLogRing log_;
     ViewFrame scratch_;
+    bool telemetry_sun_ = false;
     mutable std::mutex info_mutex_;
     RunInfo info_;
     bool have_info_ = false;

@@ -72,8 +72,11 @@ bool ViewPump::round()
     if (const ViewFrame *f = stream_.frames().take()) {
         last_frame_ = f->frame;
         const bool on_ground = f->kind == FrameKind::fresh || f->kind == FrameKind::stale;
-        broadcast_.publish_frame(frame_event(*f), on_ground, f->values[EARTH_P],
-                                 f->values[EARTH_Y]);
+        double sun[3];
+        if (!f->telemetry_sun)
+            sun_.itrs(f->utc_ms, sun);
+        broadcast_.publish_frame(frame_event(*f, f->telemetry_sun ? nullptr : sun), on_ground,
+                                 f->values[EARTH_P], f->values[EARTH_Y]);
     }
     if (!ended)
         return true;

@@ -17,6 +17,7 @@
 #include "view_broadcast.h"
 #include "view_observer.h"
 #include "view_pacer.h"
+#include "view_sun.h"
 
 class ViewPump
 {
@@ -42,6 +43,7 @@ class ViewPump
     std::int64_t last_log_ = 0;
     unsigned last_state_ = ~0u;
     std::int64_t last_frame_ = -1;
+    ViewSun sun_;
 };
 
 #endif

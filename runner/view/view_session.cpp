@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "io/install_layout.h"
 #include "view_bind.h"
 
 ViewSession::ViewSession()
@@ -20,9 +21,11 @@ ViewSession::~ViewSession()
 
 bool ViewSession::start(const Options &o, std::string &error)
 {
-    if (!assets_.load(default_web_dir(), default_node_modules(), default_scene_description(),
-                      error))
+    if (!assets_.load(default_web_dir(), default_vendor_dir(), default_scene_description(),
+                      error)) {
+        error += "; " + data_dir_note();
         return false;
+    }
     pacer_.set_speed(o.speed);
     if (o.pause_at >= 0.0)
         pacer_.pause_at(o.pause_at);

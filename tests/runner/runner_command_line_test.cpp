@@ -162,7 +162,7 @@ const ErrorCase ERRORS[] = {
     {"plot_in_missing_directory", "--plot no/dir/p.svg --frames 3",
      "no/dir/p.svg: cannot create the file: No such file or directory"},
     {"saved_telemetry_in_missing_directory", "--save-telemetry no/dir/t.csv --frames 3",
-     "no/dir/t.csv: cannot create the telemetry file: No such file or directory"},
+     "no/dir/t.csv: cannot create the file: No such file or directory"},
     {"plugin_stderr_in_missing_directory", "--plugin-stderr no/dir/e.txt --frames 3",
      "no/dir/e.txt: cannot create the file: No such file or directory"},
     {"plugin_stderr_fifo_without_reader", "--plugin-stderr fifo --frames 3",

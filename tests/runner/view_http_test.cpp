@@ -63,7 +63,7 @@ struct Viewer {
     explicit Viewer(const std::string &bound = "127.0.0.1")
     {
         std::string error;
-        EXPECT_TRUE(assets.load(default_web_dir(), default_node_modules(),
+        EXPECT_TRUE(assets.load(default_web_dir(), default_vendor_dir(),
                                 default_scene_description(), error))
             << error;
         router.set_access(ViewAccess{TOKEN, bound, PORT});
