@@ -18,7 +18,7 @@
  *   catalog number is the --satellite text, the first set for none, and
  *   none is chosen only when no set fits;
  * - open_tle_source reads the same file from a path to the same set or the
- *   same refusal, and a source it accepts gives finite samples.
+ *   same refusal, and a run check_tle_run lets start gives finite samples.
  */
 #include <sys/mman.h>
 #include <unistd.h>
@@ -240,39 +240,46 @@ void check_source(std::string_view text, const std::string &selector, int start_
                   const std::vector<ElementSet> &sets, const std::string &parse_error)
 {
     const MemoryFile file(text);
-    Options o;
-    o.tle = file.path();
-    o.satellite = selector;
-    o.duration = 300.0;
+    TleSettings settings;
+    settings.path = file.path();
+    settings.satellite = selector;
+    const double duration = 300.0;
+    settings.sampling.duration = duration;
     const ElementSet *chosen = sets.empty() ? nullptr : expected_choice(sets, selector);
     if (chosen != nullptr)
-        o.epoch_ms = std::llround(chosen->epoch_unix * 1000.0) + start_hours * 3600000LL;
+        settings.sampling.epoch_ms =
+            std::llround(chosen->epoch_unix * 1000.0) + start_hours * 3600000LL;
+    const std::string &path = settings.path;
     TleSource source;
     std::string error;
-    const bool ok = open_tle_source(o, source, error);
+    const bool ok = open_tle_source(settings, source, error);
     if (sets.empty()) {
-        if (ok || error != o.tle + parse_error.substr(LABEL.size()))
+        if (ok || error != path + parse_error.substr(LABEL.size()))
             fail("a path to a refused file gives \"" + error + "\", the text \"" + parse_error +
                  "\"");
         return;
     }
     if (chosen == nullptr) {
-        if (ok || error.compare(0, o.tle.size() + 2, o.tle + ": ") != 0)
+        if (ok || error.compare(0, path.size() + 2, path + ": ") != 0)
             fail("a choice of none gives \"" + error + "\"");
         return;
     }
     if (!ok) {
-        if (error.compare(0, o.tle.size() + 2, o.tle + ": ") != 0)
+        if (error.compare(0, path.size() + 2, path + ": ") != 0)
             fail("a refused source without the file's name: " + error);
         return;
     }
     if (!same_set(source.set, *chosen))
         fail("open_tle_source took another set than the one chosen from the text");
-    SimulationSettings sim;
-    sim.epoch_ms = o.epoch_ms;
-    sim.duration = o.duration;
-    TleFeed feed(source, sim);
-    for (double t = 0.0; t <= o.duration; t += 60.0) {
+    /* The run checked beforehand as the runner checks it; a run it lets
+     * start gives a sample at every time, with finite values. */
+    if (!check_tle_run(settings, source, duration, error)) {
+        if (error.compare(0, path.size() + 2, path + ": ") != 0)
+            fail("a refused run without the file's name: " + error);
+        return;
+    }
+    TleFeed feed(source, settings.sampling);
+    for (double t = 0.0; t <= duration; t += 60.0) {
         const TelemetryRow *row = feed.advance(t);
         if (row == nullptr)
             fail("no sample at host time " + std::to_string(t));

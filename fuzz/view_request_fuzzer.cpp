@@ -19,8 +19,9 @@
  *   and no request of VIEW_REQUEST_LIMIT bytes or more is incomplete;
  * - an asset (200 to a GET) is the file its path names in the served tree,
  *   read here: web/index.html for / and /index.html, web/NAME for /app/NAME
- *   (a plain name), the four npm files and the scene description; nothing
- *   else is ever answered with a body of the tree;
+ *   (a plain name), vendor/NAME for the four browser packages' files and
+ *   the scene description, all in the data folder (share/tavri/ of the
+ *   build tree); nothing else is ever answered with a body of the tree;
  * - anything but 403 needs a Host naming this server; a stream (200 to
  *   /events) and a control answered 200 need the token, a control answered
  *   otherwise changes neither speed nor pause, one answered 200 reports
@@ -102,17 +103,16 @@ std::string decoded(std::string_view query)
     return out;
 }
 
-/* The served tree, read once: the assets as the viewer loads them, and
- * the files here by their own names. */
+/* The served tree: the assets as the viewer loads them from the data
+ * folder, and the files here by their own names. */
 struct Tree {
     ViewAssets assets;
-    std::string web, node_modules, scene;
+    std::string web, vendor, scene;
     Tree()
-        : web(default_web_dir()), node_modules(default_node_modules()),
-          scene(default_scene_description())
+        : web(default_web_dir()), vendor(default_vendor_dir()), scene(default_scene_description())
     {
         std::string error;
-        if (!assets.load(web, node_modules, scene, error))
+        if (!assets.load(web, vendor, scene, error))
             fail("the viewer's assets: " + error);
     }
 
@@ -123,14 +123,10 @@ struct Tree {
             return web + "/index.html";
         if (path == "/scene.json")
             return scene;
-        if (path == "/vendor/three.module.js")
-            return node_modules + "/three/build/three.module.js";
-        if (path == "/vendor/OrbitControls.js")
-            return node_modules + "/three/examples/jsm/controls/OrbitControls.js";
-        if (path == "/vendor/topojson-client.js")
-            return node_modules + "/topojson-client/dist/topojson-client.min.js";
-        if (path == "/vendor/land-110m.json")
-            return node_modules + "/world-atlas/land-110m.json";
+        for (const char *name :
+             {"three.module.js", "OrbitControls.js", "topojson-client.js", "land-110m.json"})
+            if (path == std::string("/vendor/") + name)
+                return vendor + "/" + name;
         const std::string app = "/app/";
         if (path.compare(0, app.size(), app) != 0)
             return "";
