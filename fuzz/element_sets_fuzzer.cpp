@@ -3,10 +3,11 @@
  * two- and three-line sets, many to a file, the choice of one by
  * --satellite, and the SGP4 source the runner makes of it.
  *
- * Input: a first byte of flags (bit 0: check the checksums in the direct
- * reading; bits 1-7: the run's start, in hours from the chosen set's epoch,
- * -64 to 63), then the --satellite text up to the first '\n', then the
- * file.  Besides running without a sanitizer report:
+ * Input: a byte of flags (bit 0: check the checksums in the direct
+ * reading), two bytes of the run's start in minutes from the chosen set's
+ * epoch (signed, big-endian: within 23 days), then the --satellite text up
+ * to the first '\n', then the file.  The run lasts five minutes.  Besides running without a
+ * sanitizer report:
  * - an accepted set has the values its columns say, read here on their own,
  *   within the format's ranges, and its file line holds line 1;
  * - a refusal names the file, a line of the file (or the one after the
@@ -18,7 +19,8 @@
  *   catalog number is the --satellite text, the first set for none, and
  *   none is chosen only when no set fits;
  * - open_tle_source reads the same file from a path to the same set or the
- *   same refusal, and a run check_tle_run lets start gives finite samples.
+ *   same refusal, and a run check_tle_run lets start gives whole, finite
+ *   samples at the times it checked.
  */
 #include <sys/mman.h>
 #include <unistd.h>
@@ -236,7 +238,7 @@ class MemoryFile
     int fd_;
 };
 
-void check_source(std::string_view text, const std::string &selector, int start_hours,
+void check_source(std::string_view text, const std::string &selector, int start_minutes,
                   const std::vector<ElementSet> &sets, const std::string &parse_error)
 {
     const MemoryFile file(text);
@@ -248,7 +250,7 @@ void check_source(std::string_view text, const std::string &selector, int start_
     const ElementSet *chosen = sets.empty() ? nullptr : expected_choice(sets, selector);
     if (chosen != nullptr)
         settings.sampling.epoch_ms =
-            std::llround(chosen->epoch_unix * 1000.0) + start_hours * 3600000LL;
+            std::llround(chosen->epoch_unix * 1000.0) + start_minutes * 60000LL;
     const std::string &path = settings.path;
     TleSource source;
     std::string error;
@@ -271,8 +273,8 @@ void check_source(std::string_view text, const std::string &selector, int start_
     }
     if (!same_set(source.set, *chosen))
         fail("open_tle_source took another set than the one chosen from the text");
-    /* The run checked beforehand as the runner checks it; a run it lets
-     * start gives a sample at every time, with finite values. */
+    /* The run checked beforehand as the runner checks it (a minute apart);
+     * a run it lets start gives whole, finite samples at those times. */
     if (!check_tle_run(settings, source, duration, error)) {
         if (error.compare(0, path.size() + 2, path + ": ") != 0)
             fail("a refused run without the file's name: " + error);
@@ -281,8 +283,10 @@ void check_source(std::string_view text, const std::string &selector, int start_
     TleFeed feed(source, settings.sampling);
     for (double t = 0.0; t <= duration; t += 60.0) {
         const TelemetryRow *row = feed.advance(t);
-        if (row == nullptr)
-            fail("no sample at host time " + std::to_string(t));
+        /* Without faults, at the times the check looked at, every value. */
+        if (row == nullptr || row->readable != ALL_CHANNELS)
+            fail("no whole sample at host time " + std::to_string(t) +
+                 " of a run check_tle_run let start");
         for (int c = 0; c < CHANNEL_COUNT; ++c)
             if ((row->readable & (1u << c)) && !std::isfinite(row->value[c]))
                 fail(std::string("a sample with a non-finite ") + channel_name(c));
@@ -293,11 +297,11 @@ void check_source(std::string_view text, const std::string &selector, int start_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    if (size == 0)
+    if (size < 3)
         return 0;
     const bool verify = data[0] & 1u;
-    const int start_hours = (data[0] >> 1) - 64;
-    std::string_view rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const int start_minutes = static_cast<std::int16_t>((data[1] << 8) | data[2]);
+    std::string_view rest(reinterpret_cast<const char *>(data) + 3, size - 3);
     const std::size_t newline = rest.find('\n');
     if (newline == std::string_view::npos)
         return 0;
@@ -352,7 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     /* The runner's own opening of the file. */
-    check_source(text, selector, start_hours, checked_ok ? checked : std::vector<ElementSet>{},
+    check_source(text, selector, start_minutes, checked_ok ? checked : std::vector<ElementSet>{},
                  checked_error);
     return 0;
 }

@@ -58,16 +58,23 @@ def verification_sets():
     return sets
 
 
-def element_set_seed(flags, selector, text):
-    """Flags byte (bit 0: check checksums; bits 1-7: run start, hours from
-    the set's epoch + 64), the --satellite text, '\\n', the file."""
-    return bytes([flags]) + selector.encode() + b"\n" + text.encode()
+def element_set_seed(start_minutes, selector, text, checksums=True):
+    """Flags byte (bit 0: check checksums), the run's start in minutes from
+    the set's epoch (int16, big-endian), the --satellite text, '\\n', the
+    file."""
+    return (struct.pack(">Bh", 1 if checksums else 0, start_minutes) + selector.encode() + b"\n"
+            + text.encode())
+
+
+def with_checksum(line):
+    """Columns 1-68 of a data line and their checksum (digits, '-' as 1)."""
+    total = sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68])
+    return line[:68] + str(total % 10)
 
 
 def element_set_seeds():
     seeds = {}
-    at_epoch = 1 | (64 << 1)
-    day_later = 1 | ((64 + 24) << 1)
+    at_epoch, day_later = 0, 24 * 60
     for name in ("iss.txt", "iss-2008.txt"):
         text = open(os.path.join(ROOT, "data", name)).read()
         seeds["data_" + name.replace(".txt", "")] = element_set_seed(at_epoch, "", text)
@@ -88,7 +95,21 @@ def element_set_seeds():
     seeds["many"] = element_set_seed(at_epoch, "", many)
     seeds["many_by_name"] = element_set_seed(at_epoch, sets[11][0].lower(), many)
     seeds["many_by_number"] = element_set_seed(at_epoch, sets[10][1][2:7].strip(), many)
-    seeds["many_unchecked"] = element_set_seed(at_epoch & ~1, "none such", many)
+    seeds["many_unchecked"] = element_set_seed(at_epoch, "none such", many, checksums=False)
+    # Runs across the decay of the two sets of the verification set that
+    # decay (its expected states end after 50 and 420 minutes), and a run
+    # three weeks before an epoch.
+    for number, minutes in (("28872", (46, 48, 50, 52)), ("29141", (416, 420, 424, 428, 432, 436))):
+        name, l1, l2 = next(s for s in sets if s[1][2:7].strip() == number)
+        for m in minutes:
+            seeds[f"ver_{number}_at_{m}_minutes"] = element_set_seed(m, "", l1 + "\n" + l2 + "\n")
+    # The ISS set moved to the ends of the two-digit years (1957, 2056) and
+    # to the leap day of 2000, its checksum made again.
+    name, l1, l2 = open(os.path.join(ROOT, "data", "iss.txt")).read().splitlines()
+    for year, day in (("56", "366.50000000"), ("57", "001.00000000"), ("00", "366.99999999")):
+        moved = with_checksum(l1[:18] + year + day + l1[32:68])
+        seeds[f"iss_year_{year}"] = element_set_seed(at_epoch, "", "\n".join((name, moved, l2)) + "\n")
+    seeds["weeks_before"] = element_set_seed(-21 * 1440, "", open(os.path.join(ROOT, "data", "iss.txt")).read())
     return seeds
 
 
