@@ -5,6 +5,7 @@
 #include "view_request_parser.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace
 {
@@ -203,8 +204,9 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
                       status == 505 ? "only HTTP/1.0 and HTTP/1.1" : "a malformed request line");
     head.remove_prefix(eol + 2);
 
-    const std::string *length_text = nullptr;
-    const std::string *coding = nullptr;
+    /* Views into bytes, which outlive the parse (not into the headers
+     * stored, which move as they grow). */
+    std::optional<std::string_view> length_text, coding;
     while (!head.empty()) {
         eol = head.find("\r\n");
         const std::string_view line = head.substr(0, eol);
@@ -219,15 +221,14 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
             return refuse(431, "more than 64 headers");
         request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
         const std::string_view name = line.substr(0, colon);
-        const std::string &stored = request.headers.back().second;
         if (same_lowered(name, "content-length")) {
-            if (length_text != nullptr && *length_text != stored)
+            if (length_text && *length_text != value)
                 return refuse(400, "two different Content-Length headers");
-            length_text = &stored;
+            length_text = value;
         } else if (same_lowered(name, "transfer-encoding")) {
-            if (coding != nullptr)
+            if (coding)
                 return refuse(501, "a transfer coding other than chunked");
-            coding = &stored;
+            coding = value;
         }
     }
     if (request.minor == 1 && find_header(request, "Host") == nullptr)
@@ -237,8 +238,8 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
     const std::string_view rest = bytes.substr(body_at);
     ViewParse done;
     done.state = ViewParse::complete;
-    if (coding != nullptr) {
-        if (length_text != nullptr)
+    if (coding) {
+        if (length_text)
             return refuse(400, "both Content-Length and Transfer-Encoding");
         if (!same_lowered(*coding, "chunked"))
             return refuse(501, "a transfer coding other than chunked");
@@ -251,7 +252,7 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
         return done;
     }
     std::size_t length = 0;
-    if (length_text != nullptr) {
+    if (length_text) {
         bool too_big = false;
         if (!content_length(*length_text, length, too_big))
             return refuse(400, "a Content-Length that is not a number");
