@@ -78,8 +78,11 @@ int main(int argc, char **argv)
     RunPlan plan;
     plan.options = &o;
     plan.plugin_path = o.plugin.empty() ? default_plugin_module() : o.plugin;
-    if (!telemetry.open(o, message) || !telemetry.frames(o, plan.frames, message))
+    if (!telemetry.open(o, message) || !telemetry.frames(o, plan.frames, message) ||
+        !telemetry.check_run(o, plan.frames, message))
         return usage_error(message);
+    if (telemetry.pacing() == TelemetrySource::Pacing::wall_clock)
+        o.realtime = true;
     if (!o.out_dir.empty() && !make_out_dir(o.out_dir, message))
         return usage_error(message);
     plan.feed = telemetry.feed(o, plan.frames);

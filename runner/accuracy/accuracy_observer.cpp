@@ -4,14 +4,27 @@
 #include "accuracy_observer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "io/number_format.h"
+#include "io/output_file.h"
 
 namespace
 {
+
+/* Removes the file at path when it is a plain file (never a device or a
+ * FIFO named as an output). */
+void remove_plain_file(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        std::remove(path.c_str());
+}
 
 /* Writes v with the given number of decimals (as printf("%.*f") would,
  * to within the last digit's rounding) and returns the end of the text. */
@@ -48,13 +61,24 @@ bool AccuracyObserver::open(const std::string &csv_path, const std::string &svg_
                             std::string &error)
 {
     csv_path_ = csv_path, svg_path_ = svg_path;
-    if (csv_path.empty())
+    if (!csv_path.empty()) {
+        if (!csv_.open(csv_path, error))
+            return false;
+        csv_.write(ACCURACY_CSV_HEADER);
+        csv_.write("\n");
+    }
+    if (svg_path.empty())
         return true;
-    if (!csv_.open(csv_path, error))
-        return false;
-    csv_.write(ACCURACY_CSV_HEADER);
-    csv_.write("\n");
-    return true;
+    OutputFile svg;
+    if (svg.open(svg_path, error) && svg.close())
+        return true;
+    if (error.empty())
+        error = creation_failure(svg_path, errno); /* the close failed */
+    if (csv_.is_open()) {
+        csv_.close();
+        remove_plain_file(csv_path);
+    }
+    return false;
 }
 
 void AccuracyObserver::on_start(const RunInfo &info)
@@ -140,7 +164,7 @@ bool AccuracyObserver::finish(std::string &error)
 {
     bool ok = true;
     if (csv_.is_open() && !csv_.close()) {
-        error = csv_path_ + ": writing the accuracy report failed: " + csv_.failure();
+        error = csv_.failure_line(ACCURACY_REPORT);
         ok = false;
     }
     if (!svg_path_.empty()) {

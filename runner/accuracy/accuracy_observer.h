@@ -39,14 +39,19 @@ struct AccuracyStatistics {
 /* The header of the CSV, without its newline. */
 extern const char *const ACCURACY_CSV_HEADER;
 
+/* What the CSV holds, as failures name it. */
+constexpr const char *ACCURACY_REPORT = "the accuracy report";
+
 class AccuracyObserver : public FrameObserver
 {
   public:
     /* truth: never null; dut1: UT1 - UTC, seconds. */
     AccuracyObserver(const TruthSource *truth, double dut1) : truth_(truth), earth_(dut1) {}
 
-    /* Creates the CSV file (when csv_path is not empty; the picture is
-     * written by finish, to svg_path when that is not empty). */
+    /* Creates the CSV file and the picture's file, empty until finish
+     * writes it, each when its path is not empty, so that a place that
+     * cannot take them is known before the first frame.  False with the
+     * reason in error; a CSV file it created is then removed. */
     bool open(const std::string &csv_path, const std::string &svg_path, std::string &error);
 
     void on_start(const RunInfo &info) override;

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "io/number_format.h"
@@ -183,6 +184,14 @@ bool TelemetryCsvParser::take_row(std::int64_t number, TelemetryRow &row, std::s
                 previous + ")";
         return false;
     }
+    if (time - host_time_ > lead_) {
+        char now[G17_MAX_CHARS + 1], bound[96];
+        *format_g17(now, time) = '\0';
+        std::snprintf(bound, sizeof bound, "more than %g s ahead of the run's host time (%.3f s)",
+                      lead_, host_time_);
+        error = place.at(0, "time") + "time " + now + " is " + bound + "; --live-lead sets how far";
+        return false;
+    }
     TelemetryRow parsed;
     parsed.time = time;
     for (std::size_t i = 1; i < cells_.size(); ++i) {
@@ -215,11 +224,8 @@ std::string TelemetryCsvParser::overlong_line_error(std::int64_t number) const
 
 bool TelemetryCsvWriter::open(const std::string &path, std::string &error)
 {
-    std::string why; /* the reason is left in errno */
-    if (!file_.open(path, why)) {
-        error = path + ": cannot create the telemetry file";
+    if (!file_.open(path, error))
         return false;
-    }
     file_.write("time");
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
         file_.write(",");

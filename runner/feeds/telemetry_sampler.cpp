@@ -5,6 +5,8 @@
 #include "telemetry_sampler.h"
 
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 
 #include "astro/leap_seconds.h"
 #include "astro/solar_ephemeris.h"
@@ -14,7 +16,7 @@
 namespace
 {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 
 /* Body attitude relative to LVLH, close to the station's torque-equilibrium
  * attitude: yaw, pitch, roll (3-2-1), radians. */
@@ -71,6 +73,14 @@ std::string fault_list_text(unsigned faults)
         if (faults & f.flag)
             text += (text.empty() ? "" : ",") + std::string(f.name);
     return text.empty() ? "none" : text;
+}
+
+std::string sampling_text(const SimulationSettings &settings)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", settings.sample_rate);
+    return std::string(rate) + " Hz telemetry, faults " + fault_list_text(settings.faults) +
+           ", seed " + std::to_string(settings.seed);
 }
 
 TelemetrySampler::TelemetrySampler(const SimulationSettings &settings)

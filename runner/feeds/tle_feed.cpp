@@ -8,6 +8,7 @@
 
 #include "astro/teme_to_j2000.h"
 #include "astro/utc_epoch.h"
+#include "io/run_signals.h"
 
 namespace
 {
@@ -19,42 +20,37 @@ std::string printed(const char *format, double value)
     return text;
 }
 
-/* Host seconds of the last frame, as the runner will count the frames. */
-double run_duration(const Options &o, double period_seconds)
-{
-    if (o.frames > 0)
-        return static_cast<double>(o.frames - 1) / o.rate;
-    return o.duration >= 0.0 ? o.duration : std::ceil(period_seconds);
-}
-
 std::string age_text(double age_days)
 {
     return printed("%.3f days ", std::fabs(age_days)) +
            (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
 }
 
-std::string describe(const Options &o, const ElementSet &set)
+std::string describe(const TleSettings &settings, const ElementSet &set)
 {
-    return "SGP4 orbit of " + element_set_title(set) + ", from " + o.tle + ", " +
-           printed("%g", o.sample_rate) + " Hz telemetry, faults " + fault_list_text(o.faults) +
-           ", seed " + std::to_string(o.seed);
+    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path + ", " +
+           sampling_text(settings.sampling);
+}
+
+/* "FILE: line L: TITLE", how the set's complaints begin. */
+std::string set_place(const TleSettings &settings, const ElementSet &set)
+{
+    return settings.path + ": line " + std::to_string(set.file_line) + ": " +
+           element_set_title(set);
 }
 
 } // namespace
 
-bool open_tle_source(const Options &o, TleSource &source, std::string &error)
+bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error)
 {
-    std::vector<ElementSet> sets;
-    if (!read_element_set_file(o.tle, sets, error))
+    ElementSetChoice choice;
+    if (!read_chosen_element_set(settings.path, settings.satellite,
+                                 static_cast<double>(settings.sampling.epoch_ms) / 1000.0, choice,
+                                 error))
         return false;
-    const ElementSet *chosen = choose_element_set(sets, o.satellite, error);
-    if (!chosen) {
-        error = o.tle + ": " + error;
-        return false;
-    }
-    source.set = *chosen;
-    const std::string where =
-        o.tle + ": line " + std::to_string(chosen->file_line) + ": " + element_set_title(*chosen);
+    source.set = choice.set;
+    const ElementSet *chosen = &source.set;
+    const std::string where = set_place(settings, *chosen);
     const Sgp4Error init = sgp4_init(sgp4_mean_elements(*chosen), source.model);
     if (init == Sgp4Error::deep_space) {
         error = where + " is " + sgp4_error_text(init) +
@@ -67,37 +63,50 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
         return false;
     }
     source.period_seconds = source.model.period_minutes * 60.0;
-    const TleOrbit orbit(source.model, chosen->epoch_unix, o.epoch_ms);
-    /* The whole run checked beforehand, a minute apart and at its end, so
-     * that a set that decays or fails on the way is refused before any
-     * frame rather than going silent mid-run. */
-    const double end = run_duration(o, source.period_seconds);
-    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
-        OrbitState state;
-        Sgp4Error why;
-        if (!orbit.state_at(t, state, why)) {
-            error = where + ": SGP4 gives no state at " +
-                    format_utc_epoch(o.epoch_ms + static_cast<std::int64_t>(t * 1000.0)) + ": " +
-                    sgp4_error_text(why);
-            return false;
-        }
-        if (t >= end)
-            break;
-    }
-    source.age_days = (static_cast<double>(o.epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
-    source.description = describe(o, *chosen);
+    const std::int64_t epoch_ms = settings.sampling.epoch_ms;
+    source.age_days = (static_cast<double>(epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
+    source.description = describe(settings, *chosen);
     const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
     source.summary_lines = "\n  set        epoch " + format_utc_epoch(set_epoch_ms) +
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +
                            std::to_string(chosen->element_number) + ", revolution " +
                            std::to_string(chosen->revolution) + ")";
+    if (!choice.note.empty())
+        source.summary_lines += "\n  chosen     " + choice.note;
+    if (!choice.warning.empty()) {
+        source.warnings.push_back(choice.warning);
+        source.summary_lines += "\n  warning    " + choice.warning;
+    }
     if (std::fabs(source.age_days) > TLE_AGE_WARNING_DAYS) {
-        source.warning = "the run starts " + age_text(source.age_days) + " (more than " +
-                         printed("%g", TLE_AGE_WARNING_DAYS) +
-                         " days): SGP4's error grows with that distance; use a newer element set";
-        source.summary_lines += "\n  warning    " + source.warning;
+        const std::string warning =
+            "the run starts " + age_text(source.age_days) + " (more than " +
+            printed("%g", TLE_AGE_WARNING_DAYS) +
+            " days): SGP4's error grows with that distance; use a newer element set";
+        source.warnings.push_back(warning);
+        source.summary_lines += "\n  warning    " + warning;
     }
     return true;
+}
+
+bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
+                   std::string &error)
+{
+    const std::int64_t epoch_ms = settings.sampling.epoch_ms;
+    const double minutes_at_start =
+        (static_cast<double>(epoch_ms) / 1000.0 - source.set.epoch_unix) / 60.0;
+    for (std::int64_t j = 0;; ++j) {
+        const double t = static_cast<double>(j) / settings.sampling.sample_rate;
+        if (t > end)
+            return true;
+        double r[3], v[3];
+        const Sgp4Error why = sgp4_propagate(source.model, minutes_at_start + t / 60.0, r, v);
+        if (why != Sgp4Error::none) {
+            error = set_place(settings, source.set) + ": SGP4 gives no state at " +
+                    format_utc_epoch(epoch_ms + static_cast<std::int64_t>(std::floor(t * 1000.0))) +
+                    printed(" (the sample at host time %.3f s): ", t) + sgp4_error_text(why);
+            return false;
+        }
+    }
 }
 
 TleOrbit::TleOrbit(const Sgp4Model &model, double set_epoch_unix, std::int64_t run_epoch_ms)
@@ -164,7 +173,9 @@ TleFeed::TleFeed(const TleSource &source, const SimulationSettings &settings)
 const TelemetryRow *TleFeed::advance(double t)
 {
     const TelemetryRow *row = nullptr;
-    while (sampler_.next_sample_time() <= t)
+    /* Many samples may fall between two frames: a stopping signal ends the
+     * generation (and the run) early. */
+    while (sampler_.next_sample_time() <= t && !run_signals::stop_requested())
         row = &sampler_.next_sample(orbit_);
     return row;
 }

@@ -107,8 +107,10 @@ std::string data_dir_note()
 {
     const DataDir d = find_data_dir();
     const char *given = std::getenv("TAVRI_DATA_DIR");
-    std::string note = given != nullptr && given[0] != '\0' ? "data folder from TAVRI_DATA_DIR: "
-                                                            : "data folder searched in: ";
+    if (given != nullptr && given[0] != '\0')
+        return "data folder from TAVRI_DATA_DIR: " + d.path +
+               (d.found ? "" : ", which does not exist");
+    std::string note = "data folder searched in: ";
     for (std::size_t i = 0; i < d.searched.size(); ++i)
         note += (i ? ", " : "") + d.searched[i];
     if (d.searched.empty())

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include <erfa.h>
 #include <erfam.h>
@@ -16,7 +17,6 @@
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr std::int64_t TICK_MS = 600000;          /* ticks every 10 minutes */
 constexpr double MARK_SPACING = 1.5;              /* degrees between marks of one kind */
 constexpr double SHADOW_CHECK = 0.25 / MAP_SCALE; /* degrees: a quarter pixel */
@@ -66,7 +66,8 @@ bool GroundTrackModel::sunlit(const UtcInstant &at, const GroundPoint &p, double
 {
     double s_itrs[3], r[3];
     sun_itrs(at, s_itrs);
-    if (eraGd2gc(ERFA_WGS84, p.lon * PI / 180.0, p.lat * PI / 180.0, altitude_km * 1000.0, r) != 0)
+    if (eraGd2gc(ERFA_WGS84, p.lon * std::numbers::pi / 180.0, p.lat * std::numbers::pi / 180.0,
+                 altitude_km * 1000.0, r) != 0)
         return true;
     for (double &c : r)
         c /= 1000.0;
@@ -123,7 +124,8 @@ void GroundTrackModel::add(const FrameRecord &r)
         if ((have_tick_index_ && index != tick_index_) || (!have_tick_index_ && on_boundary)) {
             double direction = 0.0;
             if (had_point && std::fabs(p.lon - before.lon) < 180.0)
-                direction = std::atan2(before.lat - p.lat, p.lon - before.lon) * 180.0 / PI;
+                direction =
+                    std::atan2(before.lat - p.lat, p.lon - before.lon) * 180.0 / std::numbers::pi;
             const std::int64_t tick_ms = index * TICK_MS;
             const bool labelled = !hourly_labels_ || tick_ms % 3600000 == 0;
             picture_.ticks.push_back({p, direction, labelled ? hours_minutes(tick_ms) : ""});

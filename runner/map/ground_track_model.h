@@ -27,13 +27,9 @@ class GroundTrackModel
      * on standard error, when they cannot be read) and writes the picture. */
     bool write(const std::string &path, std::string &error);
 
-    /* What is drawn so far, for tests. */
-    const GroundTrack &track() const { return track_; }
-    const GroundTrackPicture &picture() const { return picture_; }
+  private:
     /* The last frame's Sun and station, into the picture. */
     void finish_picture();
-
-  private:
     bool sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km);
     void sun_gcrs(const UtcInstant &at, double sun[3]);
     /* The unit Sun direction in Earth-fixed axes at the instant. */

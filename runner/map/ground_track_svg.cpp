@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "io/output_file.h"
 
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double ARROW_SPACING = 20.0; /* degrees of track between arrows */
 constexpr double LEFT = 50.0, TOP = 64.0, RIGHT = 20.0, BOTTOM = 118.0;
 constexpr double MAP_W = 360.0 * MAP_SCALE, MAP_H = 180.0 * MAP_SCALE;
@@ -184,7 +184,7 @@ void put_ticks(OutputFile &f, const std::vector<TimeTick> &ticks)
         if (t.label.empty())
             continue;
         /* Beside the tick, on the side away from the direction of flight's left. */
-        const double a = t.direction * PI / 180.0;
+        const double a = t.direction * std::numbers::pi / 180.0;
         const double nx = -std::sin(a), ny = std::cos(a);
         svg_put(f, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">%s</text>\n",
                 x_of(t.at.lon) + 9.0 * nx, y_of(t.at.lat) + 9.0 * ny + 3.5,
@@ -204,8 +204,8 @@ void put_arrows(OutputFile &f, const std::vector<GroundTrack::Segment> &segments
             if (travelled < next_arrow)
                 continue;
             next_arrow += ARROW_SPACING;
-            const double angle =
-                std::atan2(y_of(b.lat) - y_of(a.lat), x_of(b.lon) - x_of(a.lon)) * 180.0 / PI;
+            const double angle = std::atan2(y_of(b.lat) - y_of(a.lat), x_of(b.lon) - x_of(a.lon)) *
+                                 180.0 / std::numbers::pi;
             svg_put(f,
                     "<polygon fill=\"%s\" points=\"9,0 -6,5 -3,0 -6,-5\" "
                     "transform=\"translate(%.1f,%.1f) rotate(%.1f)\"/>\n",
@@ -365,7 +365,7 @@ bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
     put_legend(f, p);
     svg_put(f, "</svg>\n");
     if (!f.close()) {
-        error = path + ": writing the picture failed";
+        error = f.failure_line(GROUND_TRACK_MAP);
         return false;
     }
     return true;

@@ -43,7 +43,11 @@ struct GroundTrackPicture {
     std::vector<GroundPoint> faulted;  /* where the telemetry-fault flag was set */
 };
 
-/* Writes the picture; false with the reason in error. */
+/* What the picture holds, as failures name it. */
+constexpr const char *GROUND_TRACK_MAP = "the ground-track map";
+
+/* Writes the picture; false with the reason in error: "PATH: cannot create
+ * the file: REASON", or output_failure's line. */
 bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
                             const GroundTrackPicture &picture, std::string &error);
 

@@ -35,6 +35,6 @@ bool FrameCsvObserver::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.path() + ": writing the frame values failed: " + file_.failure();
+    error = file_.failure_line("the frame values");
     return false;
 }

@@ -28,6 +28,6 @@ bool HostLogObserver::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.path() + ": writing the host log failed: " + file_.failure();
+    error = file_.failure_line("the host log");
     return false;
 }

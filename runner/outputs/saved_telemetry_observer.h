@@ -19,7 +19,6 @@ class SavedTelemetryObserver : public FrameObserver
 
   private:
     TelemetryCsvWriter writer_;
-    std::string path_;
 };
 
 #endif

@@ -5,7 +5,6 @@
 #include "view_request_parser.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace
 {
@@ -204,9 +203,9 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
                       status == 505 ? "only HTTP/1.0 and HTTP/1.1" : "a malformed request line");
     head.remove_prefix(eol + 2);
 
-    /* Views into bytes, which outlive the parse (not into the headers
-     * stored, which move as they grow). */
-    std::optional<std::string_view> length_text, coding;
+    /* Indices into request.headers, which may move as it grows. */
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::size_t length_at = NONE, coding_at = NONE;
     while (!head.empty()) {
         eol = head.find("\r\n");
         const std::string_view line = head.substr(0, eol);
@@ -221,16 +220,21 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
             return refuse(431, "more than 64 headers");
         request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
         const std::string_view name = line.substr(0, colon);
+        const std::size_t stored = request.headers.size() - 1;
         if (same_lowered(name, "content-length")) {
-            if (length_text && *length_text != value)
+            if (length_at != NONE &&
+                request.headers[length_at].second != request.headers[stored].second)
                 return refuse(400, "two different Content-Length headers");
-            length_text = value;
+            length_at = stored;
         } else if (same_lowered(name, "transfer-encoding")) {
-            if (coding)
+            if (coding_at != NONE)
                 return refuse(501, "a transfer coding other than chunked");
-            coding = value;
+            coding_at = stored;
         }
     }
+    const std::string *length_text =
+        length_at == NONE ? nullptr : &request.headers[length_at].second;
+    const std::string *coding = coding_at == NONE ? nullptr : &request.headers[coding_at].second;
     if (request.minor == 1 && find_header(request, "Host") == nullptr)
         return refuse(400, "an HTTP/1.1 request without Host");
 
@@ -238,8 +242,8 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
     const std::string_view rest = bytes.substr(body_at);
     ViewParse done;
     done.state = ViewParse::complete;
-    if (coding) {
-        if (length_text)
+    if (coding != nullptr) {
+        if (length_text != nullptr)
             return refuse(400, "both Content-Length and Transfer-Encoding");
         if (!same_lowered(*coding, "chunked"))
             return refuse(501, "a transfer coding other than chunked");
@@ -252,7 +256,7 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
         return done;
     }
     std::size_t length = 0;
-    if (length_text) {
+    if (length_text != nullptr) {
         bool too_big = false;
         if (!content_length(*length_text, length, too_big))
             return refuse(400, "a Content-Length that is not a number");

@@ -615,3 +615,48 @@ TEST_F(FrameCycleTest, TwentySecondsOfZeroVelocityNeverReachTheDisplay)
     EXPECT_LT(std::fabs(erfa_reference::longitude_difference(node("EARTH")->Y, ref.lon_deg)),
               0.002);
 }
+
+// A velocity a billion times too small after the heading history is full
+// (more than 100 frames): the wild propagation gives the heading smoothing
+// positions that are not finite, and the smoothed heading with them; the
+// EARTH_DIR node keeps the last heading it showed, as the latitude and the
+// horizon keep theirs, on every frame.
+TEST_F(FrameCycleTest, TooSlowVelocityAfterAFullHeadingHistoryKeepsTheHeading)
+{
+    const auto all_finite = [] {
+        for (const char *name : vendra_test::NODE_NAMES) {
+            const Fields f = fields(name);
+            for (double v : {f.x, f.y, f.z, f.P, f.Y, f.R})
+                if (!std::isfinite(v))
+                    return false;
+        }
+        return true;
+    };
+    load_and_connect();
+    initialize_at(1.0);
+    double t = 3.0;
+    for (int f = 1; f <= 150; ++f) { // 2.5 s of 60 Hz, samples once a second
+        t = 3.0 + f / 60.0;
+        if (f % 60 == 0)
+            sample_at(t, 101.0 + f / 60);
+        frame(t);
+        ASSERT_TRUE(all_finite()) << t;
+    }
+    ASSERT_NE(node("EARTH_DIR")->R, 0.0) << "the history is full: a smoothed heading is shown";
+    auto s = vendra_test::iss_sample(rate() * (t + 1.0 / 60.0), 110.0);
+    scale(s.vel, 1e-9);
+    ks::set_sample(s);
+    frame(t + 1.0 / 60.0); // taken up: its measured position is shown
+    ASSERT_TRUE(all_finite());
+    const Fields earth = fields("EARTH"), dir = fields("EARTH_DIR"), horizon = fields("HORIZON");
+    for (int f = 2; f <= 120; ++f) {
+        frame(t + f / 60.0);
+        ASSERT_TRUE(all_finite()) << t + f / 60.0;
+        EXPECT_EQ(fields("EARTH_DIR"), dir) << t + f / 60.0;
+        // The latitude is kept; the longitude of a position that is not
+        // finite comes out finite (the polar-axis case of the conversion)
+        // and is written.
+        EXPECT_EQ(node("EARTH")->P, earth.P) << t + f / 60.0;
+        EXPECT_EQ(fields("HORIZON"), horizon) << t + f / 60.0;
+    }
+}
