@@ -14,9 +14,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "feeds/live_telemetry_feed.h"
 #include "run/plugin_run.h"
@@ -212,10 +215,14 @@ TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
         for (int i = 0; i < 10; ++i)
             pipe.write(row_line(i, i));
         /* Three rows in the queue (lines 2 to 4); the fourth read and
-         * waiting for room. */
+         * waiting for room: taking every row due at 100 s takes those
+         * three, the newest at 2 s (an unbounded queue would by now hold
+         * rows up to 9 s). */
         ASSERT_TRUE(feed.wait_for_lines(4, PATIENCE));
-        EXPECT_FALSE(feed.wait_for_lines(5, std::chrono::milliseconds(0)));
-        for (int i = 0; i < 10; ++i) {
+        const TelemetryRow *newest = feed.advance(100.0);
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->value[POS_X], 2.0) << "the queue holds three rows";
+        for (int i = 3; i < 10; ++i) {
             ASSERT_TRUE(feed.wait_for_lines(i + 2, PATIENCE));
             const TelemetryRow *row = feed.advance(i);
             ASSERT_NE(row, nullptr) << i;
@@ -227,6 +234,30 @@ TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
         /* Leaving the scope stops the reader waiting on an open pipe. */
     }
     SUCCEED();
+}
+
+/* Whether a descriptor of this process open for reading only on the file
+ * at path has its offset at `offset` (/proc/self/fdinfo): the feed has read
+ * the file that far. */
+bool read_up_to(const std::string &path, long long offset)
+{
+    std::error_code error;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) != path || error)
+            continue;
+        std::istringstream info(read_file("/proc/self/fdinfo/" + fd.path().filename().string()));
+        long long pos = -1;
+        std::string flags, word;
+        while (info >> word)
+            if (word == "pos:")
+                info >> pos;
+            else if (word == "flags:")
+                info >> flags;
+        /* Access mode 0: O_RDONLY (the flags are octal). */
+        if (!flags.empty() && (std::stoi(flags, nullptr, 8) & 3) == 0 && pos == offset)
+            return true;
+    }
+    return false;
 }
 
 TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
@@ -245,15 +276,22 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
 
     std::FILE *f = std::fopen(path.c_str(), "ab");
     ASSERT_NE(f, nullptr);
-    std::fputs("1,2,", f); /* a row half written */
+    std::fputs("1,2,", f); /* a row half written (it would read as y unreadable) */
     std::fflush(f);
-    EXPECT_FALSE(feed.wait_for_lines(3, std::chrono::milliseconds(0)));
+    const long long half = static_cast<long long>(std::filesystem::file_size(path));
+    while (!read_up_to(path, half))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::fputs("1\n", f);
     std::fflush(f);
     ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
     const TelemetryRow *row = feed.advance(1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value[POS_X], 2.0);
+    /* The half-written row was not taken as a line of its own: the row has
+     * its y, and no line "1" was found malformed. */
+    EXPECT_NE(row->readable & (1u << POS_Y), 0u);
+    EXPECT_EQ(row->value[POS_Y], 1.0);
+    EXPECT_EQ(feed.skipped_lines(), 0);
     EXPECT_FALSE(feed.ended()) << "following: the end of the file is not the end of the input";
     std::fclose(f);
 }

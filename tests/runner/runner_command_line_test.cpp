@@ -370,7 +370,8 @@ TEST(RunnerUsage, VersionIsPrinted)
 {
     const auto r = run_tavri(test_directory(), "--version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "tavri-run 1.0.0\n");
+    /* The version of project(... VERSION ...), the only place it is written. */
+    EXPECT_EQ(r.out, "tavri-run " PROJECT_VERSION_TEXT "\n");
 }
 
 } // namespace
