@@ -39,6 +39,7 @@ async function start() {
   view.scene = scene;
   view.rules = rules;
   view.globe = scene.globe;
+  view.map = map;
   view.station = scene.station;
   view.THREE = THREE;
   view.earthFixedDirection = earthFixedDirection;
@@ -63,6 +64,7 @@ async function start() {
   view.stream = openStream({
     hello(hello) {
       view.hello = hello;
+      view.hellos = (view.hellos ?? 0) + 1;
       columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
       view.panel = new Panel(hello.columns, rules);
       // The hello carries the whole track so far: a reconnect starts it anew.

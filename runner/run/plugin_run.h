@@ -31,6 +31,7 @@ struct RunStatistics : FrameCounts {
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
     std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
+    InputEvents input;              /* what happened to the input besides its rows */
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
@@ -54,12 +55,16 @@ struct RunPlan {
 
 /* Exit status of a run whose outputs could not all be written completely. */
 constexpr int EXIT_OUTPUT_FAILED = 3;
+/* Exit status of a replay whose recording changed while it was read: the
+ * run ended at the change, with complete files. */
+constexpr int EXIT_INPUT_CHANGED = 4;
 
 /* Runs the plan.  Returns the exit status: 0 completed, 1 the module could
  * not be loaded or refused to run, 2 an output file could not be created
  * (none is left behind), EXIT_OUTPUT_FAILED an output could not be
  * written completely (it takes precedence over a signal), 128 + the
- * signal's number when a stopping signal ended the run (files complete);
+ * signal's number when a stopping signal ended the run (files complete),
+ * EXIT_INPUT_CHANGED when the recording changed during the replay;
  * error says why for 1, 2 and EXIT_OUTPUT_FAILED, one line per failed
  * output. */
 int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);

@@ -82,6 +82,7 @@ LiveTelemetryFeed::Settings live_settings(const Options &o)
 {
     LiveTelemetryFeed::Settings live;
     live.follow = o.follow;
+    live.lead = o.live_lead;
     return live;
 }
 
@@ -108,8 +109,8 @@ bool TelemetrySource::open(const Options &o, std::string &error)
     } else if (!o.tle.empty()) {
         if (!open_tle_source(tle_settings(o), tle_, error))
             return false;
-        if (!tle_.warning.empty())
-            std::fprintf(stderr, "tavri-run: warning: %s\n", tle_.warning.c_str());
+        for (const std::string &warning : tle_.warnings)
+            std::fprintf(stderr, "tavri-run: warning: %s\n", warning.c_str());
         default_duration_ = std::ceil(tle_.period_seconds);
         span_text_ = "the element set's orbit";
         description_ = tle_.description;
