@@ -125,6 +125,11 @@ def element_set_seeds():
     iss = open(os.path.join(ROOT, "data", "iss.txt")).read()
     seeds["long_blank_lines"] = element_set_seed(at_epoch, "", " " * 80 + "\n" + iss + " " * 200 + "\n")
     seeds["long_blank_lines_crlf"] = element_set_seed(at_epoch, "25544", (" " * 80 + "\n" + iss).replace("\n", "\r\n"))
+    # CRs after a line beyond the one of CR LF, and a CR within the spaces
+    # at a line's end (found read otherwise past 80 bytes than before).
+    name, l1, l2 = iss.splitlines()
+    seeds["carriage_returns_after_line"] = element_set_seed(at_epoch, "", "\n".join((name, l1, l2 + "\r" * 73)) + "\n")
+    seeds["carriage_return_in_end_spaces"] = element_set_seed(at_epoch, "", " " * 62 + "!" + " " * 13 + "I\r  \n" + iss)
     seeds["weeks_before"] = element_set_seed(-21 * 1440, "", open(os.path.join(ROOT, "data", "iss.txt")).read())
     return seeds
 

@@ -236,19 +236,25 @@ class KeptLines
         line_.append(piece.substr(0, room));
         if (piece.size() > room) {
             over_ = true;
-            text_beyond_ = text_beyond_ ||
-                           piece.substr(room).find_first_not_of(" \r") != std::string_view::npos;
+            for (const char c : piece.substr(room))
+                beyond_text_ += c != ' ';
+            beyond_ends_in_cr_ = piece.back() == '\r';
         }
     }
 
+    /* As kept_line cuts a line: the CR of a CR LF and the spaces at the
+     * end are no text. */
     bool end_line(std::string &line, bool &longer)
     {
-        if (over_ && !text_beyond_)
-            line_.erase(line_.find_last_not_of(" \r") + 1);
+        if (!over_ && !line_.empty() && line_.back() == '\r')
+            line_.pop_back();
+        longer = over_ && beyond_text_ > (beyond_ends_in_cr_ ? 1u : 0u);
+        if (!longer)
+            line_.erase(line_.find_last_not_of(' ') + 1);
         line.swap(line_);
-        longer = text_beyond_;
         line_.clear();
-        open_ = over_ = text_beyond_ = false;
+        open_ = over_ = beyond_ends_in_cr_ = false;
+        beyond_text_ = 0;
         return true;
     }
 
@@ -256,9 +262,10 @@ class KeptLines
     std::vector<char> buffer_;
     std::size_t at_ = 0, end_ = 0;
     std::string line_;
-    bool open_ = false;        /* a line begun */
-    bool over_ = false;        /* it went on past TLE_LINE_KEPT bytes */
-    bool text_beyond_ = false; /* with text other than spaces */
+    bool open_ = false;              /* a line begun */
+    bool over_ = false;              /* it went on past TLE_LINE_KEPT bytes */
+    std::size_t beyond_text_ = 0;    /* bytes other than spaces past them */
+    bool beyond_ends_in_cr_ = false; /* the last byte past them a CR */
 };
 
 } // namespace

@@ -296,11 +296,6 @@ ElementSetLines::Took ElementSetLines::take(std::string_view line, bool longer, 
     if (!retake_)
         ++number_;
     retake_ = false;
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    if (!longer)
-        while (!line.empty() && line.back() == ' ')
-            line.remove_suffix(1);
     if (skipping_ != 0) {
         const char n = data_line_number(line, longer);
         if (n == skipping_) {
@@ -412,16 +407,17 @@ ElementSetLines::Took ElementSetLines::finish(TleFault &fault)
 
 std::pair<std::string_view, bool> kept_line(std::string_view line)
 {
-    if (line.size() <= TLE_LINE_KEPT)
-        return {line, false};
-    /* Spaces at the end are no text: a line is longer only with more, and
-     * one of spaces only is blank, however long. */
-    const std::size_t last = line.find_last_not_of(" \r");
-    if (last == std::string_view::npos)
-        return {line.substr(0, 0), false};
-    if (last < TLE_LINE_KEPT)
-        return {line.substr(0, last + 1), false};
-    return {line.substr(0, TLE_LINE_KEPT), true};
+    /* The line's text: without the CR of a CR LF and the spaces at its end,
+     * whatever its length (a line of spaces only is blank); longer when
+     * that text goes on past the bytes kept. */
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    const std::size_t last = text.find_last_not_of(' ');
+    text = last == std::string_view::npos ? text.substr(0, 0) : text.substr(0, last + 1);
+    if (text.size() <= TLE_LINE_KEPT)
+        return {text, false};
+    return {text.substr(0, TLE_LINE_KEPT), true};
 }
 
 std::string tle_fault_text(const std::string &label, const TleFault &fault)

@@ -66,8 +66,9 @@ struct TleFault {
 /* "label: line L, column C: what". */
 std::string tle_fault_text(const std::string &label, const TleFault &fault);
 
-/* The first TLE_LINE_KEPT bytes of a line (without its '\n'), and whether
- * text went on after them (trailing spaces are no text). */
+/* The text of a line (given without its '\n'): without the CR of a CR LF
+ * and the spaces at its end, at most its first TLE_LINE_KEPT bytes; and
+ * whether the text went on after them.  Any other CR is text. */
 std::pair<std::string_view, bool> kept_line(std::string_view line);
 
 /* Element sets read one line at a time, in bounded memory: each line is

@@ -138,6 +138,41 @@ TEST(TleParse, LinesOfSpacesOnlyAreBlankAtAnyLength)
         }
 }
 
+// CRs after a line (but the one of CR LF) are text, whatever the line's
+// length: refused alike in the whole text and in the file read line by
+// line; spaces after the line, and then CR LF, are not.
+TEST(TleParse, CarriageReturnsBeyondTheOneOfCrLfAreText)
+{
+    const struct {
+        std::string after; /* after line 2, before its LF */
+        bool read;
+    } cases[] = {{"\r", true},
+                 {std::string(30, ' ') + "\r", true},
+                 {"\r" + std::string(20, ' ') + "\r", false},
+                 {"\r\r", false},
+                 {std::string(12, '\r'), false},
+                 {std::string(73, '\r'), false},
+                 {std::string(20, ' ') + std::string(5, '\r'), false}};
+    for (const auto &c : cases) {
+        const std::string text = ISS_1 + "\n" + ISS_2 + c.after + "\n";
+        std::vector<ElementSet> sets;
+        std::string error;
+        EXPECT_EQ(parse_element_sets(text, "t.txt", sets, error), c.read)
+            << c.after.size() << " bytes after: " << error;
+        char path[] = "/tmp/tle_cr_XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        ElementSetChoice from_file, from_text;
+        std::string file_error, text_error;
+        EXPECT_EQ(read_chosen_element_set(path, "", 0.0, from_file, file_error), c.read);
+        EXPECT_EQ(choose_element_set_in_text(text, path, "", 0.0, from_text, text_error), c.read);
+        EXPECT_EQ(file_error, text_error) << c.after.size() << " bytes after";
+        unlink(path);
+    }
+}
+
 struct FieldCase {
     const char *what;
     int line, column;
