@@ -9,7 +9,9 @@ void ViewBroadcast::set_run(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     run_ = info;
-    run_known_ = true;
+    ++run_seq_;
+    track_.clear();
+    frame_event_.clear(); /* of the run before it began again */
 }
 
 void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon)
@@ -94,17 +96,17 @@ int ViewBroadcast::clients() const
 
 bool ViewBroadcast::has_news(const ViewCursor &c) const
 {
-    return closed_ || (!c.greeted && run_known_) || c.frame != frame_seq_ ||
-           c.state != state_seq_ || (!logs_.empty() && logs_.back().first > c.log);
+    return closed_ || c.run != run_seq_ || c.frame != frame_seq_ || c.state != state_seq_ ||
+           (!logs_.empty() && logs_.back().first > c.log);
 }
 
 bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     news_.wait_for(lock, timeout, [&] { return has_news(c); });
-    if (!c.greeted && run_known_) {
+    if (c.run != run_seq_) {
         out += hello_event(run_, track_);
-        c.greeted = true;
+        c.run = run_seq_;
     }
     if (c.state != state_seq_) {
         out += state_event_;

@@ -21,7 +21,7 @@
 
 /* Where one browser is in the stream. */
 struct ViewCursor {
-    bool greeted = false;
+    std::uint64_t run = 0;   /* sequence of the run greeted (0: none yet) */
     std::uint64_t frame = 0; /* sequence of the last frame event sent */
     std::int64_t log = 0;    /* number of the last log entry sent */
     std::uint64_t state = 0; /* sequence of the last state event sent */
@@ -39,6 +39,8 @@ class ViewBroadcast
     static constexpr std::size_t TRACK_KEPT = 16384;
 
     /* ---- the pump */
+    /* The run, or the run begun again from frame 0: every browser is
+     * greeted anew and the track starts empty. */
     void set_run(const RunInfo &info);
     void publish_frame(std::string event, bool on_ground, double lat, double lon);
     void publish_log(std::int64_t number, std::string event);
@@ -64,7 +66,7 @@ class ViewBroadcast
     mutable std::mutex mutex_;
     std::condition_variable news_;
     RunInfo run_;
-    bool run_known_ = false;
+    std::uint64_t run_seq_ = 0; /* 0: no run known yet */
     std::vector<std::pair<double, double>> track_;
     std::string frame_event_;
     std::uint64_t frame_seq_ = 0;

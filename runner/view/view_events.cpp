@@ -94,9 +94,14 @@ std::string log_event(const ViewLogEntry &e)
                          {"text", e.text}});
 }
 
-std::string state_event(double speed, bool paused)
+std::string state_event(const ViewPacerState &s)
 {
-    return event("state", {{"speed", speed}, {"paused", paused}});
+    return event("state", {{"speed", s.speed},
+                           {"paused", s.paused},
+                           {"frame", s.frame},
+                           {"target", s.target},
+                           {"restarting", s.restarting},
+                           {"can_go_back", s.can_go_back}});
 }
 
 std::string end_event(std::int64_t last_frame)

@@ -9,7 +9,9 @@
  *           "values":["...",...], "counts":{"fresh":..,...}}
  *   log    {"number":n, "frame":k, "time":"t", "level":"warning", "file":..,
  *           "line":.., "text":..}
- *   state  {"speed":x, "paused":false}
+ *   state  {"speed":x, "paused":false, "frame":k, "target":n, "restarting":false,
+ *           "can_go_back":true}   (frame: the last frame let run; target: the
+ *           frame a step or jump runs to, -1 for none)
  *   end    {"frame":k}   (the last frame; -1 when none ran)
  */
 #ifndef TAVRI_RUN_VIEW_EVENTS_H
@@ -22,6 +24,7 @@
 #include "frame/frame_observer.h"
 #include "view_handover.h"
 #include "view_log_ring.h"
+#include "view_pacer.h"
 
 /* The column names of the frames CSV after frame and time, in order. */
 std::vector<std::string> node_value_names();
@@ -29,7 +32,7 @@ std::vector<std::string> node_value_names();
 std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track);
 std::string frame_event(const ViewFrame &frame);
 std::string log_event(const ViewLogEntry &entry);
-std::string state_event(double speed, bool paused);
+std::string state_event(const ViewPacerState &state);
 std::string end_event(std::int64_t last_frame);
 
 #endif

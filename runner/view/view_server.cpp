@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include "view_speed.h"
+#include "view_timeline.h"
 
 namespace
 {
@@ -105,6 +106,12 @@ void ViewServer::routes()
                              pacer_.paused() ? "true" : "false");
                res.set_content(body, "application/json");
            });
+    s.Post("/control/(step|go)", [this](const httplib::Request &req, httplib::Response &res) {
+        common_headers(res);
+        const ControlReply reply = timeline_control(pacer_, req.matches[1], req.params);
+        res.status = reply.status;
+        res.set_content(reply.body, reply.content_type.c_str());
+    });
     s.Post(".*", [](const httplib::Request &, httplib::Response &res) { not_found(res); });
     s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 404)

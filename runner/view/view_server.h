@@ -4,6 +4,8 @@
  *   GET  /events                        the stream (server-sent events)
  *   POST /control/pause, /control/resume
  *   POST /control/speed?value=X         (or value=X in a form body)
+ *   POST /control/step?frames=N, /control/step?seconds=S, /control/go?frame=N
+ *                                       the timeline (view_timeline.h)
  * and 404 to every other path.  Requests are bounded (a request line and
  * headers of 8 KiB each, a body of 1 KiB), connections time out, and a
  * bad control value gets 400 with the reason and changes nothing.

@@ -9,7 +9,7 @@ void ViewStream::on_start(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
     info_ = info;
-    have_info_ = true;
+    scratch_.run = ++starts_;
 }
 
 void ViewStream::on_log(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
@@ -34,10 +34,11 @@ bool ViewStream::finish(std::string &)
     return true;
 }
 
-bool ViewStream::run_info(RunInfo &info) const
+bool ViewStream::run_info(RunInfo &info, std::uint64_t &starts) const
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
-    if (have_info_)
+    if (starts_ > 0)
         info = info_;
-    return have_info_;
+    starts = starts_;
+    return starts_ > 0;
 }
