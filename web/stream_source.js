@@ -1,0 +1,149 @@
+// One connection to the runner's event stream, read with fetch (so that
+// the token travels in a header and every refusal can be told apart) and
+// kept going: a dropped stream is taken up again, a refusal for too many
+// viewers is retried when the server says, and the end is final.  Used by
+// the shared worker (one stream for all tabs of a browser) and, where
+// there are no shared workers, by a page itself.
+//
+// It keeps what a subscriber that joins later needs to start complete:
+// the hello (with the track brought up to the newest frame), the newest
+// state and frame, and the recent log entries.
+
+const LOG_KEPT = 200;
+const TRACK_KEPT = 16384;   // as the server: when full, every second point goes
+const RETRY_MS = 1000;      // after a dropped stream
+
+export class StreamSource {
+  // emit(message): {kind: 'event', name, data} or {kind: 'status', status, text}
+  constructor(token, emit) {
+    this.token = token;
+    this.emit = emit;
+    this.hello = null;
+    this.track = [];
+    this.trackColumns = null;
+    this.state = null;
+    this.frame = null;
+    this.logs = [];
+    this.status = { kind: 'status', status: 'connecting', text: 'connecting' };
+    this.over = false;
+    this.ended = null;
+    this.abort = null;
+    this.timer = null;
+  }
+
+  start() { this.connect(); }
+
+  // Ends the stream for good (no subscriber left).
+  stop() {
+    this.over = true;
+    clearTimeout(this.timer);
+    this.abort?.abort();
+  }
+
+  // Drops the present connection as a network failure would (tests).
+  drop() { this.abort?.abort(new Error('dropped')); }
+
+  // What a subscriber joining now is sent, in order.
+  replay() {
+    const out = [this.status];
+    if (this.hello) out.push({ kind: 'event', name: 'hello', data: { ...this.hello, track: this.track.slice() } });
+    if (this.state) out.push({ kind: 'event', name: 'state', data: this.state });
+    for (const entry of this.logs) out.push({ kind: 'event', name: 'log', data: entry });
+    if (this.frame) out.push({ kind: 'event', name: 'frame', data: this.frame });
+    if (this.ended) out.push({ kind: 'event', name: 'end', data: this.ended });
+    return out;
+  }
+
+  setStatus(status, text) {
+    this.status = { kind: 'status', status, text };
+    this.emit(this.status);
+  }
+
+  retry(ms, status, text) {
+    this.setStatus(status, text);
+    if (!this.over) this.timer = setTimeout(() => this.connect(), ms);
+  }
+
+  async connect() {
+    if (this.over) return;
+    const abort = new AbortController();
+    this.abort = abort;
+    let response;
+    try {
+      response = await fetch('/events', { headers: { 'X-Tavri-Token': this.token }, cache: 'no-store', signal: abort.signal });
+    } catch {
+      return this.retry(RETRY_MS, 'reconnecting', 'the runner is not reachable; trying again');
+    }
+    if (response.status === 503) {
+      const text = (await response.text()).trim();
+      const after = Math.max(1, Number(response.headers.get('Retry-After')) || 1);
+      return this.retry(after * 1000, 'busy', `${text}; trying again every ${after} s (close another viewer to take its place)`);
+    }
+    if (response.status === 410) {
+      this.over = true;
+      return this.setStatus('ended', 'the run has ended');
+    }
+    if (response.status !== 200) {
+      this.over = true;
+      return this.setStatus('refused', (await response.text()).trim() || `refused (${response.status})`);
+    }
+    try {
+      await this.read(response.body.getReader());
+    } catch { /* dropped: taken up again below */ }
+    if (!this.over) this.retry(RETRY_MS, 'reconnecting', 'the stream was lost; reconnecting');
+  }
+
+  // Server-sent events: "event: NAME\ndata: JSON\n\n"; comments start with ':'.
+  async read(reader) {
+    const decoder = new TextDecoder();
+    let buffer = '';
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) return;
+      buffer += decoder.decode(value, { stream: true });
+      let cut;
+      while ((cut = buffer.indexOf('\n\n')) >= 0) {
+        const block = buffer.slice(0, cut);
+        buffer = buffer.slice(cut + 2);
+        let name = 'message', data = '';
+        for (const line of block.split('\n')) {
+          if (line.startsWith('event: ')) name = line.slice(7);
+          else if (line.startsWith('data: ')) data += line.slice(6);
+        }
+        if (data) this.take(name, JSON.parse(data));
+      }
+    }
+  }
+
+  take(name, data) {
+    if (name === 'hello') {
+      // A hello (also after a reconnect) carries the whole track so far.
+      this.hello = data;
+      this.track = data.track.slice();
+      const columns = data.track_columns ?? [];
+      this.trackColumns = columns.map((c) => data.columns.indexOf(c));
+      this.logs = []; // the server sends the entries it keeps again
+      this.setStatus('live', 'live');
+    } else if (name === 'frame') {
+      this.frame = data;
+      if ((data.kind === 'fresh' || data.kind === 'stale') && this.trackColumns?.length === 2) {
+        const [la, lo] = this.trackColumns;
+        this.track.push([Number(data.values[la]), Number(data.values[lo])]);
+        if (this.track.length > TRACK_KEPT) this.track = this.track.filter((_, i) => i % 2 === 0);
+      }
+    } else if (name === 'state') {
+      this.state = data;
+    } else if (name === 'log') {
+      this.logs.push(data);
+      if (this.logs.length > LOG_KEPT) this.logs.shift();
+    } else if (name === 'end') {
+      this.ended = data;
+      this.over = true;
+    }
+    this.emit({ kind: 'event', name, data });
+    if (name === 'end') {
+      this.setStatus('ended', 'the run has ended');
+      this.abort?.abort();
+    }
+  }
+}
