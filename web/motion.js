@@ -27,9 +27,11 @@ export class Motion {
     if (last && t < last.t) this.reset(); // the run began again
     if (last && t === last.t) return;
     this.places.push({ t, lat, lon, distance });
-    // Keep the newest place WANTED seconds old or more, and those after it.
-    while (this.places.length > 2 && this.places[this.places.length - 1].t - this.places[1].t >= WANTED) this.places.shift();
-    if (this.places.length > 200) this.places.shift();
+    // Keep the newest place WANTED seconds old or more, and those after it,
+    // none older than LONGEST.
+    const places = this.places;
+    while (places.length > 1 && (t - places[0].t > LONGEST || (places.length > 2 && t - places[1].t >= WANTED))) places.shift();
+    if (places.length > 200) places.shift();
   }
 
   // { ground, inertial } in km/s, or nulls without two places close enough in time.
