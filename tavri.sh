@@ -2,11 +2,14 @@
 # tavri.sh run   - set up, build, and run tavri-run on its built-in ISS simulation
 # tavri.sh test  - set up, build, and run every test (also under sanitizers)
 # tavri.sh build - set up and build only
-# Extra arguments after "run" go to tavri-run.
+# tavri.sh package - set up, build, and make the .deb and .tar.gz in build/
+# Extra arguments after "run" go to tavri-run.  JOBS=N sets the parallel build
+# and test jobs (default: the number of processors).
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# Parallel build and test jobs: JOBS from the environment, else the processors.
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 scripts/setup-deps.sh
 
@@ -26,6 +29,10 @@ cmd=${1:-run}
 case "$cmd" in
   build)
     build build
+    ;;
+  package)
+    build build
+    cmake --build build --target package
     ;;
   run)
     configure build
@@ -49,7 +56,7 @@ case "$cmd" in
     ctest --test-dir build -j "$JOBS" --output-on-failure
     ;;
   *)
-    echo "usage: $0 run [tavri-run options] | test | build" >&2
+    echo "usage: $0 run [tavri-run options] | test | build | package" >&2
     exit 2
     ;;
 esac

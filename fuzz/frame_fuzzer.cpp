@@ -8,18 +8,22 @@
  * raw), set a telemetry name to a nasty or raw value or make it unreadable,
  * serve a spoiled station state, Sun vector or quaternion, change the time
  * tag, toggle the EARTH enable flag, the LVLH gate or the inertial-position
- * flag, publish or withdraw the channel, serve good samples again.
+ * flag, publish or withdraw the channel, serve good samples again, or good
+ * samples made degenerate but finite.
  *
  * Every input starts from a freshly loaded module (its .data and .bss are
  * put back) and a fresh host.  A run aborts, and libFuzzer keeps the input,
  * when a frame calls TVF_ExecuteCore other than once or twice, reads more
  * telemetry than a frame can need, logs more lines than a frame can write
  * or a line longer than the 512-byte log buffer holds, sends a modified
- * notice outside a bracket or leaves the brackets unbalanced, or lets
- * telemetry that is not finite reach a node: a position or velocity value
+ * notice outside a bracket or leaves the brackets unbalanced, lets
+ * telemetry that is not finite reach a node (a position or velocity value
  * into EARTH, EARTH_DIR or HORIZON on a fresh run, a position value into
  * ISS_INERTIAL_POS, a quaternion or Sun vector component into its attitude
- * node.  Sanitizer reports and crashes abort by themselves.
+ * node), or leaves any field of any node not finite, whatever the telemetry
+ * (finite but degenerate values too: zeros, denormals, tiny and huge
+ * velocities, positions, quaternions and tags).  Sanitizer reports and
+ * crashes abort by themselves.
  *
  * CPU time: a frame over 50 ms of CPU time is timed again by running the
  * whole input once more, up to three runs; only a frame that is over the
@@ -272,6 +276,26 @@ class NonFiniteWatch
     NodeFields before[SCENE_NODES] = {};
 };
 
+/* The node fields the plug-in writes, by name, for the reports. */
+const char *const FIELD_NAMES[6] = {"x", "y", "z", "P", "Y", "R"};
+
+/* Whatever the telemetry: after a frame no field of any node of the scene
+ * is a NaN or an infinity.  (Nodes start at 0 and only the plug-in writes
+ * their fields.) */
+void check_nodes_finite(int frame)
+{
+    for (int i = 0; i < SCENE_NODES; ++i) {
+        const TVS_NODE *n = scene_nodes[i];
+        if (n == nullptr)
+            continue;
+        const double values[6] = {n->x, n->y, n->z, n->P, n->Y, n->R};
+        for (int f = 0; f < 6; ++f)
+            if (!std::isfinite(values[f]))
+                fail("frame %d put %g into %s.%s", frame, values[f], vendra_test::NODE_NAMES[i],
+                     FIELD_NAMES[f]);
+    }
+}
+
 /* One run of the frame function at now + step, with every check. */
 void frame(Script &s, double step)
 {
@@ -306,6 +330,7 @@ void frame(Script &s, double step)
     if (log_lines > MAX_LOG_LINES_PER_FRAME)
         fail("frame %d logged %lld lines", s.frames, (long long)log_lines);
     watch.after_frame(s.frames);
+    check_nodes_finite(s.frames);
 }
 
 void serve_state(const double pos[3], const double vel[3])
@@ -474,8 +499,31 @@ void operate(Reader &in, Script &s)
         for (unsigned k = 0; k < 4 * (p + 1) && s.frames < MAX_FRAMES; ++k)
             frame(s, 1.0 / 60.0);
         break;
-    case 15:
-        serve_good_sample(s);
+    case 15: /* a good sample; with a parameter, one made degenerate but finite */
+        if (p == 0) {
+            serve_good_sample(s);
+        } else if (p <= 7) {
+            double pos[3], vel[3];
+            ft::degenerate_state(p, in.byte(), ft::orbit_rate() * s.now, pos, vel);
+            serve_state(pos, vel);
+        } else if (p <= 11) { /* one attitude component, or the tag, degenerate */
+            const unsigned k = in.byte();
+            const double v = ft::degenerate(k >> 2);
+            if (p == 8)
+                serve_value(ks::LVLH_QUAT[k & 3], v);
+            else if (p == 9)
+                serve_value(ks::J2000_QUAT[k & 3], v);
+            else if (p == 10)
+                serve_value(ks::SOLAR_LOS[k % 3], v);
+            else
+                serve_value((k & 1) ? ks::FINE_TIME_TAG : ks::COARSE_TIME_TAG, v);
+        } else { /* every attitude component at one degenerate value */
+            const double v = ft::degenerate(in.byte());
+            for (int i = 0; i < 4; ++i)
+                serve_value((p & 1) ? ks::J2000_QUAT[i] : ks::LVLH_QUAT[i], (i & p & 2) ? -v : v);
+            for (int i = 0; i < 3; ++i)
+                serve_value(ks::SOLAR_LOS[i], (p & 2) ? v : -v);
+        }
         break;
     }
 }

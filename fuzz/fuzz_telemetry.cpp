@@ -65,6 +65,23 @@ const double NASTY[] = {NAN_D,
                         -2147483649.0};
 constexpr unsigned NASTY_COUNT = sizeof NASTY / sizeof NASTY[0];
 
+/* Finite values where orbit, geodetic and attitude arithmetic degenerate:
+ * zeros, denormals, below the magnitude guard, tiny, and huge enough that
+ * squares, products with the orbit's values, or sums overflow. */
+const double DEGENERATE[] = {
+    0.0,          -0.0,   DENORMAL, -DENORMAL, DBL_MIN / 4.0, -DBL_MIN / 4.0, DBL_MIN, GUARD / 2.0,
+    -GUARD / 2.0, 1e-300, 1e-200,   1e-160,    1e-20,         1e-9,           1e150,   1e154,
+    1e160,        -1e200, 1e300,    -1e300,    1e308,         DBL_MAX,        -DBL_MAX};
+constexpr unsigned DEGENERATE_COUNT = sizeof DEGENERATE / sizeof DEGENERATE[0];
+
+/* Factors that turn the orbit's velocity (or position) degenerate: to zero,
+ * denormal, below the guard, tiny, a billion times too small, huge,
+ * overflowing. */
+const double DEGENERATE_SCALES[] = {0.0,    1e-318, 1e-312, 1e-308, 1e-300, 1e-170, 1e-160,
+                                    1e-100, 1e-20,  1e-12,  1e-10,  1e-9,   1e-8,   1e-6,
+                                    1e100,  1e150,  1e200,  1e290,  1e300,  1e304};
+constexpr unsigned DEGENERATE_SCALE_COUNT = sizeof DEGENERATE_SCALES / sizeof DEGENERATE_SCALES[0];
+
 /* (k - 128) as a double: a signed step from the parameter byte. */
 double signed_step(unsigned k)
 {
@@ -89,6 +106,48 @@ void set3(double v[3], double x, double y, double z)
 double nasty(unsigned i)
 {
     return NASTY[i % NASTY_COUNT];
+}
+
+double degenerate(unsigned k)
+{
+    return DEGENERATE[k % DEGENERATE_COUNT];
+}
+
+void degenerate_state(unsigned pattern, unsigned k, double u, double pos[3], double vel[3])
+{
+    const auto s = vendra_test::iss_sample(u, 0.0);
+    for (int i = 0; i < 3; ++i) {
+        pos[i] = s.pos[i];
+        vel[i] = s.vel[i];
+    }
+    const double factor = DEGENERATE_SCALES[k % DEGENERATE_SCALE_COUNT];
+    const double value = degenerate(k / 3);
+    switch (pattern % 8) {
+    case 0:
+    case 1:
+        scale(vel, factor);
+        break;
+    case 2:
+        vel[k % 3] = value;
+        break;
+    case 3:
+        set3(vel, value, (k & 1) ? -value : value, (k & 2) ? -value : value);
+        break;
+    case 4:
+        scale(pos, factor);
+        break;
+    case 5:
+        pos[k % 3] = value;
+        break;
+    case 6:
+        set3(pos, 0.0, 0.0, 0.0);
+        scale(vel, factor);
+        break;
+    case 7: // position and velocity both degenerate
+        scale(pos, factor);
+        set3(vel, value, -value, value);
+        break;
+    }
 }
 
 double orbit_rate()

@@ -20,6 +20,17 @@ double nasty(unsigned i);
  * pattern (0..15) says how it is spoiled, k (0..255) by how much. */
 void state(unsigned pattern, unsigned k, double u, double pos[3], double vel[3]);
 
+/* A degenerate but finite value: zeros, denormals, values below the
+ * magnitude guard, tiny, huge and overflowing ones (k taken modulo the
+ * table size). */
+double degenerate(unsigned k);
+
+/* The ISS-like state at phase u (rad) made degenerate while every value
+ * stays finite: pattern (1..7) says what (the velocity scaled to zero,
+ * denormal, tiny, a billion times too small, huge; one or all velocity or
+ * position components degenerate; a zero position), k by how much. */
+void degenerate_state(unsigned pattern, unsigned k, double u, double pos[3], double vel[3]);
+
 /* A Sun line of sight, pattern 0..15, parameter k. */
 void sun_vector(unsigned pattern, unsigned k, double los[3]);
 

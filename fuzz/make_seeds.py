@@ -84,6 +84,19 @@ SEEDS = {
     # A scene without some nodes, odd arguments.
     "missing_nodes": header(PUBLISH | LEAVE_OUT | ODD_ARGS | DOUBLE_ON | LVLH_GATE, left_out=0xA4)
     + good_seconds(4) + op(STATE, 10, 255) + new_tag_and_frames() + good_seconds(3),
+    # Good samples made degenerate but finite (zero, denormal, tiny, too slow
+    # and huge velocities, degenerate positions, overflowing attitude and
+    # tags): while initializing, then after stale runs and after fresh runs,
+    # a good sample after each.
+    "degenerate_states": header(PUBLISH | LVLH_GATE | DOUBLE_ON) + op(FRAMES, 0)
+    + op(GOOD, 1, 0) + op(TAG, 0) + op(FRAMES, 0) + op(GOOD, 4, 0) + op(TAG, 0) + op(FRAMES, 0)
+    + op(GOOD) + op(TAG, 0) + good_seconds(3)
+    + b"".join((op(GOOD) + op(TAG, 0) + op(FRAME, STEP_60HZ) if k % 2 else b"")
+               + op(GOOD, p, k) + op(TAG, 0) + op(FRAMES, 0) + op(GOOD) + op(TAG, 0) + op(FRAMES, 0)
+               for p in range(1, 8)
+               for k in (0, 1, 2, 4, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41, 43, 47, 53, 59, 61, 67))
+    + b"".join(op(GOOD, p, k) + op(TAG, 0) + op(FRAMES, 0) + op(GOOD) + op(TAG, 0) + op(FRAME, STEP_60HZ)
+               for p in range(8, 16) for k in (0, 9, 40, 58, 62, 80, 84, 88)),
     # Raw values: signalling NaN, negative NaN, huge, tiny.
     "raw_values": header(PUBLISH | DEBUG_STATE) + good_seconds(3)
     + b"".join(op(RAW_VALUE, 0, n) + raw(v) + op(TAG, 0) + op(FRAME, STEP_60HZ) + op(FRAME, STEP_60HZ)

@@ -11,6 +11,7 @@
 #include "cli/command_line.h"
 #include "cli/run_files.h"
 #include "cli/run_summary.h"
+#include "io/install_layout.h"
 #include "io/standard_descriptors.h"
 #include "run/plugin_run.h"
 #include "run/realtime_pacer.h"
@@ -26,16 +27,6 @@ int usage_error(const std::string &message)
     std::fprintf(stderr, "tavri-run: %s\nRun 'tavri-run --help' for the options.\n",
                  message.c_str());
     return 2;
-}
-
-/* The plug-in module built beside this executable. */
-std::string default_plugin_path()
-{
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return "tavri_vendra.so";
-    return (self.parent_path() / "tavri_vendra.so").string();
 }
 
 bool make_out_dir(const std::string &dir, std::string &error)
@@ -86,9 +77,12 @@ int main(int argc, char **argv)
     TelemetrySource telemetry;
     RunPlan plan;
     plan.options = &o;
-    plan.plugin_path = o.plugin.empty() ? default_plugin_path() : o.plugin;
-    if (!telemetry.open(o, message) || !telemetry.frames(o, plan.frames, message))
+    plan.plugin_path = o.plugin.empty() ? default_plugin_module() : o.plugin;
+    if (!telemetry.open(o, message) || !telemetry.frames(o, plan.frames, message) ||
+        !telemetry.check_run(o, plan.frames, message))
         return usage_error(message);
+    if (telemetry.pacing() == TelemetrySource::Pacing::wall_clock)
+        o.realtime = true;
     if (!o.out_dir.empty() && !make_out_dir(o.out_dir, message))
         return usage_error(message);
     plan.feed = telemetry.feed(o, plan.frames);

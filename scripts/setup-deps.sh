@@ -20,9 +20,18 @@ PACKAGES=(
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
   python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
   python3-sgp4       # only its data files SGP4-VER.TLE and tcppver.out: the SGP4 verification set
-  libcpp-httplib-dev # HTTP server of the scene viewer (tavri-run --view)
   nodejs             # npm ci of the viewer's browser code and the browser tests
   chromium           # headless browser of the viewer tests
+  help2man           # the man page tavri-run(1), from tavri-run --help
+  groff-base         # renders the man page in its test (groff -man -ww)
+  bsdextrautils      # col: the rendered man page as plain text
+  man-db             # man -l in the man page test
+  dpkg-dev           # dpkg-shlibdeps: the .deb's dependencies (CPack)
+  file               # CPack's DEB generator finds the binaries with it
+  binutils           # readelf and strings in the install tests
+  lintian            # checks the .deb in its test
+  curl               # fetches the viewer's files in the install tests
+  util-linux         # unshare: the install tests hide the source tree
 )
 # Debian's npm, unless an npm came with the installed Node.js already.
 if ! command -v npm >/dev/null 2>&1; then

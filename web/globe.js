@@ -415,13 +415,22 @@ export class SceneView {
   // The Sun and the station's body in the picture, where the telemetry
   // gives them: body -> J2000 (J2000_ATT), J2000 -> Earth-fixed (sidereal
   // time of the plug-in clock), Earth-fixed -> picture (EARTH).
+  // A frame of a run whose telemetry has no Sun line of sight brings the
+  // Sun from the runner's ephemeris, in Earth-fixed axes (frame.sun).
   updateSun(value, frame) {
     const sunRule = rulesSun(this.rules);
     const known = frame.counts.fresh > 0 && sunRule !== null;
-    this.sunKnown = known;
-    this.terminator.visible = known;
+    this.sunSource = frame.sun ? frame.sun.from : known ? 'telemetry' : null;
+    this.sunKnown = known || Boolean(frame.sun);
+    this.terminator.visible = this.sunKnown;
+    if (frame.sun) {
+      this.sunDirection = new THREE.Vector3(...frame.sun.itrs).applyQuaternion(this.globe.quaternion).normalize();
+      this.sunUtc = frame.utc_ms;
+      this.sunLight.position.copy(this.sunDirection).multiplyScalar(1e5);
+      this.terminator.quaternion.setFromUnitVectors(new THREE.Vector3(1, 0, 0), this.sunDirection);
+    }
     if (!known) {
-      this.sunLight.position.copy(this.camera.position);
+      if (!frame.sun) this.sunLight.position.copy(this.camera.position);
       this.model.visible = false;
       return;
     }
@@ -429,11 +438,13 @@ export class SceneView {
     const bodyToJ2000 = this.rules.orientation(attNode, value, new THREE.Quaternion());
     const earthTurn = new THREE.Quaternion().setFromAxisAngle(new THREE.Vector3(0, 0, 1), -gmstRadians(frame.utc_ms));
     const bodyToPicture = this.globe.quaternion.clone().multiply(earthTurn).multiply(bodyToJ2000);
-    const sunInBody = new THREE.Vector3(...losNode.pointer).applyQuaternion(this.rules.orientation(losNode, value, new THREE.Quaternion()));
-    this.sunDirection = sunInBody.applyQuaternion(bodyToPicture).normalize();
-    this.sunUtc = frame.utc_ms;
-    this.sunLight.position.copy(this.sunDirection).multiplyScalar(1e5);
-    this.terminator.quaternion.setFromUnitVectors(new THREE.Vector3(1, 0, 0), this.sunDirection);
+    if (!frame.sun) {
+      const sunInBody = new THREE.Vector3(...losNode.pointer).applyQuaternion(this.rules.orientation(losNode, value, new THREE.Quaternion()));
+      this.sunDirection = sunInBody.applyQuaternion(bodyToPicture).normalize();
+      this.sunUtc = frame.utc_ms;
+      this.sunLight.position.copy(this.sunDirection).multiplyScalar(1e5);
+      this.terminator.quaternion.setFromUnitVectors(new THREE.Vector3(1, 0, 0), this.sunDirection);
+    }
     this.model.visible = true;
     this.model.quaternion.copy(bodyToPicture);
   }

@@ -68,12 +68,16 @@ async function start() {
   let lastGround = null;
 
   const connection = document.getElementById('connection');
+  let lastLog = 0;
   view.stream = openStream({
     hello(hello) {
       view.hello = hello;
       view.hellos += 1;
       columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
-      view.panel = new Panel(hello.columns, rules);
+      // One panel for the run; a hello again (a reconnect, or the run
+      // begun again) keeps its log and starts its speeds anew.
+      if (!view.panel) view.panel = new Panel(hello.columns, rules);
+      else view.panel.restart();
       // The hello carries the whole track so far (a reconnect, or the run
       // begun again from frame 0): the track starts anew from it.
       track.clear();
@@ -106,18 +110,25 @@ async function start() {
       timeline.showState(state);
     },
     log(entry) {
+      // After a reconnect the server sends the entries it keeps again.
+      if (entry.number <= lastLog) return;
+      lastLog = entry.number;
       view.logs.push(entry);
       if (view.logs.length > 200) view.logs.shift();
       view.panel?.addLog(entry);
     },
-    end() {
+    end(e) {
       view.ended = true;
+      view.endFrame = e.frame;
       timeline.end();
     },
     status(kind, text) {
       view.connection = kind;
+      view.connectionText = text;
       connection.className = kind;
-      connection.textContent = text;
+      connection.textContent = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting', busy: 'waiting for a place', refused: 'refused', ended: 'run ended' }[kind] ?? kind;
+      showStreamNote(kind, text);
+      if (kind === 'ended') { endRun(); timeline.end(); }
     },
   });
 
@@ -130,6 +141,7 @@ async function start() {
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
       view.panel.showFrame(f, lamp, value);
+      document.getElementById('sun-note').hidden = scene.sunSource !== 'ephemeris';
       timeline.showFrame(f);
       const sun = scene.sunEarthFixed();
       track.classify(sun, scene.sunUtc);
@@ -145,6 +157,29 @@ async function start() {
   view.ready = true;
   map.draw();
   loop();
+}
+
+// A line over the scene for what the user must know about the stream:
+// too many viewers (and that it is retried), a refusal, the end.
+function showStreamNote(kind, text) {
+  let note = document.getElementById('stream-note');
+  if (!note) {
+    note = document.createElement('div');
+    note.id = 'stream-note';
+    note.setAttribute('role', 'status');
+    document.getElementById('view3d').append(note);
+  }
+  const shown = { busy: text, refused: text, reconnecting: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];
+  note.hidden = !shown;
+  note.className = kind;
+  note.textContent = shown ?? '';
+}
+
+// The run is over: nothing can be controlled any more.
+function endRun() {
+  view.ended = true;
+  document.body.dataset.run = 'ended';
+  for (const el of document.querySelectorAll('#timeline button, #timeline input, [data-run-control]')) el.disabled = true;
 }
 
 start().catch((error) => {

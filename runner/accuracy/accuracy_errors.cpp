@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include <erfa.h>
 #include <erfam.h>
@@ -14,8 +15,6 @@
 
 namespace
 {
-
-constexpr double PI = 3.14159265358979323846;
 
 double dot(const double a[3], const double b[3])
 {
@@ -37,7 +36,8 @@ TrueGround true_ground(const TrueState &s, const double c2t[3][3])
     TrueGround g;
     double elong, phi, height;
     eraGc2gd(ERFA_WGS84, r_itrs, &elong, &phi, &height);
-    g.lat = phi * 180.0 / PI, g.lon = elong * 180.0 / PI, g.alt_km = height / 1000.0;
+    g.lat = phi * 180.0 / std::numbers::pi, g.lon = elong * 180.0 / std::numbers::pi,
+    g.alt_km = height / 1000.0;
     unit_vector({g.lat, g.lon}, g.up);
     const double radial = dot(v_itrs, g.up);
     double n = 0.0;

@@ -226,7 +226,7 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
             x + 10, ly - 6, x + 10, ly + 4, x + 26, ly + 4);
     svg_put(f, "</g>\n</svg>\n");
     if (!f.close()) {
-        error = path + ": writing the picture failed";
+        error = f.failure_line(ACCURACY_PLOT);
         return false;
     }
     return true;

@@ -20,6 +20,9 @@ enum AccuracySeries : int {
     SERIES_COUNT
 };
 
+/* What the picture holds, as failures name it. */
+constexpr const char *ACCURACY_PLOT = "the accuracy plot";
+
 class AccuracyPlot
 {
   public:
@@ -40,7 +43,8 @@ class AccuracyPlot
     void add(double t, const double errors[SERIES_COUNT], bool rejected, bool no_telemetry);
     const std::vector<Column> &columns() const { return columns_; }
 
-    /* Writes the picture; false with the reason in error. */
+    /* Writes the picture; false with the reason in error: "PATH: cannot
+     * create the file: REASON", or output_failure's line. */
     bool write_svg(const std::string &path, const std::string &title, const std::string &note,
                    std::string &error) const;
 

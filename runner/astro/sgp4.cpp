@@ -8,11 +8,12 @@
 #include "sgp4.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
 
-constexpr double TWO_PI = 2.0 * 3.14159265358979323846;
+constexpr double TWO_PI = 2.0 * std::numbers::pi;
 constexpr double TWO_THIRDS = 2.0 / 3.0;
 
 /* Mean elements at a time after the secular update. */

@@ -11,11 +11,11 @@
 #include "sgp4.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr double TWO_THIRDS = 2.0 / 3.0;
 
 /* The Brouwer mean motion and semi-major axis from the Kozai mean motion
@@ -34,7 +34,7 @@ void recover_brouwer_elements(Sgp4Model &m)
     delta = k / (a0 * a0);
     m.no = m.el.mean_motion / (1.0 + delta);
     m.ao = std::pow(sgp4_xke() / m.no, TWO_THIRDS);
-    m.period_minutes = 2.0 * PI / m.no;
+    m.period_minutes = 2.0 * std::numbers::pi / m.no;
 }
 
 /* s, the atmosphere's reference height in Earth radii from the centre,

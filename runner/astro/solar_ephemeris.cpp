@@ -4,10 +4,11 @@
 #include "solar_ephemeris.h"
 
 #include <cmath>
+#include <numbers>
 
 void sun_direction_j2000(double jd, double dir[3])
 {
-    constexpr double deg = 3.14159265358979323846 / 180.0;
+    constexpr double deg = std::numbers::pi / 180.0;
     const double n = jd - 2451545.0; /* days from J2000.0 */
     const double mean_longitude = 280.460 + 0.9856474 * n;
     const double mean_anomaly = (357.528 + 0.9856003 * n) * deg;

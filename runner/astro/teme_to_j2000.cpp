@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include "leap_seconds.h"
+
 void teme_to_j2000_matrix(double tt1, double tt2, double m[3][3])
 {
     double precession[3][3], nutation[3][3], dpsi, deps;
@@ -35,33 +37,32 @@ void teme_to_j2000_matrix_utc(double utc1, double utc2, double m[3][3])
     teme_to_j2000_matrix(tt1, tt2, m);
 }
 
-void TemeToJ2000Rotation::node(double minute, double m[3][3])
+const TemeToJ2000Rotation::Node &TemeToJ2000Rotation::node(double minute)
 {
-    int slot = -1;
-    for (int k = 0; k < 2; ++k)
-        if (minutes_[k] == minute)
-            slot = k;
-    if (slot < 0) {
-        /* Replace the minute farther from this one. */
-        slot = std::fabs(minutes_[0] - minute) > std::fabs(minutes_[1] - minute) ? 0 : 1;
-        minutes_[slot] = minute;
-        teme_to_j2000_matrix_utc(2440587.5, minute / 1440.0, matrices_[slot]);
-    }
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            m[i][j] = matrices_[slot][i][j];
+    for (const Node &n : nodes_)
+        if (n.minute == minute)
+            return n;
+    /* Replace the minute farther from this one. */
+    Node &n = std::fabs(nodes_[0].minute - minute) > std::fabs(nodes_[1].minute - minute)
+                  ? nodes_[0]
+                  : nodes_[1];
+    n.minute = minute;
+    terrestrial_time_of_unix(minute * 60.0, n.tt1, n.tt2);
+    teme_to_j2000_matrix(n.tt1, n.tt2, n.m);
+    return n;
 }
 
 void TemeToJ2000Rotation::matrix_at(double unix_seconds, double m[3][3])
 {
     const double minute = std::floor(unix_seconds / 60.0);
-    const double f = unix_seconds / 60.0 - minute;
-    double a[3][3], b[3][3];
-    node(minute, a);
-    node(minute + 1.0, b);
+    const Node a = node(minute); /* a copy: the next call may replace it */
+    const Node &b = node(minute + 1.0);
+    double tt1, tt2;
+    terrestrial_time_of_unix(unix_seconds, tt1, tt2);
+    const double f = ((tt1 - a.tt1) + (tt2 - a.tt2)) / ((b.tt1 - a.tt1) + (b.tt2 - a.tt2));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            m[i][j] = a[i][j] + f * (b[i][j] - a[i][j]);
+            m[i][j] = a.m[i][j] + f * (b.m[i][j] - a.m[i][j]);
 }
 
 void rotate_vector(const double m[3][3], const double v[3], double out[3])

@@ -27,11 +27,12 @@ void teme_to_j2000_matrix(double tt1, double tt2, double m[3][3]);
 void teme_to_j2000_matrix_utc(double utc1, double utc2, double m[3][3]);
 
 /* The rotation at UTC instants, from the exact rotation at whole minutes
- * of Unix time, interpolated linearly between the two minutes around the
- * instant.  Within a minute precession and nutation turn the frame by
- * under 1e-9 rad, so the interpolation is off by under 1e-14 relative; the
- * result depends on the instant alone (the last two minutes are kept only
- * to save their computation). */
+ * of Unix time, interpolated linearly in TT between the two minutes around
+ * the instant (a minute that ends in a leap second lasts 61 s of TT).
+ * Within a minute precession and nutation turn the frame by under 1e-9
+ * rad, so the interpolation is off by under 1e-14 relative; the result
+ * depends on the instant alone (the last two minutes are kept only to save
+ * their computation). */
 class TemeToJ2000Rotation
 {
   public:
@@ -39,9 +40,13 @@ class TemeToJ2000Rotation
     void matrix_at(double unix_seconds, double m[3][3]);
 
   private:
-    void node(double minute, double m[3][3]);
-    double minutes_[2] = {-1e300, -1e300};
-    double matrices_[2][3][3] = {};
+    struct Node {
+        double minute = -1e300; /* of Unix time */
+        double tt1 = 0.0, tt2 = 0.0;
+        double m[3][3] = {};
+    };
+    const Node &node(double minute);
+    Node nodes_[2];
 };
 
 /* out = m v (out may not be v). */

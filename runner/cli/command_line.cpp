@@ -11,14 +11,16 @@
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "option_numbers.h"
+#include "view/view_bind.h"
 #include "view/view_speed.h"
 
 namespace
 {
 
 const char *const DESCRIPTION =
-    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host, on the built-in ISS "
-    "simulation or on recorded telemetry, and records what it does to the scene.";
+    "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host on ISS telemetry from "
+    "the built-in simulation, an element set (--tle), a recording (--telemetry FILE) or a live "
+    "stream (--telemetry -, --follow), and records what it does to the scene.";
 
 const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
@@ -195,6 +197,11 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
                 message = std::string(view_only) + " applies to --view only";
                 return false;
             }
+    if (o.view && !view_bind_valid(o.bind)) {
+        message = "--bind: '" + o.bind +
+                  "' is not an IPv4 or IPv6 address in numeric form (e.g. 127.0.0.1 or ::1)";
+        return false;
+    }
     if (!view_speed_valid(o.speed)) {
         message = std::string("--speed: ") + VIEW_SPEED_RULE;
         return false;
@@ -237,15 +244,22 @@ void apply_out_dir(Options &o)
 
 } // namespace
 
+#ifndef TAVRI_VERSION
+#error "TAVRI_VERSION must give the project's version"
+#endif
+
 const char *runner_version()
 {
-    return "tavri-run 1.0.0";
+    return "tavri-run " TAVRI_VERSION;
 }
 
 CommandLine parse_command_line(int argc, const char *const *argv, Options &o, std::string &message)
 {
     CLI::App app(DESCRIPTION, "tavri-run");
     app.footer(FOOTER);
+    /* Wide enough that an option, its value and its exclusions stand apart
+     * from the description (help2man reads the same text for the man page). */
+    app.get_formatter()->column_width(34);
     app.set_version_flag("--version", runner_version());
     std::string faults_text;
 
@@ -282,7 +296,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("SECONDS")
         ->excludes(frames);
     app.add_option("--plugin", o.plugin,
-                   "Plug-in module (default: tavri_vendra.so beside tavri-run)")
+                   "Plug-in module (default: tavri_vendra.so in lib/tavri/plugins/ of the "
+                   "installed tree, or beside tavri-run in the build tree)")
         ->type_name("PATH");
     app.add_option("--plugin-option", o.plugin_options,
                    "Argument for the plug-in (argv[1..] in order), repeatable")
@@ -323,19 +338,19 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                               "follow the wall clock at --speed");
     view->excludes(app.get_option("--realtime"));
     app.add_option("--speed", o.speed,
-                   "--view: host seconds per wall-clock second (0: as fast as the machine "
+                   "With --view: host seconds per wall-clock second (0: as fast as the machine "
                    "allows); the page can change it")
         ->type_name("X")
         ->capture_default_str();
     app.add_option("--pause-at", o.pause_at,
-                   "--view: pause before the first frame at or after this host time (s); the "
+                   "With --view: pause before the first frame at or after this host time (s); the "
                    "page resumes")
         ->type_name("SECONDS");
-    app.add_option("--port", o.port, "--view: TCP port of the viewer (0: any free port)")
+    app.add_option("--port", o.port, "With --view: TCP port of the viewer (0: any free port)")
         ->type_name("N")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    app.add_option("--bind", o.bind, "--view: address the viewer listens on")
+    app.add_option("--bind", o.bind, "With --view: address the viewer listens on")
         ->type_name("ADDR")
         ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");

@@ -4,11 +4,12 @@
 #include "iss_simulation.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace
 {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 
 /* Integration step no longer than this, s. */
 constexpr double LONGEST_STEP = 1.0;
@@ -30,7 +31,7 @@ KeplerElements iss_start_elements()
 double iss_nominal_period()
 {
     const double a = iss_start_elements().a;
-    return 2.0 * 3.14159265358979323846 * std::sqrt(a * a * a / EARTH_GM);
+    return 2.0 * std::numbers::pi * std::sqrt(a * a * a / EARTH_GM);
 }
 
 J2Orbit::J2Orbit(double sample_rate) : state_(state_from_elements(iss_start_elements(), EARTH_GM))

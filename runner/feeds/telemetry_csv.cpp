@@ -215,11 +215,8 @@ std::string TelemetryCsvParser::overlong_line_error(std::int64_t number) const
 
 bool TelemetryCsvWriter::open(const std::string &path, std::string &error)
 {
-    std::string why; /* the reason is left in errno */
-    if (!file_.open(path, why)) {
-        error = path + ": cannot create the telemetry file";
+    if (!file_.open(path, error))
         return false;
-    }
     file_.write("time");
     for (int c = 0; c < CHANNEL_COUNT; ++c) {
         file_.write(",");

@@ -70,13 +70,14 @@ std::string csv_excerpt(std::string_view cell);
 class TelemetryCsvWriter
 {
   public:
-    /* False with "PATH: cannot create the telemetry file" in error, errno
-     * holding the reason. */
+    /* False with "PATH: cannot create the file: REASON" in error. */
     bool open(const std::string &path, std::string &error);
     void write(const TelemetryRow &row);
     /* Writes out and closes; false when a write or the close failed,
      * errno then holding the reason of the first failure. */
     bool close() { return file_.close(); }
+    /* After a failure: the line that names it (output_failure). */
+    std::string failure_line(const std::string &what) const { return file_.failure_line(what); }
 
   private:
     OutputFile file_;

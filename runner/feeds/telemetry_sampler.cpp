@@ -5,7 +5,10 @@
 #include "telemetry_sampler.h"
 
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 
+#include "astro/leap_seconds.h"
 #include "astro/solar_ephemeris.h"
 #include "astro/station_attitude.h"
 #include "astro/utc_epoch.h"
@@ -13,15 +16,11 @@
 namespace
 {
 
-constexpr double DEG = 3.14159265358979323846 / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 
 /* Body attitude relative to LVLH, close to the station's torque-equilibrium
  * attitude: yaw, pitch, roll (3-2-1), radians. */
 constexpr double BODY_YAW = -3.5 * DEG, BODY_PITCH = -2.0 * DEG, BODY_ROLL = 0.6 * DEG;
-
-/* GPS time runs ahead of UTC by the leap seconds since 1980: 18 s since
- * 2017-01-01. */
-constexpr std::int64_t GPS_MINUS_UTC = 18;
 
 /* splitmix64 (Steele, Lea and Flood 2014): a small generator whose
  * sequence is the same on every platform. */
@@ -76,6 +75,14 @@ std::string fault_list_text(unsigned faults)
     return text.empty() ? "none" : text;
 }
 
+std::string sampling_text(const SimulationSettings &settings)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", settings.sample_rate);
+    return std::string(rate) + " Hz telemetry, faults " + fault_list_text(settings.faults) +
+           ", seed " + std::to_string(settings.seed);
+}
+
 TelemetrySampler::TelemetrySampler(const SimulationSettings &settings)
     : settings_(settings), random_state_(settings.seed)
 {
@@ -101,13 +108,16 @@ double TelemetrySampler::uniform()
 }
 
 /* GPS seconds of the sample, split into whole seconds (coarse, never 0 for
- * epochs after 1980-01-06) and the fraction (fine). */
+ * epochs after 1980-01-06) and the fraction (fine).  GPS time runs ahead
+ * of UTC by the leap seconds since 1980, taken at the sample's instant. */
 void TelemetrySampler::time_tag(double sample_time, double &coarse, double &fine) const
 {
     const std::int64_t since_gps_ms = settings_.epoch_ms - GPS_EPOCH_UNIX_MS;
     const double offset = static_cast<double>(since_gps_ms % 1000) / 1000.0 + sample_time;
     const double whole = std::floor(offset);
-    coarse = static_cast<double>(since_gps_ms / 1000 + GPS_MINUS_UTC) + whole;
+    const auto sample_ms =
+        settings_.epoch_ms + static_cast<std::int64_t>(std::floor(sample_time * 1000.0));
+    coarse = static_cast<double>(since_gps_ms / 1000 + gps_minus_utc(sample_ms)) + whole;
     fine = offset - whole;
 }
 

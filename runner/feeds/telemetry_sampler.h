@@ -44,6 +44,10 @@ struct SimulationSettings {
     double duration = 0.0;     /* s of host time, places the outage */
 };
 
+/* The sampling as a run's description names it: "1 Hz telemetry, faults
+ * none, seed 1". */
+std::string sampling_text(const SimulationSettings &settings);
+
 /* The true orbit behind the samples, in J2000. */
 class SampledOrbit
 {

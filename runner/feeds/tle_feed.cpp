@@ -19,42 +19,39 @@ std::string printed(const char *format, double value)
     return text;
 }
 
-/* Host seconds of the last frame, as the runner will count the frames. */
-double run_duration(const Options &o, double period_seconds)
-{
-    if (o.frames > 0)
-        return static_cast<double>(o.frames - 1) / o.rate;
-    return o.duration >= 0.0 ? o.duration : std::ceil(period_seconds);
-}
-
 std::string age_text(double age_days)
 {
     return printed("%.3f days ", std::fabs(age_days)) +
            (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
 }
 
-std::string describe(const Options &o, const ElementSet &set)
+std::string describe(const TleSettings &settings, const ElementSet &set)
 {
-    return "SGP4 orbit of " + element_set_title(set) + ", from " + o.tle + ", " +
-           printed("%g", o.sample_rate) + " Hz telemetry, faults " + fault_list_text(o.faults) +
-           ", seed " + std::to_string(o.seed);
+    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path + ", " +
+           sampling_text(settings.sampling);
+}
+
+/* "FILE: line L: TITLE", how the set's complaints begin. */
+std::string set_place(const TleSettings &settings, const ElementSet &set)
+{
+    return settings.path + ": line " + std::to_string(set.file_line) + ": " +
+           element_set_title(set);
 }
 
 } // namespace
 
-bool open_tle_source(const Options &o, TleSource &source, std::string &error)
+bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error)
 {
     std::vector<ElementSet> sets;
-    if (!read_element_set_file(o.tle, sets, error))
+    if (!read_element_set_file(settings.path, sets, error))
         return false;
-    const ElementSet *chosen = choose_element_set(sets, o.satellite, error);
+    const ElementSet *chosen = choose_element_set(sets, settings.satellite, error);
     if (!chosen) {
-        error = o.tle + ": " + error;
+        error = settings.path + ": " + error;
         return false;
     }
     source.set = *chosen;
-    const std::string where =
-        o.tle + ": line " + std::to_string(chosen->file_line) + ": " + element_set_title(*chosen);
+    const std::string where = set_place(settings, *chosen);
     const Sgp4Error init = sgp4_init(sgp4_mean_elements(*chosen), source.model);
     if (init == Sgp4Error::deep_space) {
         error = where + " is " + sgp4_error_text(init) +
@@ -67,25 +64,9 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
         return false;
     }
     source.period_seconds = source.model.period_minutes * 60.0;
-    const TleOrbit orbit(source.model, chosen->epoch_unix, o.epoch_ms);
-    /* The whole run checked beforehand, a minute apart and at its end, so
-     * that a set that decays or fails on the way is refused before any
-     * frame rather than going silent mid-run. */
-    const double end = run_duration(o, source.period_seconds);
-    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
-        OrbitState state;
-        Sgp4Error why;
-        if (!orbit.state_at(t, state, why)) {
-            error = where + ": SGP4 gives no state at " +
-                    format_utc_epoch(o.epoch_ms + static_cast<std::int64_t>(t * 1000.0)) + ": " +
-                    sgp4_error_text(why);
-            return false;
-        }
-        if (t >= end)
-            break;
-    }
-    source.age_days = (static_cast<double>(o.epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
-    source.description = describe(o, *chosen);
+    const std::int64_t epoch_ms = settings.sampling.epoch_ms;
+    source.age_days = (static_cast<double>(epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
+    source.description = describe(settings, *chosen);
     const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
     source.summary_lines = "\n  set        epoch " + format_utc_epoch(set_epoch_ms) +
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +
@@ -98,6 +79,25 @@ bool open_tle_source(const Options &o, TleSource &source, std::string &error)
         source.summary_lines += "\n  warning    " + source.warning;
     }
     return true;
+}
+
+bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
+                   std::string &error)
+{
+    const std::int64_t epoch_ms = settings.sampling.epoch_ms;
+    const TleOrbit orbit(source.model, source.set.epoch_unix, epoch_ms);
+    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
+        OrbitState state;
+        Sgp4Error why;
+        if (!orbit.state_at(t, state, why)) {
+            error = set_place(settings, source.set) + ": SGP4 gives no state at " +
+                    format_utc_epoch(epoch_ms + static_cast<std::int64_t>(t * 1000.0)) + ": " +
+                    sgp4_error_text(why);
+            return false;
+        }
+        if (t >= end)
+            return true;
+    }
 }
 
 TleOrbit::TleOrbit(const Sgp4Model &model, double set_epoch_unix, std::int64_t run_epoch_ms)

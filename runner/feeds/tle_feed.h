@@ -12,7 +12,6 @@
 
 #include "astro/sgp4.h"
 #include "astro/teme_to_j2000.h"
-#include "run_options.h"
 #include "telemetry_feed.h"
 #include "telemetry_sampler.h"
 #include "tle_parse.h"
@@ -32,12 +31,25 @@ struct TleSource {
     std::string warning;         /* the age warning, or empty */
 };
 
-/* Given: options with tle (the file), satellite (a name or catalog number,
- * or empty: the first set), epoch_ms, the frame options and the sampling
- * options.  Returned: source.  False with error when the file is malformed
- * ("FILE: line L, column C: what"), no set is chosen, the set is a
- * deep-space one, or SGP4 fails at the start or end of the run. */
-bool open_tle_source(const Options &options, TleSource &source, std::string &error);
+/* What a run asks of an element set. */
+struct TleSettings {
+    std::string path;            /* the file of element sets */
+    std::string satellite;       /* the set's name or catalog number; empty: the first */
+    SimulationSettings sampling; /* the run's epoch and how its telemetry is sampled */
+};
+
+/* Given: settings.  Returned: source.  False with error when the file is
+ * malformed ("FILE: line L, column C: what"), no set is chosen, or the
+ * set is a deep-space one. */
+bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error);
+
+/* Given: settings, the source open_tle_source made of them, and the host
+ * time (s) of the run's last frame.  False with error when SGP4 gives no
+ * state somewhere from host time 0 to end (checked a minute apart and at
+ * end), so that a set that decays on the way is refused before any frame
+ * rather than going silent mid-run. */
+bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
+                   std::string &error);
 
 /* The set's orbit in J2000 at host times, from SGP4 evaluated once per
  * sample. */

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "astro/utc_epoch.h"
@@ -14,7 +15,6 @@
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr std::size_t DATA_LINE_LENGTH = 69;
 
 /* A fault found at a column (1-based). */
@@ -392,9 +392,9 @@ const ElementSet *choose_element_set(const std::vector<ElementSet> &sets,
 
 Sgp4MeanElements sgp4_mean_elements(const ElementSet &set)
 {
-    const double deg = PI / 180.0;
+    const double deg = std::numbers::pi / 180.0;
     Sgp4MeanElements el;
-    el.mean_motion = set.mean_motion * 2.0 * PI / 1440.0;
+    el.mean_motion = set.mean_motion * 2.0 * std::numbers::pi / 1440.0;
     el.eccentricity = set.eccentricity;
     el.inclination = set.inclination * deg;
     el.raan = set.raan * deg;

@@ -24,7 +24,7 @@ bool OutputFile::open(const std::string &path, std::string &error, bool behind)
     close();
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
-        error = path + ": cannot create the file: " + std::strerror(errno);
+        error = creation_failure(path, errno);
         return false;
     }
     path_ = path;
@@ -142,10 +142,37 @@ bool OutputFile::close()
     return false;
 }
 
+namespace
+{
+
+/* "REASON after N bytes; the file is incomplete". */
+std::string failure_reason(int error, std::int64_t written)
+{
+    return std::string(std::strerror(error != 0 ? error : EIO)) + " after " +
+           std::to_string(written) + " bytes; the file is incomplete";
+}
+
+} // namespace
+
 std::string OutputFile::failure() const
 {
     if (first_error_ == 0)
         return "no failure";
-    return std::string(std::strerror(first_error_)) + " after " + std::to_string(written_) +
-           " bytes; the file is incomplete";
+    return failure_reason(first_error_, written_);
+}
+
+std::string OutputFile::failure_line(const std::string &what) const
+{
+    return output_failure(path_, what, first_error_, written_);
+}
+
+std::string creation_failure(const std::string &path, int error)
+{
+    return path + ": cannot create the file: " + std::strerror(error != 0 ? error : EIO);
+}
+
+std::string output_failure(const std::string &path, const std::string &what, int error,
+                           std::int64_t written)
+{
+    return path + ": writing " + what + " failed: " + failure_reason(error, written);
 }

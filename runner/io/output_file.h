@@ -53,6 +53,9 @@ class OutputFile
      * e.g. "No space left on device after 4096 bytes; the file is
      * incomplete". */
     std::string failure() const;
+    /* After a failure: the line that says it (output_failure), for a file
+     * holding what. */
+    std::string failure_line(const std::string &what) const;
 
   private:
     void drain(std::size_t room);
@@ -80,5 +83,17 @@ class OutputFile
     std::condition_variable changed_;
     std::thread writer_;
 };
+
+/* How an output that cannot be made is named: "PATH: cannot create the
+ * file: REASON", for the errno error (0 is taken as EIO). */
+std::string creation_failure(const std::string &path, int error);
+
+/* The one way an output that could not be written completely is named:
+ * "PATH: writing WHAT failed: REASON after N bytes; the file is
+ * incomplete".  Given: the file's path, what it holds ("the frame
+ * values"), the errno of the first failure (0 is taken as EIO) and the
+ * bytes that reached the file. */
+std::string output_failure(const std::string &path, const std::string &what, int error,
+                           std::int64_t written);
 
 #endif

@@ -46,8 +46,20 @@ void install()
 
 void restore()
 {
-    for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
-        sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
+    if (first_signal != 0) {
+        /* The first signal has decided how the program ends: later ones
+         * are only recorded (not at all, as one came), and a system call
+         * they interrupt goes on, so that the summary is written whole. */
+        struct sigaction action = {};
+        action.sa_handler = on_stop_signal;
+        action.sa_flags = SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        for (int s : STOP_SIGNALS)
+            sigaction(s, &action, nullptr);
+    } else {
+        for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
+            sigaction(STOP_SIGNALS[i], &previous[i], nullptr);
+    }
     sigaction(SIGPIPE, &previous_pipe, nullptr);
 }
 

@@ -19,7 +19,9 @@ constexpr int EXIT_TERMINATE = 143; /* SIGTERM */
 
 /* Catches the stopping signals, clearing any earlier request. */
 void install();
-/* Gives the signals their previous handling back. */
+/* Gives the signals their previous handling back; once a stopping signal
+ * came, they stay caught instead (with system calls restarted), so that a
+ * later one cannot change how the program ends. */
 void restore();
 /* True once a stopping signal came since install. */
 bool stop_requested();

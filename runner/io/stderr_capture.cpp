@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "output_file.h"
 #include "run_signals.h"
 
 namespace
@@ -135,10 +136,8 @@ bool StderrCapture::stop(std::string &error)
         terminal_ = nullptr;
     }
     if (first_error_ != 0) {
-        error = path_ +
-                ": writing the plug-in's standard error failed: " + std::strerror(first_error_) +
-                " after " + std::to_string(written_) + " bytes; the file is incomplete (" +
-                std::to_string(lost_) + " bytes lost)";
+        error = output_failure(path_, "the plug-in's standard error", first_error_, written_) +
+                " (" + std::to_string(lost_) + " bytes lost)";
         return false;
     }
     if (gave_up_) {

@@ -4,14 +4,19 @@
 #include "ground_track_observer.h"
 
 #include <cerrno>
-#include <cstring>
 
+#include "ground_track_svg.h"
 #include "io/output_file.h"
 
 bool GroundTrackObserver::open(std::string &error)
 {
     OutputFile file;
-    return file.open(path_, error) && file.close();
+    if (!file.open(path_, error))
+        return false;
+    if (file.close())
+        return true;
+    error = creation_failure(path_, errno);
+    return false;
 }
 
 void GroundTrackObserver::on_start(const RunInfo &info)
@@ -26,14 +31,5 @@ void GroundTrackObserver::on_frame(const FrameRecord &r, const FrameCounts &)
 
 bool GroundTrackObserver::finish(std::string &error)
 {
-    errno = 0;
-    if (map_.write(path_, error))
-        return true;
-    /* A failed write leaves its reason in errno (a failed creation names
-     * its own). */
-    const int why = errno;
-    if (error.find("cannot create") == std::string::npos)
-        error +=
-            std::string(": ") + std::strerror(why != 0 ? why : EIO) + "; the picture is incomplete";
-    return false;
+    return map_.write(path_, error);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "frame/frame_observer.h"
-#include "map_ground_track.h"
+#include "ground_track_model.h"
 
 class GroundTrackObserver : public FrameObserver
 {
@@ -24,7 +24,7 @@ class GroundTrackObserver : public FrameObserver
 
   private:
     std::string path_;
-    GroundTrackMap map_;
+    GroundTrackModel map_;
 };
 
 #endif

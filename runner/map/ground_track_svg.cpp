@@ -1,18 +1,17 @@
 /*
- * ground_track_svg.cpp - collecting the ground track and drawing the map.
+ * ground_track_svg.cpp - drawing the ground-track map as SVG.
  */
 #include "ground_track_svg.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "io/output_file.h"
 
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double KEEP_DISTANCE = TRACK_KEEP_PIXELS / MAP_SCALE; /* degrees */
 constexpr double ARROW_SPACING = 20.0; /* degrees of track between arrows */
 constexpr double LEFT = 50.0, TOP = 64.0, RIGHT = 20.0, BOTTOM = 118.0;
 constexpr double MAP_W = 360.0 * MAP_SCALE, MAP_H = 180.0 * MAP_SCALE;
@@ -185,7 +184,7 @@ void put_ticks(OutputFile &f, const std::vector<TimeTick> &ticks)
         if (t.label.empty())
             continue;
         /* Beside the tick, on the side away from the direction of flight's left. */
-        const double a = t.direction * PI / 180.0;
+        const double a = t.direction * std::numbers::pi / 180.0;
         const double nx = -std::sin(a), ny = std::cos(a);
         svg_put(f, "<text x=\"%.1f\" y=\"%.1f\" text-anchor=\"%s\">%s</text>\n",
                 x_of(t.at.lon) + 9.0 * nx, y_of(t.at.lat) + 9.0 * ny + 3.5,
@@ -205,8 +204,8 @@ void put_arrows(OutputFile &f, const std::vector<GroundTrack::Segment> &segments
             if (travelled < next_arrow)
                 continue;
             next_arrow += ARROW_SPACING;
-            const double angle =
-                std::atan2(y_of(b.lat) - y_of(a.lat), x_of(b.lon) - x_of(a.lon)) * 180.0 / PI;
+            const double angle = std::atan2(y_of(b.lat) - y_of(a.lat), x_of(b.lon) - x_of(a.lon)) *
+                                 180.0 / std::numbers::pi;
             svg_put(f,
                     "<polygon fill=\"%s\" points=\"9,0 -6,5 -3,0 -6,-5\" "
                     "transform=\"translate(%.1f,%.1f) rotate(%.1f)\"/>\n",
@@ -311,66 +310,6 @@ void put_legend(OutputFile &f, const GroundTrackPicture &p)
 
 } // namespace
 
-void GroundTrack::break_track()
-{
-    if (have_last_ && !last_kept_ && !broken_)
-        segments_.back().points.push_back(last_);
-    last_kept_ = true;
-    broken_ = true;
-}
-
-void GroundTrack::add(double lat, double lon, bool sunlit)
-{
-    if (!std::isfinite(lat) || !std::isfinite(lon)) {
-        break_track();
-        return;
-    }
-    const GroundPoint p{lat, lon};
-    if (!have_last_)
-        start_ = p;
-    if (broken_) {
-        segments_.push_back({sunlit, {p}});
-        broken_ = false;
-        last_kept_ = true;
-    } else if (std::fabs(lon - last_.lon) > 180.0) {
-        /* Crossing the 180th meridian: end the piece at the edge where the
-         * straight line between the two points meets it, go on from the
-         * other edge. */
-        if (!last_kept_)
-            segments_.back().points.push_back(last_);
-        const double edge = last_.lon > 0.0 ? 180.0 : -180.0;
-        const double unwrapped = lon + (last_.lon > 0.0 ? 360.0 : -360.0);
-        const double f = (edge - last_.lon) / (unwrapped - last_.lon);
-        const double crossing = last_.lat + f * (lat - last_.lat);
-        segments_.back().points.push_back({crossing, edge});
-        segments_.push_back({sunlit, {{crossing, -edge}, p}});
-        last_kept_ = true;
-    } else if (sunlit != segments_.back().sunlit) {
-        /* Into or out of the shadow: the line reaches this point, the
-         * next piece starts from it. */
-        if (!last_kept_)
-            segments_.back().points.push_back(last_);
-        segments_.back().points.push_back(p);
-        segments_.push_back({sunlit, {p}});
-        last_kept_ = true;
-    } else if (map_distance(p, segments_.back().points.back()) >= KEEP_DISTANCE) {
-        segments_.back().points.push_back(p);
-        last_kept_ = true;
-    } else {
-        last_kept_ = false;
-    }
-    last_ = p;
-    have_last_ = true;
-}
-
-std::vector<GroundTrack::Segment> GroundTrack::segments() const
-{
-    std::vector<Segment> all = segments_;
-    if (have_last_ && !last_kept_ && !broken_)
-        all.back().points.push_back(last_);
-    return all;
-}
-
 bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
                             const GroundTrackPicture &p, std::string &error)
 {
@@ -426,7 +365,7 @@ bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
     put_legend(f, p);
     svg_put(f, "</svg>\n");
     if (!f.close()) {
-        error = path + ": writing the picture failed";
+        error = f.failure_line(GROUND_TRACK_MAP);
         return false;
     }
     return true;

@@ -14,44 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "ground_track.h"
 #include "io/svg_text.h"
 #include "land_outlines.h"
 #include "map_geometry.h"
-
-/* Pixels per degree of the map, and the distance in pixels below which
- * track points are left out. */
-constexpr double MAP_SCALE = 4.0;
-constexpr double TRACK_KEEP_PIXELS = 1.0;
-
-class GroundTrack
-{
-  public:
-    struct Segment {
-        bool sunlit = true;
-        std::vector<GroundPoint> points;
-    };
-
-    /* Adds the ground position of one frame, sunlit or in Earth's shadow.
-     * Points closer than TRACK_KEEP_PIXELS on the map to the last one kept
-     * are left out (the last one given always counts as the end); a change
-     * between sunlight and shadow is always kept; non-finite positions
-     * break the track. */
-    void add(double lat, double lon, bool sunlit = true);
-    /* Pieces of the track, each drawn as one line. */
-    std::vector<Segment> segments() const;
-    bool empty() const { return !have_last_; }
-    GroundPoint start() const { return start_; }
-    GroundPoint end() const { return last_; }
-
-  private:
-    void break_track();
-
-    std::vector<Segment> segments_;
-    GroundPoint start_{0, 0}, last_{0, 0};
-    bool have_last_ = false;
-    bool last_kept_ = false;
-    bool broken_ = true;
-};
 
 /* A tick across the track: where, the track's direction on the map
  * (degrees, clockwise from east, screen axes) and its label (may be empty). */
@@ -77,7 +43,11 @@ struct GroundTrackPicture {
     std::vector<GroundPoint> faulted;  /* where the telemetry-fault flag was set */
 };
 
-/* Writes the picture; false with the reason in error. */
+/* What the picture holds, as failures name it. */
+constexpr const char *GROUND_TRACK_MAP = "the ground-track map";
+
+/* Writes the picture; false with the reason in error: "PATH: cannot create
+ * the file: REASON", or output_failure's line. */
 bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
                             const GroundTrackPicture &picture, std::string &error);
 

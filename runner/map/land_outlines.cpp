@@ -10,14 +10,11 @@
 #include "land_outlines.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
-#ifndef TAVRI_LAND_DATA
-#define TAVRI_LAND_DATA "node_modules/world-atlas/land-110m.json"
-#endif
+#include "io/install_layout.h"
 
 namespace
 {
@@ -123,20 +120,5 @@ bool LandOutlines::contains(const GroundPoint &p) const
 
 std::string land_data_path()
 {
-    namespace fs = std::filesystem;
-    const fs::path configured = TAVRI_LAND_DATA;
-    std::error_code ec;
-    if (fs::is_regular_file(configured, ec))
-        return configured.string();
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path relative = "node_modules/world-atlas/land-110m.json";
-        for (fs::path dir = self.parent_path(), top = dir.root_path();; dir = dir.parent_path()) {
-            if (fs::is_regular_file(dir / relative, ec))
-                return (dir / relative).string();
-            if (dir == top || dir == self.parent_path().parent_path().parent_path())
-                break;
-        }
-    }
-    return configured.string();
+    return data_file("vendor/land-110m.json");
 }

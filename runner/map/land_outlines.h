@@ -32,9 +32,8 @@ class LandOutlines
     std::vector<LandPolygon> polygons_;
 };
 
-/* Where land-110m.json is: the path configured at build time when the
- * file is there, else node_modules/world-atlas/ beside the executable or
- * one or two folders up.  The configured path when none is there. */
+/* Where land-110m.json is: vendor/ of tavri-run's data folder
+ * (io/install_layout.h). */
 std::string land_data_path();
 
 #endif

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
-constexpr double DEG = PI / 180.0;
+constexpr double DEG = std::numbers::pi / 180.0;
 
 /* The step from a to b in longitude, taken the shorter way, in (-180, 180]. */
 double longitude_step(double a, double b)

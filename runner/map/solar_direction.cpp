@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include <erfa.h>
-
 #include "astro/station_attitude.h"
 
 bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
@@ -31,16 +29,4 @@ bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
     for (int i = 0; i < 3; ++i)
         sun_j2000[i] = (c[0][i] * los[0] + c[1][i] * los[1] + c[2][i] * los[2]) / ln;
     return true;
-}
-
-void sun_from_ephemeris(const UtcInstant &at, double sun_gcrs[3])
-{
-    double tt1, tt2;
-    EarthOrientation::terrestrial_time(at, tt1, tt2);
-    double pvh[2][3], pvb[2][3];
-    eraEpv00(tt1, tt2, pvh, pvb);
-    /* pvh is the Earth's heliocentric position: the Sun is the opposite way. */
-    const double n = eraPm(pvh[0]);
-    for (int k = 0; k < 3; ++k)
-        sun_gcrs[k] = -pvh[0][k] / n;
 }

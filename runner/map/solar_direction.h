@@ -8,6 +8,7 @@
 #define TAVRI_RUN_SOLAR_DIRECTION_H
 
 #include "astro/erfa_earth_orientation.h"
+#include "astro/erfa_sun.h"
 #include "feeds/telemetry_row.h"
 
 /* Unit vector towards the Sun, J2000 mean equator and equinox, from the
@@ -15,9 +16,6 @@
  * either cannot be read or the line of sight has no direction. */
 bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3]);
 
-/* Unit vector from the Earth's centre to the Sun, GCRS, at the instant:
- * the geometric direction from eraEpv00 (the aberration and light time,
- * some 20 arcseconds, are left out). */
-void sun_from_ephemeris(const UtcInstant &at, double sun_gcrs[3]);
+/* sun_from_ephemeris (astro/erfa_sun.h) gives it from ERFA's ephemeris. */
 
 #endif

@@ -268,7 +268,7 @@ bool finish_observers(const std::vector<FrameObserver *> &observers, std::string
 int end_run(const RunPlan &plan, const RunOutputs &outputs, RunStatistics &stats, int status)
 {
     stats.truth_known = plan.feed->truth() != nullptr;
-    if (const AccuracyReport *report = outputs.accuracy())
+    if (const AccuracyObserver *report = outputs.accuracy())
         stats.accuracy_measured = true, stats.accuracy = report->statistics();
     stats.skipped_lines = plan.feed->skipped_lines();
     tavri_host::set_log_sink({});

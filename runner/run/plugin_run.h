@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "accuracy/accuracy_report.h"
+#include "accuracy/accuracy_observer.h"
 #include "feeds/telemetry_feed.h"
 #include "frame/frame_observer.h"
 #include "frame/frame_pacer.h"

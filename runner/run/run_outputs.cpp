@@ -7,11 +7,11 @@
 
 #include <cstdio>
 
-#include "accuracy/accuracy_report.h"
+#include "accuracy/accuracy_observer.h"
 #include "map/ground_track_observer.h"
-#include "outputs/frame_csv.h"
-#include "outputs/json_log.h"
-#include "outputs/telemetry_recorder.h"
+#include "outputs/frame_csv_observer.h"
+#include "outputs/host_log_observer.h"
+#include "outputs/saved_telemetry_observer.h"
 
 namespace
 {
@@ -35,9 +35,9 @@ bool add_file(std::vector<std::unique_ptr<FrameObserver>> &list, std::vector<std
 
 bool RunOutputs::open(const Options &o, const TelemetryFeed &feed, std::string &error)
 {
-    const bool ok = add_file<FrameCsvWriter>(observers_, created_, o.out, error) &&
-                    add_file<JsonLogWriter>(observers_, created_, o.log, error) &&
-                    add_file<TelemetryRecorder>(observers_, created_, o.save_telemetry, error);
+    const bool ok = add_file<FrameCsvObserver>(observers_, created_, o.out, error) &&
+                    add_file<HostLogObserver>(observers_, created_, o.log, error) &&
+                    add_file<SavedTelemetryObserver>(observers_, created_, o.save_telemetry, error);
     if (!ok) {
         discard();
         return false;
@@ -72,7 +72,7 @@ bool RunOutputs::open_accuracy(const Options &o, const TelemetryFeed &feed, std:
         discard();
         return false;
     }
-    auto report = std::make_unique<AccuracyReport>(feed.truth(), o.dut1);
+    auto report = std::make_unique<AccuracyObserver>(feed.truth(), o.dut1);
     if (!report->open(o.accuracy, o.accuracy_plot, error)) {
         discard();
         return false;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "accuracy/accuracy_report.h"
+#include "accuracy/accuracy_observer.h"
 #include "feeds/telemetry_feed.h"
 #include "frame/frame_observer.h"
 #include "run_options.h"
@@ -28,12 +28,12 @@ class RunOutputs
     /* Removes the plain files created (a run that never started). */
     void discard();
     /* The accuracy report among the observers, or null. */
-    const AccuracyReport *accuracy() const { return accuracy_; }
+    const AccuracyObserver *accuracy() const { return accuracy_; }
 
   private:
     bool open_accuracy(const Options &options, const TelemetryFeed &feed, std::string &error);
 
-    AccuracyReport *accuracy_ = nullptr;
+    AccuracyObserver *accuracy_ = nullptr;
     std::vector<std::unique_ptr<FrameObserver>> observers_;
     std::vector<std::string> created_;
 };

@@ -51,19 +51,50 @@ bool frame_count(const Options &o, double default_duration, const char *span_tex
     return true;
 }
 
+/* Host time (s) of the last of the frames. */
+double last_frame_time(const Options &o, std::int64_t frames)
+{
+    return static_cast<double>(frames - 1) / o.rate;
+}
+
+/* The feeds' settings, made from the options here and nowhere else. */
+
+SimulationSettings simulation_settings(const Options &o)
+{
+    SimulationSettings sim;
+    sim.epoch_ms = o.epoch_ms;
+    sim.sample_rate = o.sample_rate;
+    sim.faults = o.faults;
+    sim.seed = o.seed;
+    return sim;
+}
+
+TleSettings tle_settings(const Options &o)
+{
+    TleSettings tle;
+    tle.path = o.tle;
+    tle.satellite = o.satellite;
+    tle.sampling = simulation_settings(o);
+    return tle;
+}
+
+LiveTelemetryFeed::Settings live_settings(const Options &o)
+{
+    LiveTelemetryFeed::Settings live;
+    live.follow = o.follow;
+    return live;
+}
+
 } // namespace
 
-bool TelemetrySource::open(Options &o, std::string &error)
+bool TelemetrySource::open(const Options &o, std::string &error)
 {
     live_ = o.telemetry == "-" || o.follow;
     if (live_) {
         auto stream = std::make_unique<LiveTelemetryFeed>();
-        LiveTelemetryFeed::Settings settings;
-        settings.follow = o.follow;
-        if (!start_live_telemetry(*stream, o.telemetry, settings, error))
+        if (!start_live_telemetry(*stream, o.telemetry, live_settings(o), error))
             return false;
         description_ = "live telemetry from " + live_input_name(o.telemetry);
-        o.realtime = true;
         feed_ = std::move(stream);
     } else if (!o.telemetry.empty()) {
         auto replay = std::make_unique<ReplayFeed>();
@@ -75,7 +106,7 @@ bool TelemetrySource::open(Options &o, std::string &error)
             "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
         feed_ = std::move(replay);
     } else if (!o.tle.empty()) {
-        if (!open_tle_source(o, tle_, error))
+        if (!open_tle_source(tle_settings(o), tle_, error))
             return false;
         if (!tle_.warning.empty())
             std::fprintf(stderr, "tavri-run: warning: %s\n", tle_.warning.c_str());
@@ -84,10 +115,7 @@ bool TelemetrySource::open(Options &o, std::string &error)
         description_ = tle_.description;
     } else {
         default_duration_ = std::ceil(iss_nominal_period());
-        char rate[32];
-        std::snprintf(rate, sizeof rate, "%g", o.sample_rate);
-        description_ = std::string("simulated ISS, ") + rate + " Hz telemetry, faults " +
-                       fault_list_text(o.faults) + ", seed " + std::to_string(o.seed);
+        description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
     }
     return true;
 }
@@ -101,18 +129,19 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
         return run_within_plugin_calendar(o.epoch_ms, 0.0, error);
     }
     return frame_count(o, default_duration_, span_text_, frames, error) &&
-           run_within_plugin_calendar(o.epoch_ms, static_cast<double>(frames - 1) / o.rate, error);
+           run_within_plugin_calendar(o.epoch_ms, last_frame_time(o, frames), error);
+}
+
+bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const
+{
+    return o.tle.empty() || check_tle_run(tle_settings(o), tle_, last_frame_time(o, frames), error);
 }
 
 TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
 {
     if (feed_ == nullptr) {
-        SimulationSettings sim;
-        sim.epoch_ms = o.epoch_ms;
-        sim.sample_rate = o.sample_rate;
-        sim.faults = o.faults;
-        sim.seed = o.seed;
-        sim.duration = static_cast<double>(frames - 1) / o.rate;
+        SimulationSettings sim = simulation_settings(o);
+        sim.duration = last_frame_time(o, frames);
         if (!o.tle.empty())
             feed_ = std::make_unique<TleFeed>(tle_, sim);
         else

@@ -17,14 +17,26 @@
 class TelemetrySource
 {
   public:
-    /* Opens what the options name (a live source turns realtime on in
-     * options).  False with the reason when it is missing or malformed. */
-    bool open(Options &options, std::string &error);
+    /* How a source's frames must follow the wall clock. */
+    enum class Pacing {
+        as_asked,   /* as the options say */
+        wall_clock, /* live input: the frames follow the wall clock */
+    };
+
+    /* Opens what the options name.  False with the reason when it is
+     * missing or malformed. */
+    bool open(const Options &options, std::string &error);
+    /* The pacing the opened source needs. */
+    Pacing pacing() const { return live_ ? Pacing::wall_clock : Pacing::as_asked; }
 
     /* Frames to run: --frames, --duration or the source's own span; the
      * run must stay within the plug-in's calendar.  INT64_MAX for a live
      * source without either option.  False with the reason. */
     bool frames(const Options &options, std::int64_t &frames, std::string &error) const;
+    /* The checks of the whole run of the given frames that come after the
+     * frame count: an element set's SGP4 state over the run.  False with
+     * the reason. */
+    bool check_run(const Options &options, std::int64_t frames, std::string &error) const;
 
     /* The feed for a run of the given frames; the source stays its owner. */
     TelemetryFeed *feed(const Options &options, std::int64_t frames);

@@ -8,9 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef TAVRI_SOURCE_DIR
-#error "TAVRI_SOURCE_DIR must name the source tree"
-#endif
+#include "io/install_layout.h"
 
 namespace
 {
@@ -60,7 +58,7 @@ bool ViewAssets::add(const std::string &path, const std::string &file, std::stri
     return true;
 }
 
-bool ViewAssets::load(const std::string &web_dir, const std::string &node_modules,
+bool ViewAssets::load(const std::string &web_dir, const std::string &vendor_dir,
                       const std::string &scene_description, std::string &error)
 {
     namespace fs = std::filesystem;
@@ -77,17 +75,9 @@ bool ViewAssets::load(const std::string &web_dir, const std::string &node_module
         return false;
     }
     const std::string packages_hint = " (scripts/setup-deps.sh installs the npm packages)";
-    struct Package {
-        const char *path, *file;
-    };
-    const Package packages[] = {
-        {"/vendor/three.module.js", "three/build/three.module.js"},
-        {"/vendor/OrbitControls.js", "three/examples/jsm/controls/OrbitControls.js"},
-        {"/vendor/topojson-client.js", "topojson-client/dist/topojson-client.min.js"},
-        {"/vendor/land-110m.json", "world-atlas/land-110m.json"},
-    };
-    for (const Package &p : packages)
-        if (!add(p.path, node_modules + "/" + p.file, error)) {
+    for (const char *name :
+         {"three.module.js", "OrbitControls.js", "topojson-client.js", "land-110m.json"})
+        if (!add(std::string("/vendor/") + name, vendor_dir + "/" + name, error)) {
             error += packages_hint;
             return false;
         }
@@ -111,15 +101,15 @@ const ViewAsset *ViewAssets::find(const std::string &path) const
 
 std::string default_web_dir()
 {
-    return std::string(TAVRI_SOURCE_DIR) + "/web";
+    return data_file("web");
 }
 
-std::string default_node_modules()
+std::string default_vendor_dir()
 {
-    return std::string(TAVRI_SOURCE_DIR) + "/node_modules";
+    return data_file("vendor");
 }
 
 std::string default_scene_description()
 {
-    return std::string(TAVRI_SOURCE_DIR) + "/standin_host/scene_description.json";
+    return data_file("scene_description.json");
 }

@@ -30,7 +30,7 @@ void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat,
             track_.emplace_back(lat, lon);
         }
     }
-    news_.notify_all();
+    told();
 }
 
 void ViewBroadcast::publish_log(std::int64_t number, std::string event)
@@ -41,7 +41,7 @@ void ViewBroadcast::publish_log(std::int64_t number, std::string event)
         if (logs_.size() > LOG_KEPT)
             logs_.pop_front();
     }
-    news_.notify_all();
+    told();
 }
 
 void ViewBroadcast::publish_state(std::string event)
@@ -51,7 +51,7 @@ void ViewBroadcast::publish_state(std::string event)
         state_event_ = std::move(event);
         ++state_seq_;
     }
-    news_.notify_all();
+    told();
 }
 
 void ViewBroadcast::close(std::string end_event)
@@ -61,7 +61,7 @@ void ViewBroadcast::close(std::string end_event)
         end_event_ = std::move(end_event);
         closed_ = true;
     }
-    news_.notify_all();
+    told();
 }
 
 bool ViewBroadcast::wait_drained(std::chrono::milliseconds timeout)
@@ -70,13 +70,15 @@ bool ViewBroadcast::wait_drained(std::chrono::milliseconds timeout)
     return news_.wait_for(lock, timeout, [this] { return clients_ == 0; });
 }
 
-bool ViewBroadcast::attach()
+ViewBroadcast::Attach ViewBroadcast::attach()
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (clients_ >= MAX_CLIENTS || closed_)
-        return false;
+    if (closed_)
+        return Attach::ended;
+    if (clients_ >= MAX_CLIENTS)
+        return Attach::full;
     ++clients_;
-    return true;
+    return Attach::attached;
 }
 
 void ViewBroadcast::detach()
@@ -86,6 +88,13 @@ void ViewBroadcast::detach()
         --clients_;
     }
     news_.notify_all();
+}
+
+void ViewBroadcast::told()
+{
+    news_.notify_all();
+    if (notify_)
+        notify_();
 }
 
 int ViewBroadcast::clients() const

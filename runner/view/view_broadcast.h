@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -52,16 +53,24 @@ class ViewBroadcast
     bool wait_drained(std::chrono::milliseconds timeout);
 
     /* ---- a browser's connection */
-    bool attach();
+    enum class Attach { attached, full, ended };
+    /* Takes one of the MAX_CLIENTS places, unless all are taken or the
+     * run has ended. */
+    Attach attach();
     void detach();
     /* Waits up to timeout for events newer than cursor and appends them
      * to out (the hello first).  False once the stream is over: closed
      * and the end appended. */
     bool next(ViewCursor &cursor, std::string &out, std::chrono::milliseconds timeout);
     int clients() const;
+    /* Called (on the publishing thread, outside the lock) after each
+     * publish and at the close: how a server that does not wait in next()
+     * learns of news.  Set before the first publish. */
+    void set_notify(std::function<void()> notify) { notify_ = std::move(notify); }
 
   private:
     bool has_news(const ViewCursor &c) const;
+    void told();
 
     mutable std::mutex mutex_;
     std::condition_variable news_;
@@ -76,6 +85,7 @@ class ViewBroadcast
     std::string end_event_;
     bool closed_ = false;
     int clients_ = 0;
+    std::function<void()> notify_;
 };
 
 #endif

@@ -50,8 +50,10 @@ std::string hello_event(const RunInfo &info, const std::vector<std::pair<double,
     for (const auto &[lat, lon] : track)
         points.push_back({lat, lon});
     const bool endless = info.frames == INT64_MAX;
+    const std::vector<std::string> names = node_value_names();
     return event("hello",
-                 {{"columns", node_value_names()},
+                 {{"columns", names},
+                  {"track_columns", {names[EARTH_P], names[EARTH_Y]}},
                   {"run",
                    {{"epoch", format_utc_epoch(info.epoch_ms)},
                     {"epoch_ms", info.epoch_ms},
@@ -62,13 +64,13 @@ std::string hello_event(const RunInfo &info, const std::vector<std::pair<double,
                   {"track", points}});
 }
 
-std::string frame_event(const ViewFrame &f)
+std::string frame_event(const ViewFrame &f, const double *sun_itrs)
 {
     nlohmann::json values = nlohmann::json::array();
     for (const double v : f.values)
         values.push_back(exact(v));
     const FrameCounts &c = f.counts;
-    return event("frame", {{"frame", f.frame},
+    nlohmann::json data = {{"frame", f.frame},
                            {"time", exact(f.time)},
                            {"utc", format_utc_epoch(f.utc_ms)},
                            {"utc_ms", f.utc_ms},
@@ -80,7 +82,10 @@ std::string frame_event(const ViewFrame &f)
                              {"rejected", c.rejected},
                              {"samples", c.samples},
                              {"warnings", c.warnings},
-                             {"statuses", c.statuses}}}});
+                             {"statuses", c.statuses}}}};
+    if (sun_itrs != nullptr)
+        data["sun"] = {{"itrs", {sun_itrs[0], sun_itrs[1], sun_itrs[2]}}, {"from", "ephemeris"}};
+    return event("frame", data);
 }
 
 std::string log_event(const ViewLogEntry &e)

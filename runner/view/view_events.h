@@ -4,9 +4,12 @@
  * exact text the frames CSV has for them (%.17g), so that the page shows
  * the same digits as the file.
  *
- *   hello  {"columns":[...20 names...], "run":{...}, "track":[[lat,lon],...]}
+ *   hello  {"columns":[...20 names...], "track_columns":[lat, lon column],
+ *           "run":{...}, "track":[[lat,lon],...]}
  *   frame  {"frame":k, "time":"t", "utc":"ISO", "utc_ms":n, "kind":"stale",
- *           "values":["...",...], "counts":{"fresh":..,...}}
+ *           "values":["...",...], "counts":{"fresh":..,...},
+ *           "sun":{"itrs":[x,y,z],"from":"ephemeris"}}   (sun: only when the
+ *           telemetry has given no Sun line of sight)
  *   log    {"number":n, "frame":k, "time":"t", "level":"warning", "file":..,
  *           "line":.., "text":..}
  *   state  {"speed":x, "paused":false, "frame":k, "target":n, "restarting":false,
@@ -30,7 +33,9 @@
 std::vector<std::string> node_value_names();
 
 std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track);
-std::string frame_event(const ViewFrame &frame);
+/* sun_itrs: the Sun from the ephemeris for a frame whose telemetry gave
+ * none (null: the page takes it from the telemetry). */
+std::string frame_event(const ViewFrame &frame, const double *sun_itrs = nullptr);
 std::string log_event(const ViewLogEntry &entry);
 std::string state_event(const ViewPacerState &state);
 std::string end_event(std::int64_t last_frame);

@@ -15,7 +15,7 @@ constexpr auto ROUND = std::chrono::microseconds(16667); /* 60 per second */
 
 } // namespace
 
-ViewPump::ViewPump(ViewStream &stream, const ViewPacer &pacer, ViewBroadcast &broadcast)
+ViewPump::ViewPump(ViewObserver &stream, const ViewPacer &pacer, ViewBroadcast &broadcast)
     : stream_(stream), pacer_(pacer), broadcast_(broadcast)
 {
 }
@@ -81,8 +81,11 @@ bool ViewPump::round()
     if (f != nullptr && f->run == run_starts_) {
         last_frame_ = f->frame;
         const bool on_ground = f->kind == FrameKind::fresh || f->kind == FrameKind::stale;
-        broadcast_.publish_frame(frame_event(*f), on_ground, f->values[EARTH_P],
-                                 f->values[EARTH_Y]);
+        double sun[3];
+        if (!f->telemetry_sun)
+            sun_.itrs(f->utc_ms, sun);
+        broadcast_.publish_frame(frame_event(*f, f->telemetry_sun ? nullptr : sun), on_ground,
+                                 f->values[EARTH_P], f->values[EARTH_Y]);
     }
     if (!ended)
         return true;

@@ -15,17 +15,18 @@
 #include <thread>
 
 #include "view_broadcast.h"
+#include "view_observer.h"
 #include "view_pacer.h"
-#include "view_stream.h"
+#include "view_sun.h"
 
 class ViewPump
 {
   public:
-    ViewPump(ViewStream &stream, const ViewPacer &pacer, ViewBroadcast &broadcast);
+    ViewPump(ViewObserver &stream, const ViewPacer &pacer, ViewBroadcast &broadcast);
     ~ViewPump();
     void start();
     /* Returns once the stream has ended and its last frame and the end
-     * event are published (call ViewStream::end first when the run did
+     * event are published (call ViewObserver::end first when the run did
      * not run its frames). */
     void join();
 
@@ -36,7 +37,7 @@ class ViewPump
     /* One round; false once the end is published. */
     bool round();
 
-    ViewStream &stream_;
+    ViewObserver &stream_;
     const ViewPacer &pacer_;
     ViewBroadcast &broadcast_;
     std::thread thread_;
@@ -44,6 +45,7 @@ class ViewPump
     std::int64_t last_log_ = 0;
     unsigned last_state_ = ~0u;
     std::int64_t last_frame_ = -1;
+    ViewSun sun_;
 };
 
 #endif

@@ -5,8 +5,12 @@
 
 #include <cstdio>
 
+#include "io/install_layout.h"
+#include "view_bind.h"
+
 ViewSession::ViewSession()
-    : pacer_(1.0), pump_(stream_, pacer_, broadcast_), server_(assets_, broadcast_, pacer_)
+    : pacer_(1.0), pump_(stream_, pacer_, broadcast_), router_(assets_, broadcast_, pacer_),
+      server_(router_, broadcast_)
 {
 }
 
@@ -17,14 +21,23 @@ ViewSession::~ViewSession()
 
 bool ViewSession::start(const Options &o, std::string &error)
 {
-    if (!assets_.load(default_web_dir(), default_node_modules(), default_scene_description(),
-                      error))
+    if (!assets_.load(default_web_dir(), default_vendor_dir(), default_scene_description(),
+                      error)) {
+        error += "; " + data_dir_note();
         return false;
+    }
     pacer_.set_speed(o.speed);
     pacer_.set_frame_rate(o.rate);
     if (o.pause_at >= 0.0)
         pacer_.pause_at(o.pause_at);
-    if (!server_.start(o.bind, o.port, error))
+    /* Before the attempt, so that it is seen also when the address is
+     * refused. */
+    if (!is_loopback_address(o.bind))
+        std::fprintf(stderr,
+                     "tavri-run: warning: --bind %s is beyond this machine's loopback: anyone "
+                     "who can reach that address and has the URL can watch and drive the run\n",
+                     o.bind.c_str());
+    if (!server_.start(o.bind, o.port, make_view_token(), error))
         return false;
     pump_.start();
     started_ = true;

@@ -14,18 +14,21 @@
 #include "run_options.h"
 #include "view_assets.h"
 #include "view_broadcast.h"
+#include "view_observer.h"
 #include "view_pacer.h"
 #include "view_pump.h"
+#include "view_router.h"
 #include "view_server.h"
-#include "view_stream.h"
 
 class ViewSession
 {
   public:
     ViewSession();
     ~ViewSession();
-    /* Reads the assets, listens on --bind and --port, prints the URL to
-     * standard output.  False with the reason in error. */
+    /* Reads the assets, listens on --bind and --port, prints the URL
+     * (with the run's token) to standard output, and a warning to standard
+     * error when the address is reachable from other machines.  False
+     * with the reason in error. */
     bool start(const Options &options, std::string &error);
     FrameObserver *observer() { return &stream_; }
     FramePacer *pacer() { return &pacer_; }
@@ -39,10 +42,11 @@ class ViewSession
 
   private:
     ViewAssets assets_;
-    ViewStream stream_;
+    ViewObserver stream_;
     ViewPacer pacer_;
     ViewBroadcast broadcast_;
     ViewPump pump_;
+    ViewRouter router_;
     ViewServer server_;
     bool started_ = false;
 };

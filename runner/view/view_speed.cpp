@@ -28,6 +28,6 @@ bool parse_view_speed(const std::string &text, double &speed)
     const double v = std::strtod(text.c_str(), &end);
     if (errno != 0 || end != text.c_str() + text.size() || !view_speed_valid(v))
         return false;
-    speed = v;
+    speed = v == 0.0 ? 0.0 : v; /* "-0" is 0, not a negative zero */
     return true;
 }

@@ -14,14 +14,35 @@ namespace
 constexpr std::int64_t STEP_FRAMES_MOST = 1000000000;
 constexpr double STEP_SECONDS_MOST = 1e7;
 
-/* The one value of name, or false when it is missing or given twice. */
-bool only_value(const std::multimap<std::string, std::string> &params, const char *name,
-                std::string &value)
+/* How often name is given in the query and the form body; value: the
+ * first. */
+int given(const ViewRequest &request, const char *name, std::string &value)
 {
-    if (params.count(name) != 1)
-        return false;
-    value = params.find(name)->second;
-    return true;
+    int count = 0;
+    for (const std::string_view text :
+         {std::string_view(request.query), std::string_view(request.body)}) {
+        std::string_view rest = text;
+        while (!rest.empty()) {
+            const std::size_t amp = rest.find('&');
+            std::string one;
+            if (form_value(rest.substr(0, amp), name, one) && count++ == 0)
+                value = one;
+            rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        }
+    }
+    return count;
+}
+
+/* The one value of name, or false when it is missing or given twice. */
+bool only_value(const ViewRequest &request, const char *name, std::string &value)
+{
+    return given(request, name, value) == 1;
+}
+
+bool absent(const ViewRequest &request, const char *name)
+{
+    std::string ignored;
+    return given(request, name, ignored) == 0;
 }
 
 /* A whole number in decimal digits, the whole text, within [low, high]. */
@@ -53,9 +74,18 @@ bool read_seconds(const std::string &text, double &s)
     return true;
 }
 
-ControlReply refused(int status, const std::string &why)
+ViewResponse answer(int status, std::string body, const char *type)
 {
-    return {status, why + "\n", "text/plain; charset=utf-8"};
+    ViewResponse r;
+    r.status = status;
+    r.headers.emplace_back("Content-Type", type);
+    r.body = std::move(body);
+    return r;
+}
+
+ViewResponse refused(int status, const std::string &why)
+{
+    return answer(status, why + "\n", "text/plain; charset=utf-8");
 }
 
 } // namespace
@@ -70,18 +100,17 @@ std::string pacer_state_json(const ViewPacerState &s)
     return body;
 }
 
-ControlReply timeline_control(ViewPacer &pacer, const std::string &action,
-                              const std::multimap<std::string, std::string> &params)
+ViewResponse timeline_control(std::string_view action, const ViewRequest &request, ViewPacer &pacer)
 {
     std::string text;
     if (action == "step") {
         std::int64_t frames = 0;
         double seconds = 0.0;
-        if (only_value(params, "frames", text) && params.count("seconds") == 0) {
+        if (only_value(request, "frames", text) && absent(request, "seconds")) {
             if (!read_frame_number(text, 1, STEP_FRAMES_MOST, frames))
                 return refused(400, "step: frames '" + text.substr(0, 40) +
                                         "' refused: a whole number from 1 to 1000000000");
-        } else if (only_value(params, "seconds", text) && params.count("frames") == 0) {
+        } else if (only_value(request, "seconds", text) && absent(request, "frames")) {
             if (!read_seconds(text, seconds))
                 return refused(400, "step: seconds '" + text.substr(0, 40) +
                                         "' refused: a decimal number above 0, at most 1e7");
@@ -93,7 +122,8 @@ ControlReply timeline_control(ViewPacer &pacer, const std::string &action,
         pacer.step(frames);
     } else if (action == "go") {
         std::int64_t frame = 0;
-        if (!only_value(params, "frame", text) || !read_frame_number(text, 0, INT64_MAX - 1, frame))
+        if (!only_value(request, "frame", text) ||
+            !read_frame_number(text, 0, INT64_MAX - 1, frame))
             return refused(400, "go: frame '" + text.substr(0, 40) +
                                     "' refused: a whole frame number from 0 on, given once");
         if (!pacer.go_to(frame))
@@ -101,5 +131,5 @@ ControlReply timeline_control(ViewPacer &pacer, const std::string &action,
     } else {
         return refused(404, "not found");
     }
-    return {200, pacer_state_json(pacer.state()), "application/json"};
+    return answer(200, pacer_state_json(pacer.state()), "application/json");
 }

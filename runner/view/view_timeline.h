@@ -12,20 +12,16 @@
 #ifndef TAVRI_RUN_VIEW_TIMELINE_H
 #define TAVRI_RUN_VIEW_TIMELINE_H
 
-#include <map>
 #include <string>
+#include <string_view>
 
+#include "view_http.h"
 #include "view_pacer.h"
 
-struct ControlReply {
-    int status = 200;
-    std::string body;         /* JSON for 200, a line of text otherwise */
-    std::string content_type; /* of body */
-};
-
-/* action: "step" or "go"; params: the request's parameters (name, value). */
-ControlReply timeline_control(ViewPacer &pacer, const std::string &action,
-                              const std::multimap<std::string, std::string> &params);
+/* action: "step" or "go", its parameters in the request's query or form
+ * body.  200 with the pacer's state (JSON), else the reason (text). */
+ViewResponse timeline_control(std::string_view action, const ViewRequest &request,
+                              ViewPacer &pacer);
 
 /* The pacer's state as the control replies give it:
  * {"speed":x,"paused":b,"frame":k,"target":n}. */

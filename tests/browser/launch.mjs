@@ -22,7 +22,7 @@ export function startRunner(args, { timeoutMs = 30000 } = {}) {
     const timer = setTimeout(() => reject(new Error(`no URL printed; stderr: ${stderr}`)), timeoutMs);
     child.stdout.on('data', (d) => {
       stdout += d;
-      const m = stdout.match(/viewer at (http:\/\/\S+\/)/);
+      const m = stdout.match(/viewer at (http:\/\/\S+\/\?token=[0-9a-f]+)/);
       if (m) { clearTimeout(timer); resolve(m[1]); }
     });
     exited.then(({ code }) => { clearTimeout(timer); reject(new Error(`runner exited (${code}) before serving: ${stderr}`)); });

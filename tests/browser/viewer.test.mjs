@@ -37,7 +37,7 @@ async function pageReport(page) {
   return page.evaluate(() => {
     const v = window.tavriView;
     return JSON.stringify({
-      visibility: document.visibilityState, focus: document.hasFocus(), stream: v.events?.readyState,
+      visibility: document.visibilityState, focus: document.hasFocus(), stream: v.connection,
       framesReceived: v.framesReceived, latest: v.latest?.frame, shown: v.shownFrame?.frame,
       state: v.state, stateEvents: v.stateEvents, ended: v.ended, animationFrames: v.animationFrames,
       now: performance.now(),
@@ -64,10 +64,14 @@ function csvRow(file, frame) {
   return Object.fromEntries(header.map((h, i) => [h, row[i]]));
 }
 
-// A raw request, the path sent exactly as given.
-function request(port, method, target, { headers = {}, body } = {}) {
+// A raw request, the path sent exactly as given; token: the run's token,
+// sent in the control header.
+function request(port, method, target, { headers = {}, body, token } = {}) {
+  const all = { ...headers };
+  if (token !== undefined) all['X-Tavri-Token'] = token;
+  if (method === 'POST' && body === undefined) all['Content-Length'] = '0';
   return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port, method, path: target, headers }, (res) => {
+    const req = http.request({ host: '127.0.0.1', port, method, path: target, headers: all }, (res) => {
       let text = '';
       res.on('data', (d) => { text += d; });
       res.on('end', () => resolve({ status: res.statusCode, text }));
@@ -83,7 +87,7 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
   const DURATION = 900, LAST_FRAME = DURATION * 60;
   const runner = run(['--epoch', EPOCH, '--duration', String(DURATION), '--speed', '1', '--out-dir', out, '--quiet']);
   const url = await runner.url;
-  const port = Number(new URL(url).port);
+  const port = Number(new URL(url).port), token = new URL(url).searchParams.get('token');
 
   const one = await openPage(chromium.browser, url);
   const two = await openPage(chromium.browser, url);
@@ -148,12 +152,12 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
 
   // Bad control values: 400 with a message, nothing changed.
   for (const bad of ['abc', '-1', 'nan', 'inf', '1e7', '', '0x10', '1,5', '60%20']) {
-    const r = await request(port, 'POST', `/control/speed?value=${bad}`);
+    const r = await request(port, 'POST', `/control/speed?value=${bad}`, { token });
     assert.equal(r.status, 400, `speed '${bad}'`);
     assert.match(r.text, /speed/);
   }
-  assert.equal((await request(port, 'POST', '/control/speed')).status, 400);
-  const unchanged = JSON.parse((await request(port, 'POST', '/control/pause')).text);
+  assert.equal((await request(port, 'POST', '/control/speed', { token })).status, 400);
+  const unchanged = JSON.parse((await request(port, 'POST', '/control/pause', { token })).text);
   assert.deepEqual(unchanged, { speed: speedBefore, paused: true });
   assert.equal(await page.evaluate(() => window.tavriView.latest.frame), paused);
 
@@ -163,7 +167,7 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
     '/vendor/three/build/three.module.js', '/node_modules/three/package.json', '/standin_host/scene_description.json',
     '/control/pause', '/index.html/..', '/%2Fetc%2Fpasswd'])
     assert.equal((await request(port, 'GET', target)).status, 404, target);
-  assert.equal((await request(port, 'POST', '/control/stop')).status, 404);
+  assert.equal((await request(port, 'POST', '/control/stop', { token })).status, 404);
   assert.equal((await request(port, 'GET', '/app/main.js')).status, 200);
   // Bounded requests: a long header and a long body are refused.
   const longHeader = await request(port, 'GET', '/', { headers: { 'X-Long': 'a'.repeat(20000) } }).catch(() => ({ status: 'closed' }));
@@ -246,17 +250,19 @@ test('the lamp shows propagated and fault states on a replay with faults', async
 test('browsers that stall or vanish do not stop the run; Ctrl-C while paused ends it with complete files', async () => {
   const out = path.join(work, 'stall');
   const runner = run(['--epoch', EPOCH, '--duration', '2400', '--speed', '60', '--out-dir', out, '--quiet']);
-  const port = Number(new URL(await runner.url).port);
+  const address = new URL(await runner.url);
+  const port = Number(address.port), token = address.searchParams.get('token');
+  const streamRequest = `GET /events?token=${token} HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n\r\n`;
   // One connection that never reads, one that goes away after its first bytes.
-  const stalled = net.connect(port, '127.0.0.1', () => stalled.write('GET /events HTTP/1.1\r\nHost: x\r\n\r\n'));
+  const stalled = net.connect(port, '127.0.0.1', () => stalled.write(streamRequest));
   stalled.pause();
-  const vanishing = net.connect(port, '127.0.0.1', () => vanishing.write('GET /events HTTP/1.1\r\nHost: x\r\n\r\n'));
+  const vanishing = net.connect(port, '127.0.0.1', () => vanishing.write(streamRequest));
   vanishing.once('data', () => vanishing.destroy());
   const { page } = await openPage(chromium.browser, await runner.url);
   await waitIn(page, () => window.tavriView.framesReceived >= 1, undefined);
   await page.close();
   // The rest as fast as the machine allows, with the stalled connection still open.
-  assert.equal((await request(port, 'POST', '/control/speed?value=0')).status, 200);
+  assert.equal((await request(port, 'POST', '/control/speed?value=0', { token })).status, 200);
   const { code } = await runner.exited;
   stalled.destroy();
   assert.equal(code, 0, runner.output().stderr);
@@ -266,8 +272,8 @@ test('browsers that stall or vanish do not stop the run; Ctrl-C while paused end
   // Paused, then Ctrl-C: exit 130 and a complete CSV up to the last frame run.
   const out2 = path.join(work, 'interrupt');
   const second = run(['--epoch', EPOCH, '--duration', '600', '--speed', '1', '--out-dir', out2, '--quiet']);
-  const port2 = Number(new URL(await second.url).port);
-  assert.equal((await request(port2, 'POST', '/control/pause')).status, 200);
+  const address2 = new URL(await second.url);
+  assert.equal((await request(Number(address2.port), 'POST', '/control/pause', { token: address2.searchParams.get('token') })).status, 200);
   second.child.kill('SIGINT');
   const stopped = await second.exited;
   assert.equal(stopped.code, 130);

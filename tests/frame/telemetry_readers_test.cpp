@@ -121,7 +121,8 @@ TEST_F(ReaderTest, OnlyAFinitePositionMovesTheInertialNode)
     // Each of the six values spoiled in turn: the read succeeds and returns
     // the value as served; a position value that is not finite keeps the
     // node (no bracket, no notice), a spoiled velocity does not.  1e308 is
-    // finite and moves the node as any value does (12 x 1e308 overflows).
+    // finite and moves the node as any value does, except that the field
+    // whose 12 x 1e308 overflows keeps its value.
     const char *names[6] = {"CDT_PS_PDInertPosX", "CDT_PS_PDInertPosY", "CDT_PS_PDInertPosZ",
                             "CDT_PS_PDInertVelX", "CDT_PS_PDInertVelY", "CDT_PS_PDInertVelZ"};
     const double inf = std::numeric_limits<double>::infinity();
@@ -141,8 +142,12 @@ TEST_F(ReaderTest, OnlyAFinitePositionMovesTheInertialNode)
             EXPECT_EQ(tavri_host::counters().begin_calls, moves ? 1 : 0)
                 << names[k] << " " << value;
             EXPECT_EQ(tavri_host::notices().size(), moves ? 1u : 0u);
-            EXPECT_EQ(n->x, moves ? 12.0 * pos[0] : 0.0);
-            EXPECT_EQ(n->y, moves ? 12.0 * pos[1] : 0.0);
+            const auto shown = [&](double p) {
+                return moves && std::isfinite(12.0 * p) ? 12.0 * p : 0.0;
+            };
+            EXPECT_EQ(n->x, shown(pos[0])) << names[k] << " " << value;
+            EXPECT_EQ(n->y, shown(pos[1])) << names[k] << " " << value;
+            EXPECT_EQ(n->z, shown(pos[2])) << names[k] << " " << value;
         }
     }
 }
@@ -312,6 +317,46 @@ INSTANTIATE_TEST_SUITE_P(
                           -1,
                           {"Warning!  Unable to get value for "
                            "USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag from KeshISP plugin"}}));
+
+// A tag (coarse + fine) that is not finite is unreadable: -1, the output
+// untouched, and no warning even with -debug_state (neither name failed to
+// read); both names are still read, in order.
+TEST_F(ReaderTest, TimeTagThatIsNotFiniteIsUnreadableWithoutAWarning)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double max = std::numeric_limits<double>::max();
+    const struct {
+        const char *what;
+        double coarse, fine;
+    } cases[] = {{"coarse NaN", nan, 0.25},   {"coarse +inf", inf, 0.25},
+                 {"coarse -inf", -inf, 0.25}, {"fine NaN", 1000.0, nan},
+                 {"fine +inf", 1000.0, inf},  {"fine -inf", 1000.0, -inf},
+                 {"sum overflows", max, max}, {"inf - inf", inf, -inf},
+                 {"both NaN", nan, nan},      {"negative sum overflows", -max, -max}};
+    for (const auto &c : cases) {
+        SetUp();
+        debug_state = 1;
+        ks::set_value("USGNC_PS_Pointing_Coarse_Time_Tag", c.coarse);
+        ks::set_value("USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag", c.fine);
+        ks::clear_reads();
+        double tag = -7.0;
+        EXPECT_EQ(GetISSTimeTag(&tag), -1) << c.what;
+        EXPECT_EQ(tag, -7.0) << c.what;
+        EXPECT_TRUE(warnings().empty()) << c.what;
+        EXPECT_EQ(ks::reads(),
+                  (std::vector<std::string>{"USGNC_PS_Pointing_Coarse_Time_Tag",
+                                            "USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag"}))
+            << c.what;
+    }
+    // The largest finite sums stay tags.
+    SetUp();
+    ks::set_value("USGNC_PS_Pointing_Coarse_Time_Tag", max);
+    ks::set_value("USGNC_PS_PD_Fine_Pointing_Fine_Time_Tag", -max / 2);
+    double tag = 0.0;
+    EXPECT_EQ(GetISSTimeTag(&tag), 0);
+    EXPECT_EQ(tag, max / 2);
+}
 
 TEST_F(ReaderTest, HugeValuesAreTruncatedInsideTheLogBuffer)
 {

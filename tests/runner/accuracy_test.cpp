@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "accuracy/accuracy_errors.h"
-#include "accuracy/accuracy_report.h"
+#include "accuracy/accuracy_observer.h"
 #include "feeds/iss_simulation.h"
 #include "feeds/telemetry_feed.h"
 #include "map/map_geometry.h"

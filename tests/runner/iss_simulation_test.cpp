@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "astro/leap_seconds.h"
 #include "astro/solar_ephemeris.h"
 #include "astro/station_attitude.h"
 #include "astro/utc_epoch.h"
@@ -276,6 +277,66 @@ TEST(RunnerIssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
             EXPECT_LT(row.value[FINE_TAG], 1.0);
         }
     }
+}
+
+/* UTC instants around the leap seconds since 1980, and TAI - UTC of each
+ * read from ERFA's table; GPS - UTC = TAI - UTC - 19 s. */
+struct LeapCase {
+    int year, month, day, hour, minute, second;
+};
+const LeapCase LEAP_CASES[] = {
+    {1985, 3, 15, 12, 0, 0},    {1990, 6, 15, 0, 0, 0}, {2008, 6, 15, 6, 30, 0},
+    {2012, 6, 30, 23, 59, 59},  {2012, 7, 1, 0, 0, 0},  {2016, 12, 31, 12, 0, 0},
+    {2016, 12, 31, 23, 59, 59}, {2017, 1, 1, 0, 0, 0},  {2019, 12, 9, 18, 0, 0},
+};
+
+std::int64_t unix_ms_of(const LeapCase &c)
+{
+    double d1, d2;
+    EXPECT_EQ(eraCal2jd(c.year, c.month, c.day, &d1, &d2), 0);
+    const auto days = static_cast<std::int64_t>(std::llround(d1 + d2 - 2440587.5));
+    return (days * 86400 + c.hour * 3600 + c.minute * 60 + c.second) * 1000;
+}
+
+double erfa_gps_minus_utc(const LeapCase &c)
+{
+    double tai_minus_utc;
+    EXPECT_EQ(eraDat(c.year, c.month, c.day, (c.hour * 3600 + c.minute * 60 + c.second) / 86400.0,
+                     &tai_minus_utc),
+              0);
+    return tai_minus_utc - 19.0;
+}
+
+TEST(RunnerIssSimulation, GpsMinusUtcIsTheLeapSecondTable)
+{
+    for (const LeapCase &c : LEAP_CASES)
+        EXPECT_EQ(gps_minus_utc(unix_ms_of(c)), erfa_gps_minus_utc(c))
+            << c.year << "-" << c.month << "-" << c.day;
+}
+
+// The tags of a run from each instant: GPS seconds since 1980-01-06 are the
+// Unix seconds since then plus GPS - UTC of the sample's own date, so a
+// run across a leap second steps its tag by 2 s over that second.
+TEST(RunnerIssSimulation, TimeTagsCarryTheLeapSecondsOfTheirDate)
+{
+    for (const LeapCase &c : LEAP_CASES) {
+        SimulationSettings s;
+        s.epoch_ms = unix_ms_of(c);
+        IssSimulation sim(s);
+        const double since_gps = static_cast<double>(s.epoch_ms - GPS_EPOCH_UNIX_MS) / 1000.0;
+        const TelemetryRow &row = sim.next_sample();
+        EXPECT_EQ(row.value[COARSE_TAG] + row.value[FINE_TAG], since_gps + erfa_gps_minus_utc(c))
+            << c.year << "-" << c.month << "-" << c.day;
+    }
+    /* From 2012-06-30T23:59:58Z: 15 s, then 16 s from 2012-07-01. */
+    SimulationSettings s;
+    s.epoch_ms = unix_ms_of({2012, 6, 30, 23, 59, 58});
+    IssSimulation sim(s);
+    const double since_gps = static_cast<double>(s.epoch_ms - GPS_EPOCH_UNIX_MS) / 1000.0;
+    const double expected[] = {since_gps + 15.0, since_gps + 16.0, since_gps + 18.0,
+                               since_gps + 19.0};
+    for (const double tag : expected)
+        EXPECT_EQ(sim.next_sample().value[COARSE_TAG], tag);
 }
 
 TEST(RunnerIssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)

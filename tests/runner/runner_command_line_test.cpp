@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <ostream>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "runner_test_util.h"
 
 namespace
@@ -158,7 +162,7 @@ const ErrorCase ERRORS[] = {
     {"plot_in_missing_directory", "--plot no/dir/p.svg --frames 3",
      "no/dir/p.svg: cannot create the file: No such file or directory"},
     {"saved_telemetry_in_missing_directory", "--save-telemetry no/dir/t.csv --frames 3",
-     "no/dir/t.csv: cannot create the telemetry file: No such file or directory"},
+     "no/dir/t.csv: cannot create the file: No such file or directory"},
     {"plugin_stderr_in_missing_directory", "--plugin-stderr no/dir/e.txt --frames 3",
      "no/dir/e.txt: cannot create the file: No such file or directory"},
     {"plugin_stderr_fifo_without_reader", "--plugin-stderr fifo --frames 3",
@@ -192,6 +196,19 @@ const ErrorCase ERRORS[] = {
      "--out './rec.csv' is the input --telemetry 'rec.csv': writing it would destroy what the "
      "run reads",
      GOOD_CSV},
+    {"bind_empty", "--view --bind '' --frames 3",
+     "--bind: '' is not an IPv4 or IPv6 address in numeric form"},
+    {"bind_name", "--view --bind localhost --frames 3",
+     "--bind: 'localhost' is not an IPv4 or IPv6 address in numeric form"},
+    {"bind_malformed", "--view --bind 127.0.0.1.1 --frames 3",
+     "--bind: '127.0.0.1.1' is not an IPv4 or IPv6 address"},
+    /* 192.0.2.1 (a documentation address) is no address of this machine:
+     * the warning comes, then the refusal, and nothing listens beyond
+     * loopback. */
+    {"bind_beyond_loopback_warned", "--view --bind 192.0.2.1 --port 0 --frames 3",
+     "warning: --bind 192.0.2.1 is beyond this machine's loopback: anyone who can reach"},
+    {"bind_not_of_this_machine", "--view --bind 192.0.2.1 --port 0 --frames 3",
+     "--view: 192.0.2.1 is not an address of this machine"},
     {"saved_telemetry_is_the_input", "--telemetry rec.csv --save-telemetry rec.csv",
      "--save-telemetry 'rec.csv' is the input --telemetry 'rec.csv'", GOOD_CSV},
     {"plot_is_the_input_by_link", "--telemetry rec.csv --plot link.svg",
@@ -228,6 +245,34 @@ TEST_P(RunnerUsageError, RefusedWithMessageStatus2AndNoOutput)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerUsageError, ::testing::ValuesIn(ERRORS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/* A port another program listens on, with SO_REUSEPORT set as a second
+ * server that sets it too would need to share the port: the run must not
+ * take it and must say why (status 2). */
+TEST(RunnerUsage, ViewOnAPortInUseIsRefused)
+{
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    const int one = 1;
+    ::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(held, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(held, 4), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr *>(&a), &size), 0);
+    const int port = ntohs(a.sin_port);
+    const std::string dir = test_directory();
+    const auto r =
+        run_tavri(dir, "--view --port " + std::to_string(port) + " --frames 3 --out-dir out");
+    ::close(held);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("port " + std::to_string(port) + " is in use"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("viewer at"), std::string::npos) << r.out;
+}
 
 TEST(RunnerUsage, OutDirThatIsAFileIsRefused)
 {

@@ -6,6 +6,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <erfa.h>
+
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -355,6 +357,43 @@ TEST(RunnerRepeat, TwoRunsAreByteIdenticalAndSavedTelemetryReplaysThem)
     EXPECT_TRUE(read_file(dir + "/a/frames.csv") == read_file(dir + "/c/frames.csv"))
         << "the saved telemetry replays to the same frames";
     EXPECT_TRUE(read_file(dir + "/a/host-log.jsonl") == read_file(dir + "/c/host-log.jsonl"));
+}
+
+// A simulated recording made for an earlier date carries that date's GPS
+// seconds: Unix seconds since 1980-01-06 plus TAI - UTC of ERFA's table
+// less 19 s (6 s in 1990, 14 s in 2008, 18 s since 2017).
+TEST(RunnerRepeat, SavedTelemetryTagsCarryTheLeapSecondsOfTheirDate)
+{
+    struct Case {
+        const char *epoch;
+        int year, month, day;
+        double unix_seconds;
+    };
+    const Case cases[] = {{"1990-06-15T00:00:00Z", 1990, 6, 15, 645408000.0},
+                          {"2008-09-20T12:30:00Z", 2008, 9, 20, 1221913800.0},
+                          {"2019-12-09T18:00:00Z", 2019, 12, 9, 1575914400.0}};
+    const std::string dir = test_directory();
+    for (const Case &c : cases) {
+        ASSERT_EQ(run_tavri(dir, std::string("--epoch ") + c.epoch +
+                                     " --frames 30 --quiet --out-dir o --save-telemetry o/tm.csv")
+                      .status,
+                  0);
+        double tai_minus_utc;
+        ASSERT_EQ(eraDat(c.year, c.month, c.day, 0.0, &tai_minus_utc), 0);
+        std::istringstream saved(read_file(dir + "/o/tm.csv"));
+        std::string line;
+        std::getline(saved, line);
+        int rows = 0;
+        while (std::getline(saved, line)) {
+            const std::vector<double> sample = csv_numbers(line);
+            ASSERT_GE(sample.size(), 3u);
+            EXPECT_EQ(sample[1] + sample[2],
+                      c.unix_seconds - 315964800.0 + (tai_minus_utc - 19.0) + sample[0])
+                << c.epoch;
+            ++rows;
+        }
+        EXPECT_GT(rows, 0) << c.epoch;
+    }
 }
 
 /* A number from the summary line that begins with label. */

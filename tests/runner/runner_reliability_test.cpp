@@ -1,18 +1,21 @@
 /*
  * runner_reliability_test.cpp - what tavri-run promises under stopping
- * signals, full disks, special files as outputs, closed standard streams
- * and long names: files complete, every failure named, the exit status
- * telling which.
+ * signals, full disks, outputs whose close fails, special files as
+ * outputs, closed standard streams, long names and the longest line of a
+ * recording: files complete, every failure named, the exit status telling
+ * which.
  */
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -144,6 +147,126 @@ TEST_P(RunnerStopSignal, EndsTheRunWithCompleteFilesAndItsOwnStatus)
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerStopSignal, ::testing::ValuesIn(SIGNALS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+/* Whether the process is blocked writing to its standard output (its
+ * system call, as /proc shows it, is write(1, ...)). */
+bool writing_to_stdout(pid_t pid)
+{
+    std::istringstream call(read_file("/proc/" + std::to_string(pid) + "/syscall"));
+    long number = -1;
+    std::string fd;
+    return call >> number >> fd && number == SYS_write && fd == "0x1";
+}
+
+// The first stopping signal decides: SIGTERM, then SIGINT while the run is
+// still ending.  To make "still ending" certain, standard output is a pipe
+// already full, so the summary's write blocks once the files are done; the
+// SIGINT comes when the run is seen blocked there.
+TEST(RunnerStopSignal, SecondSignalWhileEndingChangesNothing)
+{
+    const std::string dir = test_directory();
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = write(out[1], filler.data(), filler.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(fcntl(out[1], F_SETFL, 0), 0);
+    const std::string command = "cd '" + dir + "' && exec '" + TAVRI_RUN_EXECUTABLE + "' " + PROBE +
+                                " --epoch 2019-12-09T18:00:00Z --out-dir st --frames 100000000"
+                                " 2>stderr.txt </dev/null";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]), close(out[1]);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    ASSERT_TRUE(wait_for(pid, [&] {
+        return read_file(dir + "/st/plugin-stderr.txt").find("probe frame 0\n") !=
+               std::string::npos;
+    }));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_TRUE(wait_for(pid, [&] { return writing_to_stdout(pid); })) << "the run ended early";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    std::string said;
+    char buffer[65536];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0)
+            said.append(buffer, static_cast<std::size_t>(n));
+    close(out[0]);
+    const auto r = finish_tavri(dir, pid);
+    EXPECT_EQ(r.status, 143) << read_file(dir + "/stderr.txt");
+    ASSERT_GT(said.size(), filled);
+    const std::string summary = said.substr(filled);
+    EXPECT_NE(summary.find("stopped by SIGTERM"), std::string::npos) << summary;
+    EXPECT_EQ(summary.find("SIGINT"), std::string::npos) << summary;
+    complete_frames(dir + "/st/frames.csv");
+    expect_complete_picture(dir + "/st/ground-track.svg");
+}
+
+/* Whether a signal sent to the process is still waiting to be taken
+ * (its bit in the process's shared pending set, /proc/PID/status). */
+bool signal_pending(pid_t pid, int signal)
+{
+    std::istringstream status(read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("ShdPnd:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
+/* Whether some thread of the process is blocked in write(2) to the file
+ * of the given path. */
+bool some_thread_writing(pid_t pid, const std::string &path)
+{
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto &task : std::filesystem::directory_iterator(process + "/task", error)) {
+        std::istringstream call(read_file(task.path().string() + "/syscall"));
+        long number = -1;
+        std::string fd;
+        if (!(call >> number >> fd) || number != SYS_write)
+            continue;
+        const auto target = std::filesystem::read_symlink(
+            process + "/fd/" + std::to_string(std::stol(fd, nullptr, 16)), error);
+        if (!error && target == path)
+            return true;
+    }
+    return false;
+}
+
+// The first stopping signal decides while the frames still run: the frames
+// go to a FIFO that this test reads only after both signals were taken, so
+// that the run is held inside its frame loop and its end meanwhile.
+TEST(RunnerStopSignal, SecondSignalInTheFrameLoopChangesNothing)
+{
+    const std::string dir = test_directory();
+    ASSERT_EQ(mkfifo((dir + "/frames").c_str(), 0600), 0);
+    const int frames = open((dir + "/frames").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(frames, 0);
+    const pid_t pid = start_tavri(dir, "--epoch 2019-12-09T18:00:00Z --frames 100000000 "
+                                       "--out frames --plugin-stderr p.txt");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_for(pid, [&] { return some_thread_writing(pid, dir + "/frames"); }))
+        << "the FIFO is full";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        ASSERT_EQ(kill(pid, signal), 0);
+        ASSERT_TRUE(wait_for(pid, [&] { return !signal_pending(pid, signal); }));
+    }
+    ASSERT_EQ(fcntl(frames, F_SETFL, 0), 0);
+    char buffer[65536];
+    while (read(frames, buffer, sizeof buffer) != 0) {
+    }
+    close(frames);
+    const auto r = finish_tavri(dir, pid);
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_NE(r.out.find("stopped by SIGTERM"), std::string::npos) << r.out;
+}
+
 struct FullDiskCase {
     const char *name;
     const char *arguments;
@@ -159,7 +282,9 @@ void PrintTo(const FullDiskCase &c, std::ostream *os)
 const FullDiskCase FULL_DISKS[] = {
     {"frames", "--out /dev/full", {"/dev/full: writing the frame values failed: No space left"}},
     {"host_log", "--log /dev/full", {"/dev/full: writing the host log failed: No space left"}},
-    {"picture", "--plot /dev/full", {"/dev/full: writing the picture failed: No space left"}},
+    {"picture",
+     "--plot /dev/full",
+     {"/dev/full: writing the ground-track map failed: No space left"}},
     {"saved_telemetry",
      "--save-telemetry /dev/full",
      {"/dev/full: writing the telemetry failed: No space left"}},
@@ -174,8 +299,8 @@ const FullDiskCase FULL_DISKS[] = {
      {"writing the frame values failed: No space left on device after 0 bytes; the file is "
       "incomplete",
       "writing the host log failed",
-      "writing the picture failed: No space left on device; the "
-      "picture is incomplete",
+      "writing the ground-track map failed: No space left on device after 0 bytes; the file "
+      "is incomplete",
       "writing the telemetry failed", "writing the plug-in's standard error failed"}},
 };
 
@@ -206,6 +331,127 @@ TEST_P(RunnerFullDisk, NamesEveryFailedOutputWithItsReasonAndStatus3)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerFullDisk, ::testing::ValuesIn(FULL_DISKS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct FailingCloseCase {
+    const char *file;    /* the output whose close(2) fails */
+    const char *failure; /* on stderr */
+};
+
+/* Cases print as their names in test listings. */
+void PrintTo(const FailingCloseCase &c, std::ostream *os)
+{
+    *os << c.file;
+}
+
+const FailingCloseCase FAILING_CLOSES[] = {
+    {"frames.csv", "out/frames.csv: writing the frame values failed: Input/output error after "},
+    {"host-log.jsonl",
+     "out/host-log.jsonl: writing the host log failed: Input/output error after "},
+    {"ground-track.svg",
+     "out/ground-track.svg: writing the ground-track map failed: Input/output error after "},
+    {"plugin-stderr.txt", "out/plugin-stderr.txt: writing the plug-in's standard error failed: "
+                          "Input/output error after "},
+    {"accuracy.csv",
+     "out/accuracy.csv: writing the accuracy report failed: Input/output error after "},
+    {"accuracy.svg",
+     "out/accuracy.svg: writing the accuracy plot failed: Input/output error after "},
+    {"telemetry.csv", "out/telemetry.csv: writing the telemetry failed: Input/output error after "},
+};
+
+class RunnerFailingClose : public ::testing::TestWithParam<FailingCloseCase>
+{
+};
+
+/* The environment that makes close(2) of the named file fail in tavri-run
+ * (the sanitizers' runtime then no longer comes first: let it be). */
+std::string failing_close_of(const std::string &file)
+{
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    return std::string("LD_PRELOAD='") + FAILING_CLOSE_LIBRARY + "' TAVRI_TEST_FAILING_CLOSE='/" +
+           file + "' ASAN_OPTIONS='" + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0'";
+}
+
+/* A file system may report an error only when a file is closed: that is a
+ * failed output as much as a failed write, named with its reason, and the
+ * run ends with status 3. */
+TEST_P(RunnerFailingClose, IsReportedWithStatus3)
+{
+    const FailingCloseCase &c = GetParam();
+    const std::string dir = test_directory();
+    const auto r = runner_test::run_tavri_with_environment(
+        dir, failing_close_of(c.file),
+        "--epoch 2019-12-09T18:00:00Z --frames 50 --quiet --out-dir out"
+        " --save-telemetry out/telemetry.csv");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("tavri-run: ") + c.failure, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one failed output: " << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, RunnerFailingClose, ::testing::ValuesIn(FAILING_CLOSES),
+                         [](const auto &info) {
+                             std::string name = info.param.file;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The picture's file is made and closed before the run, to see that it can
+// be: a failing close there refuses the run (status 2) with its reason.
+TEST(RunnerFailingClose, OfThePictureBeforeTheRunRefusesIt)
+{
+    const std::string dir = test_directory();
+    const auto r = runner_test::run_tavri_with_environment(
+        dir, failing_close_of("ground-track.svg") + " TAVRI_TEST_FAILING_CLOSE_EMPTY=1",
+        "--epoch 2019-12-09T18:00:00Z --frames 50 --quiet --out-dir out");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err.rfind("tavri-run: out/ground-track.svg: cannot create the file: Input/output "
+                          "error\n",
+                          0),
+              0u)
+        << r.err;
+}
+
+/* A recording whose second line (the first row) has exactly `bytes`
+ * bytes, then a row at 0.01 s. */
+std::string recording_with_line_of(std::size_t bytes)
+{
+    return "time,CDT_PS_PDInertPosX\n0,1." + std::string(bytes - 4, '0') + "\n0.01,2\n";
+}
+
+// The longest line is 65536 bytes: one that long is a row in a replayed
+// file and on live input; one byte more refuses the file (status 2) and is
+// skipped on live input, each time with the line's number.
+TEST(RunnerRecordingLimit, LineOf65536BytesTakenOneMoreRefused)
+{
+    const std::string dir = test_directory();
+    const std::string common =
+        " --epoch 2019-12-09T18:00:00Z --rate 100 --duration 0.02 --out f.csv"
+        " --plugin-stderr p.txt";
+    for (const std::size_t bytes : {65536u, 65537u}) {
+        runner_test::write_file(dir + "/long.csv", recording_with_line_of(bytes));
+        const auto replay = run_tavri(dir, "--telemetry long.csv --quiet" + common);
+        const auto live = run_tavri(dir, "--telemetry -" + common, "<long.csv");
+        if (bytes == 65536) {
+            EXPECT_EQ(replay.status, 0) << replay.err;
+            EXPECT_EQ(replay.err, "");
+            EXPECT_EQ(live.status, 0) << live.err;
+            EXPECT_EQ(live.err, "");
+            EXPECT_NE(live.out.find("samples    2 became current"), std::string::npos) << live.out;
+        } else {
+            EXPECT_EQ(replay.status, 2);
+            EXPECT_EQ(replay.err.rfind("tavri-run: long.csv: line 2: the line is longer than "
+                                       "65536 bytes\n",
+                                       0),
+                      0u)
+                << replay.err;
+            EXPECT_EQ(live.status, 0) << live.err;
+            EXPECT_EQ(live.err, "tavri-run: standard input: line 2: the line is longer than "
+                                "65536 bytes; the line is skipped\n");
+            EXPECT_NE(live.out.find("samples    1 became current"), std::string::npos) << live.out;
+            EXPECT_NE(live.out.find("1 malformed lines skipped"), std::string::npos) << live.out;
+        }
+    }
+}
 
 /* The plug-in's standard error to files that are never at an end: the
  * lines are counted as they pass, so nothing hangs. */

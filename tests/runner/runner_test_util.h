@@ -138,6 +138,17 @@ inline bool wait_for(pid_t pid, const std::function<bool()> &condition)
     return true;
 }
 
+/* Runs tavri-run in dir as run_tavri does, with environment variables
+ * added for it alone (a shell word list of NAME=VALUE). */
+inline RunResult run_tavri_with_environment(const std::string &dir, const std::string &environment,
+                                            const std::string &arguments)
+{
+    return result_in(dir, std::system(("cd '" + dir + "' && exec env " + environment + " '" +
+                                       TAVRI_RUN_EXECUTABLE + "' " + arguments + " >'" + dir +
+                                       "/stdout.txt' 2>'" + dir + "/stderr.txt' </dev/null")
+                                          .c_str()));
+}
+
 } // namespace runner_test
 
 #endif

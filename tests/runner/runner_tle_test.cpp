@@ -2,7 +2,8 @@
  * runner_tle_test.cpp - tavri-run --tle with the real plug-in: the Earth
  * and horizon nodes follow the SGP4 orbit as ERFA places it on the ground,
  * the summary names the set and its age, far epochs are warned about, the
- * sampling options apply, and the saved telemetry replays the run exactly.
+ * sampling options apply, and the saved telemetry carries GPS time tags with
+ * the leap seconds of its date and replays the run exactly.
  */
 #include <gtest/gtest.h>
 
@@ -13,10 +14,11 @@
 #include <sstream>
 #include <vector>
 
-#include "astro/sgp4.h"
+#include <ctime>
+
 #include "erfa_ground_position.h"
-#include "feeds/tle_parse.h"
 #include "runner_test_util.h"
+#include "sgp4_verification_data.h"
 
 namespace
 {
@@ -25,6 +27,7 @@ using runner_test::csv_numbers;
 using runner_test::read_file;
 using runner_test::run_tavri;
 using runner_test::test_directory;
+using runner_test::write_file;
 
 const std::string ISS_2008 = std::string(TAVRI_DATA_DIR) + "/iss-2008.txt";
 /* 2008-09-20T12:30:00Z, 4.3 minutes after the set's epoch; Unix seconds. */
@@ -61,14 +64,87 @@ erfa_reference::GroundPosition ground_of_teme(double unix_seconds, const double 
     return {lat * 180.0 / ERFA_DPI, lon * 180.0 / ERFA_DPI, height / 1000.0};
 }
 
+/* Unix seconds of an element set's epoch field (columns 19-32 of line 1:
+ * two-digit year, 57-99 in the 1900s, and the day of the year with its
+ * fraction), by ERFA's calendar. */
+double set_epoch_unix(const std::string &line1)
+{
+    const int yy = std::stoi(line1.substr(18, 2));
+    const double day = std::stod(line1.substr(20, 12));
+    double d1, d2;
+    EXPECT_EQ(eraCal2jd(yy < 57 ? 2000 + yy : 1900 + yy, 1, 1, &d1, &d2), 0);
+    return ((d1 - 2440587.5) + d2 + (day - 1.0)) * 86400.0;
+}
+
+/* "YYYY-MM-DDTHH:MM:SS.mmmZ" of whole Unix milliseconds, by gmtime. */
+std::string iso_of_unix_ms(long long ms)
+{
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm face{};
+    gmtime_r(&seconds, &face);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", face.tm_year + 1900,
+                  face.tm_mon + 1, face.tm_mday, face.tm_hour, face.tm_min, face.tm_sec, ms % 1000);
+    return text;
+}
+
 } // namespace
 
-// Tolerances, as the frame-cycle ground-track test sets them from the
-// plug-in's own simplifications (its degree factor, one-term nutation and
-// single precision): longitude 0.002 degrees, latitude 0.001 degrees,
-// altitude 0.002 km.  Between 1 Hz samples the plug-in keeps a two-body
-// orbit while SGP4 carries J2: under 6 mm apart after a second.
-TEST(RunnerTle, EarthAndHorizonFollowTheSgp4OrbitOnTheGround)
+// A run on a set of the published verification set shows, at every
+// published time, the ground position of the published TEME state (the run
+// starts at the set's epoch rounded to the millisecond; the state is moved
+// by that fraction of a millisecond along its velocity).  Tolerances, as the
+// frame-cycle ground-track test sets them from the plug-in's own
+// simplifications (its degree factor, one-term nutation and single
+// precision): longitude 0.002 degrees, latitude 0.001 degrees, altitude
+// 0.002 km.  Between 1 Hz samples the plug-in keeps a two-body orbit while
+// SGP4 carries J2: under 6 mm apart after a second.
+TEST(RunnerTle, EarthAndHorizonShowThePublishedVerificationStates)
+{
+    const std::vector<sgp4_verification::Case> cases = sgp4_verification::read_cases();
+    ASSERT_FALSE(cases.empty());
+    /* A low orbit under strong drag (perigee 377 km) and a sun-synchronous
+     * one of eccentricity under 1e-4 (the dropped drag terms). */
+    for (const int catalog : {6251, 28057}) {
+        const sgp4_verification::Case *c = sgp4_verification::find_case(cases, catalog);
+        ASSERT_NE(c, nullptr) << catalog;
+        const std::string dir = test_directory();
+        write_file(dir + "/set.txt", c->line1 + "\n" + c->line2 + "\n");
+        const double set_epoch = set_epoch_unix(c->line1);
+        const long long run_ms = std::llround(set_epoch * 1000.0);
+        const double late = static_cast<double>(run_ms) / 1000.0 - set_epoch; /* s */
+        const auto r = run_tavri(dir, "--tle set.txt --epoch " + iso_of_unix_ms(run_ms) +
+                                          " --rate 1 --duration 43200 --out f.csv --quiet"
+                                          " --plugin-stderr p.txt");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::vector<double>> frames = read_frames(dir + "/f.csv");
+        int checked = 0;
+        for (const sgp4_verification::State &s : c->states) {
+            const double t = s.t * 60.0; /* host seconds */
+            if (t < 60.0 || t > 43200.0)
+                continue; /* the plug-in starts once the time tag has changed */
+            const auto k = static_cast<std::size_t>(std::llround(t));
+            ASSERT_LT(k, frames.size());
+            ASSERT_EQ(frames[k][TIME], t);
+            double teme[3];
+            for (int i = 0; i < 3; ++i)
+                teme[i] = s.r[i] + s.v[i] * late;
+            const auto ref = ground_of_teme(static_cast<double>(run_ms) / 1000.0 + t, teme);
+            EXPECT_LT(
+                std::fabs(erfa_reference::longitude_difference(frames[k][EARTH_Y], ref.lon_deg)),
+                0.002)
+                << catalog << " at " << s.t << " min";
+            EXPECT_LT(std::fabs(frames[k][EARTH_P] - ref.lat_deg), 0.001)
+                << catalog << " at " << s.t << " min";
+            EXPECT_LT(std::fabs(frames[k][HORIZON_Z] - 6371.0 - ref.alt_km), 0.002)
+                << catalog << " at " << s.t << " min";
+            ++checked;
+        }
+        EXPECT_EQ(checked, 6) << catalog << ": 120, 240, ... 720 min";
+    }
+}
+
+TEST(RunnerTle, SummaryTagsAndReplayOfAnIssRun)
 {
     const std::string dir = test_directory();
     const auto r = run_tavri(dir, "--tle " + ISS_2008 + " --epoch " + EPOCH +
@@ -86,34 +162,24 @@ TEST(RunnerTle, EarthAndHorizonFollowTheSgp4OrbitOnTheGround)
     EXPECT_EQ(r.out.find("\n  warning "), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;
 
-    std::vector<ElementSet> sets;
-    std::string error;
-    ASSERT_TRUE(read_element_set_file(ISS_2008, sets, error)) << error;
-    Sgp4Model model;
-    ASSERT_EQ(sgp4_init(sgp4_mean_elements(sets[0]), model), Sgp4Error::none);
-
-    int checked = 0;
-    double worst_lon = 0, worst_lat = 0, worst_alt = 0;
-    for (const auto &row : read_frames(dir + "/f.csv")) {
-        if (row[TIME] < 3.0)
-            continue; /* the plug-in starts once the time tag has changed */
-        const double unix_seconds = EPOCH_UNIX + row[TIME];
-        double teme[3], v[3];
-        ASSERT_EQ(sgp4_propagate(model, (unix_seconds - sets[0].epoch_unix) / 60.0, teme, v),
-                  Sgp4Error::none);
-        const auto ref = ground_of_teme(unix_seconds, teme);
-        worst_lon = std::max(
-            worst_lon, std::fabs(erfa_reference::longitude_difference(row[EARTH_Y], ref.lon_deg)));
-        worst_lat = std::max(worst_lat, std::fabs(row[EARTH_P] - ref.lat_deg));
-        worst_alt = std::max(worst_alt, std::fabs(row[HORIZON_Z] - 6371.0 - ref.alt_km));
-        ++checked;
+    /* The saved telemetry's time tags are GPS seconds with the leap
+     * seconds of 2008 (ERFA's table: TAI - UTC 33 s, GPS - UTC 14 s). */
+    double tai_minus_utc;
+    ASSERT_EQ(eraDat(2008, 9, 20, 0.5, &tai_minus_utc), 0);
+    {
+        std::istringstream saved(read_file(dir + "/t.csv"));
+        std::string line;
+        std::getline(saved, line);
+        int rows = 0;
+        while (std::getline(saved, line)) {
+            const std::vector<double> sample = csv_numbers(line);
+            ASSERT_GE(sample.size(), 3u);
+            EXPECT_EQ(sample[1] + sample[2],
+                      EPOCH_UNIX - 315964800.0 + (tai_minus_utc - 19.0) + sample[0]);
+            ++rows;
+        }
+        EXPECT_EQ(rows, 301);
     }
-    EXPECT_GT(checked, 2900);
-    EXPECT_LT(worst_lon, 0.002);
-    EXPECT_LT(worst_lat, 0.001);
-    EXPECT_LT(worst_alt, 0.002);
-    std::printf("worst: longitude %.2g deg, latitude %.2g deg, altitude %.2g km\n", worst_lon,
-                worst_lat, worst_alt);
 
     /* The saved telemetry replays the run byte for byte. */
     const auto replay = run_tavri(dir, std::string("--telemetry t.csv --epoch ") + EPOCH +

@@ -214,6 +214,41 @@ TEST(RunnerTelemetryCsv, ReaderGoesOnAfterMalformedAndOverlongLines)
     EXPECT_EQ(reader.lines(), 6);
 }
 
+/* A telemetry row of exactly `bytes` bytes (the line end not counted):
+ * time 0 and the position 1.000...0. */
+std::string row_of_bytes(std::size_t bytes)
+{
+    return "0,1." + std::string(bytes - 4, '0');
+}
+
+// TELEMETRY_MAX_LINE is the longest line taken: 65536 bytes are a row, 65537
+// are refused, with or without a line end, whole or a few bytes at a time
+// (the piece sizes put the line's end at every side of a refill).
+TEST(RunnerTelemetryCsv, LongestLineIs65536Bytes)
+{
+    for (const std::size_t bytes : {65535u, 65536u, 65537u}) {
+        for (const char *end : {"\n", "\n1,2\n", ""}) {
+            const std::string text =
+                "time,CDT_PS_PDInertPosX\n" + row_of_bytes(bytes) + std::string(end);
+            for (const std::size_t piece :
+                 {text.size(), std::size_t{1}, std::size_t{4096}, std::size_t{65536}}) {
+                TelemetryTable table;
+                std::string error;
+                const bool taken = parse_telemetry_csv(text, "long.csv", table, error, piece);
+                if (bytes <= 65536) {
+                    ASSERT_TRUE(taken) << bytes << " bytes, piece " << piece << ": " << error;
+                    ASSERT_GE(table.rows.size(), 1u);
+                    EXPECT_EQ(table.rows[0].value[POS_X], 1.0);
+                } else {
+                    EXPECT_FALSE(taken) << bytes << " bytes, piece " << piece;
+                    EXPECT_EQ(error, "long.csv: line 2: the line is longer than 65536 bytes")
+                        << piece;
+                }
+            }
+        }
+    }
+}
+
 std::string scratch_file(const std::string &name)
 {
     const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -153,7 +153,7 @@ TEST(ViewAssets, OnlyTheTableIsServed)
     ViewAssets assets;
     std::string error;
     ASSERT_TRUE(
-        assets.load(default_web_dir(), default_node_modules(), default_scene_description(), error))
+        assets.load(default_web_dir(), default_vendor_dir(), default_scene_description(), error))
         << error;
     for (const char *path : {"/", "/index.html", "/app/main.js", "/app/viewer.css", "/scene.json",
                              "/vendor/three.module.js", "/vendor/OrbitControls.js",
@@ -164,7 +164,7 @@ TEST(ViewAssets, OnlyTheTableIsServed)
                              "/APP/main.js", "/scene.json/"})
         EXPECT_EQ(assets.find(path), nullptr) << path;
     EXPECT_EQ(assets.find("/app/main.js")->content_type, "text/javascript; charset=utf-8");
-    EXPECT_FALSE(assets.load("/nonexistent-web", default_node_modules(),
+    EXPECT_FALSE(assets.load("/nonexistent-web", default_vendor_dir(),
                              default_scene_description(), error));
     EXPECT_NE(error.find("/nonexistent-web"), std::string::npos);
 }

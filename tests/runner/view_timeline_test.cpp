@@ -205,52 +205,52 @@ TEST(ViewTimeline, ControlTextsAreReadStrictly)
     pacer.pause_at(0.0);
     TestLoop loop(pacer);
     ASSERT_TRUE(loop.paused_at(-1));
-    using Params = std::multimap<std::string, std::string>;
     const struct {
         const char *action;
-        Params params;
+        const char *query;
         int status;
         std::int64_t target; /* after a 200: the frame the step or jump lands on */
     } cases[] = {
-        {"step", {{"frames", "1"}}, 200, 0},
-        {"step", {{"frames", "25"}}, 200, 25},
-        {"step", {{"seconds", "1"}}, 200, 85},      /* 60 frames at 60 per second */
-        {"step", {{"seconds", "0.5"}}, 200, 115},   /* 30 frames */
-        {"step", {{"seconds", "0.001"}}, 200, 116}, /* at least one frame */
-        {"go", {{"frame", "4000"}}, 200, 4000},
-        {"step", {{"frames", "0"}}, 400, -1},
-        {"step", {{"frames", "-3"}}, 400, -1},
-        {"step", {{"frames", "1.5"}}, 400, -1},
-        {"step", {{"frames", "1000000001"}}, 400, -1},
-        {"step", {{"frames", "abc"}}, 400, -1},
-        {"step", {{"frames", ""}}, 400, -1},
-        {"step", {{"frames", "1"}, {"seconds", "1"}}, 400, -1},
-        {"step", {{"frames", "1"}, {"frames", "2"}}, 400, -1},
-        {"step", {{"seconds", "0"}}, 400, -1},
-        {"step", {{"seconds", "-1"}}, 400, -1},
-        {"step", {{"seconds", "nan"}}, 400, -1},
-        {"step", {{"seconds", "1e8"}}, 400, -1},
-        {"step", {}, 400, -1},
-        {"go", {}, 400, -1},
-        {"go", {{"frame", "-1"}}, 400, -1},
-        {"go", {{"frame", "+5"}}, 400, -1},
-        {"go", {{"frame", "0x10"}}, 400, -1},
-        {"go", {{"frame", "99999999999999999999"}}, 400, -1},
-        {"go", {{"frame", "3"}}, 409, -1}, /* back, and this run cannot */
-        {"jump", {{"frame", "3"}}, 404, -1},
+        {"step", "frames=1", 200, 0},
+        {"step", "frames=25", 200, 25},
+        {"step", "seconds=1", 200, 85},      /* 60 frames at 60 per second */
+        {"step", "seconds=0.5", 200, 115},   /* 30 frames */
+        {"step", "seconds=0.001", 200, 116}, /* at least one frame */
+        {"go", "frame=4000", 200, 4000},
+        {"step", "frames=0", 400, -1},
+        {"step", "frames=-3", 400, -1},
+        {"step", "frames=1.5", 400, -1},
+        {"step", "frames=1000000001", 400, -1},
+        {"step", "frames=abc", 400, -1},
+        {"step", "frames=", 400, -1},
+        {"step", "frames=1&seconds=1", 400, -1},
+        {"step", "frames=1&frames=2", 400, -1},
+        {"step", "seconds=0", 400, -1},
+        {"step", "seconds=-1", 400, -1},
+        {"step", "seconds=nan", 400, -1},
+        {"step", "seconds=1e8", 400, -1},
+        {"step", "", 400, -1},
+        {"go", "", 400, -1},
+        {"go", "frame=-1", 400, -1},
+        {"go", "frame=+5", 400, -1},
+        {"go", "frame=0x10", 400, -1},
+        {"go", "frame=99999999999999999999", 400, -1},
+        {"go", "frame=3", 409, -1}, /* back, and this run cannot */
+        {"jump", "frame=3", 404, -1},
     };
     for (const auto &c : cases) {
-        const ControlReply reply = timeline_control(pacer, c.action, c.params);
-        const std::string what =
-            std::string(c.action) + " " +
-            (c.params.empty() ? "" : c.params.begin()->first + "=" + c.params.begin()->second);
+        ViewRequest request;
+        request.method = "POST";
+        request.query = c.query;
+        const ViewResponse reply = timeline_control(c.action, request, pacer);
+        const std::string what = std::string(c.action) + "?" + c.query;
         EXPECT_EQ(reply.status, c.status) << what << ": " << reply.body;
         if (c.status == 200) {
             EXPECT_EQ(reply.body.rfind("{\"speed\":", 0), 0u) << what << ": " << reply.body;
             ASSERT_TRUE(loop.paused_at(c.target)) << what;
         } else {
             EXPECT_EQ(pacer.state().target, -1) << what;
-            EXPECT_EQ(reply.content_type.rfind("text/plain", 0), 0u) << what;
+            EXPECT_EQ(reply.headers.at(0).second.rfind("text/plain", 0), 0u) << what;
         }
     }
 }

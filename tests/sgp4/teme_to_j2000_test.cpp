@@ -9,6 +9,7 @@
 #include <erfa.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "astro/teme_to_j2000.h"
 
@@ -84,7 +85,9 @@ TEST(TemeToJ2000, FromUtcUsesTheLeapSecondsOfItsDate)
 // The minute-interpolated rotation against the exact one at instants spread
 // over minutes and years (including whole minutes and jumps back in time):
 // 1e-13 relative, ten times the interpolation's bound of 1e-14 and far
-// below the 1e-9 rad the frame turns in a minute.
+// below the 1e-9 rad the frame turns in a minute.  1990-01-01 follows a
+// leap second, so its start less 45 s lies in a minute of 61 s; the exact
+// rotation takes TT from the clock face that gmtime gives.
 TEST(TemeToJ2000, InterpolatedRotationEqualsTheExactOne)
 {
     TemeToJ2000Rotation rotation;
@@ -92,12 +95,56 @@ TEST(TemeToJ2000, InterpolatedRotationEqualsTheExactOne)
     for (const double start : starts) {
         for (const double dt : {0.0, 0.25, 17.5, 59.999, 60.0, 61.0, 3600.7, 30.0, -45.0}) {
             const double t = start + dt;
+            const std::time_t whole = static_cast<std::time_t>(std::floor(t));
+            std::tm face{};
+            ASSERT_NE(gmtime_r(&whole, &face), nullptr);
+            double u1, u2, a1, a2, tt1, tt2;
+            ASSERT_GE(eraDtf2d("UTC", face.tm_year + 1900, face.tm_mon + 1, face.tm_mday,
+                               face.tm_hour, face.tm_min,
+                               face.tm_sec + (t - static_cast<double>(whole)), &u1, &u2),
+                      0); /* 1: a year past the table's, taken as it ends */
+            ASSERT_GE(eraUtctai(u1, u2, &a1, &a2), 0);
+            ASSERT_EQ(eraTaitt(a1, a2, &tt1, &tt2), 0);
             double m[3][3], exact[3][3];
             rotation.matrix_at(t, m);
-            teme_to_j2000_matrix_utc(2440587.5, t / 86400.0, exact);
+            teme_to_j2000_matrix(tt1, tt2, exact);
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)
                     EXPECT_NEAR(m[i][j], exact[i][j], 1e-13) << std::fixed << t << " " << i << j;
         }
+    }
+}
+
+// 2016-12-31 ends in a leap second, so ERFA's UTC day has 86401 s: the
+// instant's TT comes from its clock face (eraDtf2d, eraUtctai, eraTaitt),
+// not from its Unix seconds as a fraction of an 86400-s day, which puts TT
+// 0.98 s late at 23:30 and 1.0 s late at 23:59:59.5.  Tolerance 1e-13, ten
+// times the interpolation's bound; a second of TT turns the frame by
+// 7.7e-12 rad (checked below, so that the test can fail).
+TEST(TemeToJ2000, OnALeapSecondDayTtComesFromTheUtcClockFace)
+{
+    struct Case {
+        int hour, minute;
+        double second, unix_seconds;
+    };
+    for (const Case c : {Case{23, 30, 0.0, 1483227000.0}, Case{23, 59, 59.5, 1483228799.5}}) {
+        double u1, u2, a1, a2, tt1, tt2;
+        ASSERT_EQ(eraDtf2d("UTC", 2016, 12, 31, c.hour, c.minute, c.second, &u1, &u2), 0);
+        ASSERT_EQ(eraUtctai(u1, u2, &a1, &a2), 0);
+        ASSERT_EQ(eraTaitt(a1, a2, &tt1, &tt2), 0);
+        double ref[3][3], one_second_late[3][3], m[3][3];
+        reference_matrix(tt1, tt2, ref);
+        reference_matrix(tt1, tt2 + 1.0 / 86400.0, one_second_late);
+        TemeToJ2000Rotation rotation;
+        rotation.matrix_at(c.unix_seconds, m);
+        double largest_step = 0.0;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                EXPECT_NEAR(m[i][j], ref[i][j], 1e-13)
+                    << c.hour << ":" << c.minute << " " << i << j;
+                largest_step =
+                    std::fmax(largest_step, std::fabs(one_second_late[i][j] - ref[i][j]));
+            }
+        EXPECT_GT(largest_step, 3e-12);
     }
 }

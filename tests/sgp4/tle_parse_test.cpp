@@ -1,7 +1,8 @@
 /*
  * tle_parse_test.cpp - the element-set reader: published sets read field by
- * field, the exponent fields and the two-digit epoch years, and a table of
- * malformed sets with the message each gets.
+ * field, the exponent fields, the two-digit epoch years, epoch days as
+ * ERFA's calendar dates, the published checksums, and a table of malformed
+ * sets with the message each gets.
  */
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "feeds/tle_parse.h"
+#include "sgp4_verification_data.h"
 
 namespace
 {
@@ -143,6 +145,92 @@ TEST(TleParse, EpochYearsOfTwoDigits)
         ASSERT_EQ(sets.size(), 1u);
         EXPECT_EQ(sets[0].epoch_year, c.year) << c.yy;
         EXPECT_NEAR(sets[0].epoch_unix, unix_seconds(c.year, 264.51782528), 1e-6) << c.yy;
+    }
+}
+
+/* The line with columns from column on replaced by text, the checksum
+ * left as it was (read with the checksum not verified). */
+std::string replaced(const std::string &line, int column, const std::string &text)
+{
+    std::string s = line;
+    s.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+    return s;
+}
+
+// Epochs on the days a calendar rule can get wrong, against the calendar
+// date that ERFA gives the same instant: 29 February of 2000 (a century
+// leap year), 2004 and 2056, day 366 of 2000 and 2056, the last day of a
+// common year, and both ends of the two-digit year (1957 and 2056).
+TEST(TleParse, EpochDaysAsCalendarDates)
+{
+    struct Case {
+        const char *epoch; /* columns 19-32 */
+        int year, month, day;
+        double fraction;
+    };
+    const Case cases[] = {
+        {"00060.25000000", 2000, 2, 29, 0.25}, {"00061.00000000", 2000, 3, 1, 0.0},
+        {"00366.50000000", 2000, 12, 31, 0.5}, {"04060.75000000", 2004, 2, 29, 0.75},
+        {"01059.50000000", 2001, 2, 28, 0.5},  {"01365.12500000", 2001, 12, 31, 0.125},
+        {"57001.00000000", 1957, 1, 1, 0.0},   {"57365.87500000", 1957, 12, 31, 0.875},
+        {"56060.00000000", 2056, 2, 29, 0.0},  {"56366.99999999", 2056, 12, 31, 0.99999999},
+        {"99365.50000000", 1999, 12, 31, 0.5},
+    };
+    for (const Case &c : cases) {
+        std::vector<ElementSet> sets;
+        std::string error;
+        ASSERT_TRUE(parse_element_sets(replaced(ISS_1, 19, c.epoch) + "\n" + ISS_2 + "\n", "t.txt",
+                                       sets, error, false))
+            << c.epoch << ": " << error;
+        double d1, d2;
+        ASSERT_EQ(eraCal2jd(c.year, c.month, c.day, &d1, &d2), 0) << c.epoch;
+        EXPECT_EQ(sets[0].epoch_year, c.year) << c.epoch;
+        /* 1e-5 s: a day fraction of 12 digits read into a double of 1e9 s. */
+        EXPECT_NEAR(sets[0].epoch_unix, ((d1 - 2440587.5) + d2 + c.fraction) * 86400.0, 1e-5)
+            << c.epoch;
+    }
+    /* Day 366 of a common year is refused; 1900 is not in the two-digit
+     * range, so 2001 and 1957 stand for the common years. */
+    for (const char *epoch : {"01366.00000000", "57366.50000000"}) {
+        std::vector<ElementSet> sets;
+        std::string error;
+        EXPECT_FALSE(parse_element_sets(replaced(ISS_1, 19, epoch) + "\n" + ISS_2 + "\n", "t.txt",
+                                        sets, error, false))
+            << epoch;
+        EXPECT_NE(error.find("is outside 1 to 366"), std::string::npos) << error;
+    }
+}
+
+// Every line of the published sets carries its published checksum: the
+// ISS set of 2008 and the verification file's sets (but for its three
+// made-up error cases, whose checksums are wrong) are read with checksums
+// verified, and each line with its last digit changed to any other digit is
+// refused, naming the published digit as the one the line asks for.
+TEST(TleParse, PublishedChecksumsAreAcceptedAndEveryOtherDigitRefused)
+{
+    std::vector<std::pair<std::string, std::string>> published = {{ISS_1, ISS_2}};
+    for (const sgp4_verification::Case &c : sgp4_verification::read_cases())
+        if (c.catalog < 33333 || c.catalog > 33335)
+            published.emplace_back(c.line1, c.line2);
+    ASSERT_EQ(published.size(), 31u);
+    for (const auto &[line1, line2] : published) {
+        std::vector<ElementSet> sets;
+        std::string error;
+        EXPECT_TRUE(parse_element_sets(line1 + "\n" + line2 + "\n", "t.txt", sets, error)) << error;
+        for (int which = 1; which <= 2; ++which) {
+            const std::string &line = which == 1 ? line1 : line2;
+            for (char digit = '0'; digit <= '9'; ++digit) {
+                if (digit == line[68])
+                    continue;
+                const std::string bad = line.substr(0, 68) + digit;
+                const std::string text =
+                    which == 1 ? bad + "\n" + line2 + "\n" : line1 + "\n" + bad + "\n";
+                EXPECT_FALSE(parse_element_sets(text, "t.txt", sets, error)) << bad;
+                EXPECT_EQ(error, "t.txt: line " + std::to_string(which) + ", column 69: checksum " +
+                                     digit + " does not match the line (" + line[68] + ")")
+                    << bad;
+            }
+        }
     }
 }
 

@@ -6,8 +6,11 @@
  * and starts the orbital state, then either takes up a fresh sample or
  * propagates the orbit from the last run, and places the Earth, heading and
  * horizon nodes under the station.  A sample whose position or velocity is
- * not finite never becomes the orbital state: it is rejected like a sample
- * far from the propagated orbit.  Every return path calls TVF_ExecuteCore.
+ * not finite, or whose orbital elements are not (a zero position, a
+ * velocity of zero, denormal or overflowing size), never becomes the
+ * orbital state: on a fresh run it is rejected like a sample far from the
+ * propagated orbit, while initializing it counts as unreadable.  Every
+ * return path calls TVF_ExecuteCore.
  */
 #include <stdio.h>
 
@@ -35,7 +38,7 @@ void set_indicator(double value)
 {
     TVF_BgnModifyScene(TVV_scene);
     if (TVS_NODE *node = scene_node(iss_state_node))
-        node->x = value;
+        set_node_field(&node->x, value);
     TVF_EndModifyScene(TVV_scene);
 }
 
@@ -64,6 +67,13 @@ bool finite_sample(const double pos[3], const double vel[3])
         return true;
     VENDRA_WARNING("Non-finite ISS position or velocity sample rejected\n");
     return false;
+}
+
+/* The warning of a finite sample whose orbital elements are not finite;
+ * logged whatever the options. */
+void log_degenerate_sample()
+{
+    VENDRA_WARNING("Degenerate ISS position or velocity sample rejected\n");
 }
 
 /* The seven diagnostic lines of the plausibility test. */
@@ -166,6 +176,16 @@ void UpdateState(void)
         }
         set_telemetry_fault(false);
         initialize_orbital_state(pos, vel);
+        if (!elements_finite(&OE)) {
+            /* A degenerate sample counts as unreadable: tried again at the
+             * next run, still initializing. */
+            log_degenerate_sample();
+            set_telemetry_fault(true);
+            TVF_ExecuteCore();
+            if (debug_state)
+                VENDRA_STATUS("Ack Unable to get Position and / or Velocity. \n");
+            return;
+        }
         initialized = 1;
         initializing_run = true;
     }
@@ -196,7 +216,8 @@ void UpdateState(void)
             TVF_ExecuteCore();
             return;
         }
-        if (StaleTime != 0.0) {
+        const bool screened = StaleTime != 0.0;
+        if (screened) {
             get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
                                          estimated_vel);
             if (debug_state)
@@ -208,7 +229,21 @@ void UpdateState(void)
                 return;
             }
         }
-        orb_car_to_elem(pos, vel, VENDRA_MU, &OE);
+        ORBITAL_ELEMENTS sample_orbit;
+        if (!sample_elements(pos, vel, &sample_orbit)) {
+            /* Rejected as a non-finite sample is: the kept orbit is brought
+             * to this run's time once (the screening has done it already),
+             * which becomes prev_time; StaleTime stays. */
+            log_degenerate_sample();
+            if (!screened && !initializing_run)
+                get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
+                                             estimated_vel);
+            LastISSTimeTag = ISS_Time_Tag;
+            prev_time = cur_time;
+            TVF_ExecuteCore();
+            return;
+        }
+        OE = sample_orbit;
         StaleTime = 0.0;
         UpdateISSAttitude();
         UpdateJ2000Attitude();

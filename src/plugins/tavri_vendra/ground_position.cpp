@@ -151,24 +151,25 @@ int32_t geodetic_lat_long_alt(const double pos[3], float *lat, float *lon, float
 }
 
 /* Writes the Earth (latitude on P, longitude on Y), heading (roll) and
- * horizon (height) nodes in one modify bracket, with their notices. */
+ * horizon (height) nodes in one modify bracket, with their notices.  A value
+ * that is not finite leaves its field as it was. */
 static void write_ground_nodes(float lat, float lon, float alt, double heading)
 {
     TVF_BgnModifyScene(TVV_scene);
     TVS_NODE *earth = scene_node(earth_node);
     if (earth != nullptr) {
-        earth->P = (double)lat;
-        earth->Y = (double)lon;
+        set_node_field(&earth->P, (double)lat);
+        set_node_field(&earth->Y, (double)lon);
     }
     TVS_NODE *earth_dir = scene_node(earth_dir_node);
     if (earth_dir != nullptr) {
-        earth_dir->R = heading;
-        earth_dir->P = 0.0;
-        earth_dir->Y = 0.0;
+        set_node_field(&earth_dir->R, heading);
+        set_node_field(&earth_dir->P, 0.0);
+        set_node_field(&earth_dir->Y, 0.0);
     }
     TVS_NODE *horizon = scene_node(horizon_node);
     if (horizon != nullptr)
-        horizon->z = (double)(alt + MEAN_EARTH_RADIUS_KM);
+        set_node_field(&horizon->z, (double)(alt + MEAN_EARTH_RADIUS_KM));
     notice_node(earth_node, ROTATION_MASK);
     notice_node(earth_dir_node, ROTATION_MASK);
     notice_node(horizon_node, ROTATION_MASK);

@@ -1,7 +1,7 @@
 /*
  * plugin_state.cpp - the plug-in's shared state, its access to scene nodes,
  * the guarded vector magnitude that orbit mechanics and attitude share, and
- * the finiteness test of telemetry values.
+ * the finiteness tests of telemetry values and orbital elements.
  */
 #include <math.h>
 
@@ -35,14 +35,15 @@ void set_node_flag(int32_t node_id, int32_t flag, bool on)
 
 /* Given: node_id, pitch P, yaw Y and roll R (degrees).  Writes them into a
  * node of the current scene, if the index names one, and sends its notice
- * (mask 512).  Call inside a modify bracket. */
+ * (mask 512); an angle that is not finite leaves its field as it was.  Call
+ * inside a modify bracket. */
 void set_node_rotation(int32_t node_id, double P, double Y, double R)
 {
     TVS_NODE *node = scene_node(node_id);
     if (node != nullptr) {
-        node->P = P;
-        node->Y = Y;
-        node->R = R;
+        set_node_field(&node->P, P);
+        set_node_field(&node->Y, Y);
+        set_node_field(&node->R, R);
     }
     notice_node(node_id, 512);
 }
@@ -72,4 +73,17 @@ bool all_finite(const double *v, int n)
         if (!isfinite(v[i]))
             return false;
     return true;
+}
+
+/* Given: OE, an element record.
+ * Returns true when none of its sixteen fields is a NaN or an infinity. */
+bool elements_finite(const ORBITAL_ELEMENTS *OE)
+{
+    static_assert(sizeof(ORBITAL_ELEMENTS) == 16 * sizeof(double), "sixteen doubles");
+    const double f[16] = {
+        OE->semi_major_axis, OE->semiparam,     OE->e_mag,       OE->inclination,
+        OE->arg_periapsis,   OE->long_asc_node, OE->r_mag,       OE->vel_mag,
+        OE->true_anom,       OE->mean_anom,     OE->mean_motion, OE->orbital_anom,
+        OE->sin_v,           OE->cos_v,         OE->orb_energy,  OE->orb_ang_momentum};
+    return all_finite(f, 16);
 }

@@ -1,7 +1,7 @@
 /*
  * state_keeping.cpp - the station's orbital state: its start from a
- * telemetry sample, and the plausibility test of fresh samples against the
- * propagated orbit.
+ * telemetry sample, the elements of a fresh sample, and the plausibility
+ * test of fresh samples against the propagated orbit.
  */
 #include <math.h>
 #include <string.h>
@@ -23,6 +23,22 @@ void initialize_orbital_state(const double inertial_pos[3], const double inertia
     rnp_J2000_init(&rnp, &myutime, &t);
     memset(&OE, 0, sizeof OE);
     orb_car_to_elem(inertial_pos, inertial_vel, VENDRA_MU, &OE);
+}
+
+/* Given: pos, the measured J2000 position (m); vel, the velocity (m/s).
+ * Returned: elements, a copy of OE rebuilt from the state vector by
+ * orb_car_to_elem (mu = 3.986012e14 m^3/s^2), with its -debug_oe listing;
+ * OE itself is left as it was.  Returns true when every field of the copy
+ * is finite: a zero position, a velocity of zero, denormal or overflowing
+ * size, or no angular momentum give elements that are not.  The copy
+ * starts from OE with its true anomaly brought up to date, so that it comes
+ * out bit for bit as OE rebuilt in place would. */
+bool sample_elements(const double pos[3], const double vel[3], ORBITAL_ELEMENTS *elements)
+{
+    settle_true_anom(&OE);
+    *elements = OE;
+    orb_car_to_elem(pos, vel, VENDRA_MU, elements);
+    return elements_finite(elements);
 }
 
 /* Given: the measured and the propagated J2000 position (m).

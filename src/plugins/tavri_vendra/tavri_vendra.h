@@ -9,6 +9,7 @@
 #ifndef TAVRI_VENDRA_H
 #define TAVRI_VENDRA_H
 
+#include <math.h>
 #include <stdint.h>
 
 #include "rnp.h"
@@ -112,6 +113,15 @@ inline void notice_node(int32_t node_id, int32_t mask)
     if (scene_node(node_id) != nullptr)
         TVF_ModifiedNode(node_id, mask);
 }
+/* Given: field, a double field of a scene node; value, what to show.
+ * Writes value only when it is finite: a NaN or an infinity leaves the
+ * field as it was.  Every node field the plug-in writes goes through here.
+ * Inline: a frame writes a dozen fields. */
+inline void set_node_field(double *field, double value)
+{
+    if (isfinite(value))
+        *field = value;
+}
 /* Sets or clears an attrib flag of a node of the current scene (inside a
  * modify bracket); nothing for an index that names no node. */
 void set_node_flag(int32_t node_id, int32_t flag, bool on);
@@ -123,12 +133,19 @@ void set_node_rotation(int32_t node_id, double P, double Y, double R);
 double guarded_magnitude(const double v[3]);
 /* True when none of the n values is a NaN or an infinity. */
 bool all_finite(const double *v, int n);
+/* True when every field of the element record is finite. */
+bool elements_finite(const ORBITAL_ELEMENTS *OE);
 
 /* ---- Plug-in frame (tavri_vendra.cpp, frame_cycle.cpp, state_keeping.cpp) */
 extern "C" int32_t TVF_InitializePluginCB(TVS_PLUGIN *plugin);
 void UpdateState(void);
 void initialize_orbital_state(const double inertial_pos[3], const double inertial_vel[3]);
 int32_t CheckDataValidity(const double reportedPos[3], const double estimatedpos[3]);
+/* Given: the measured J2000 position (m) and velocity (m/s).  Returned:
+ * elements, the plug-in's orbit record OE rebuilt from the state vector by
+ * orb_car_to_elem into a copy (OE itself is not changed).  Returns true when
+ * every field of the copy is finite. */
+bool sample_elements(const double pos[3], const double vel[3], ORBITAL_ELEMENTS *elements);
 
 /* ---- Telemetry readers (telemetry_readers.cpp) ------------------------- */
 int32_t GetISSTimeTag(double *TimeTag);

@@ -6,8 +6,11 @@
  * failing name is reported as a warning and its channel status returned at
  * once; the vector readers have then already stored the values read before
  * it.  Values are not range-checked here; only the inertial-position node
- * is kept from a position that is not finite.
+ * is kept from a position that is not finite, and a time tag that is not
+ * finite counts as unreadable.
  */
+#include <math.h>
+
 #include "plugin_log.h"
 #include "tavri_vendra.h"
 
@@ -73,7 +76,8 @@ int32_t read_vector(const TelemetryItem *items, int count, double *out, const ch
 } // namespace
 
 /* Time tag of the current sample: coarse plus fine, telemetry units.
- * A coarse tag of 0.0 counts as unreadable.  Writes *TimeTag only on
+ * A coarse tag of 0.0, and a tag that is not finite, count as unreadable
+ * (the latter without a warning of its own).  Writes *TimeTag only on
  * success; returns 0, or -1 on any failure (warnings only with -debug_state).
  * Called only once the frame cycle has found the channel. */
 int32_t GetISSTimeTag(double *TimeTag)
@@ -89,15 +93,18 @@ int32_t GetISSTimeTag(double *TimeTag)
             VENDRA_WARNING(FINE_TAG.failure);
         return -1;
     }
-    *TimeTag = coarse + fine;
+    const double tag = coarse + fine;
+    if (!isfinite(tag))
+        return -1; /* a NaN tag never equals the last one: every run would look fresh */
+    *TimeTag = tag;
     return 0;
 }
 
 /* J2000 position (m) and velocity (m/s).  Both outputs are written only when
  * all six values were read; then, with TVV_double_on and a position whose
  * three values are finite, the ISS_INERTIAL_POS node is moved to 12 times
- * the position.  Returns 0, the channel status of the first failing name, or
- * -1 without a channel. */
+ * the position (a coordinate that overflows there keeps its field).  Returns 0, the channel status
+ * of the first failing name, or -1 without a channel. */
 int32_t GetISSPosVel(double pos[3], double vel[3])
 {
     double values[6];
@@ -119,9 +126,9 @@ int32_t GetISSPosVel(double pos[3], double vel[3])
     if (TVV_double_on && all_finite(pos, 3)) {
         TVF_BgnModifyScene(TVV_scene);
         if (TVS_NODE *node = scene_node(iss_pos_node)) {
-            node->x = pos[0] * 12.0;
-            node->y = pos[1] * 12.0;
-            node->z = pos[2] * 12.0;
+            set_node_field(&node->x, pos[0] * 12.0);
+            set_node_field(&node->y, pos[1] * 12.0);
+            set_node_field(&node->z, pos[2] * 12.0);
         }
         notice_node(iss_pos_node, 256);
         TVF_EndModifyScene(TVV_scene);

@@ -1,12 +1,12 @@
 /*
- * map_ground_track.h - what the ground-track map is made of, gathered
+ * ground_track_model.h - what the ground-track map is made of, gathered
  * frame by frame: the track where the plug-in placed the Earth, sunlit or
  * in Earth's shadow, the 10-minute ticks, the rejected samples and the
  * telemetry-fault flag, and, from the last frame, the Sun and the
  * station's footprint.
  */
-#ifndef TAVRI_RUN_MAP_GROUND_TRACK_H
-#define TAVRI_RUN_MAP_GROUND_TRACK_H
+#ifndef TAVRI_RUN_GROUND_TRACK_MODEL_H
+#define TAVRI_RUN_GROUND_TRACK_MODEL_H
 
 #include <cstdint>
 #include <string>
@@ -15,11 +15,11 @@
 #include "frame/frame_observer.h"
 #include "ground_track_svg.h"
 
-class GroundTrackMap
+class GroundTrackModel
 {
   public:
     /* dut1: UT1 - UTC, seconds. */
-    explicit GroundTrackMap(double dut1 = 0.0) : earth_(dut1) {}
+    explicit GroundTrackModel(double dut1 = 0.0) : earth_(dut1) {}
 
     void start(const RunInfo &info);
     void add(const FrameRecord &record);
@@ -27,13 +27,9 @@ class GroundTrackMap
      * on standard error, when they cannot be read) and writes the picture. */
     bool write(const std::string &path, std::string &error);
 
-    /* What is drawn so far, for tests. */
-    const GroundTrack &track() const { return track_; }
-    const GroundTrackPicture &picture() const { return picture_; }
+  private:
     /* The last frame's Sun and station, into the picture. */
     void finish_picture();
-
-  private:
     bool sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km);
     void sun_gcrs(const UtcInstant &at, double sun[3]);
     /* The unit Sun direction in Earth-fixed axes at the instant. */

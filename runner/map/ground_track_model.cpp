@@ -1,21 +1,22 @@
 /*
- * map_ground_track.cpp - gathering the map's layers from the frames.
+ * ground_track_model.cpp - gathering the map's layers from the frames.
  */
-#include "map_ground_track.h"
+#include "ground_track_model.h"
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include <erfa.h>
 #include <erfam.h>
 
 #include "astro/utc_epoch.h"
+#include "io/install_layout.h"
 #include "solar_direction.h"
 
 namespace
 {
 
-constexpr double PI = 3.14159265358979323846;
 constexpr std::int64_t TICK_MS = 600000;          /* ticks every 10 minutes */
 constexpr double MARK_SPACING = 1.5;              /* degrees between marks of one kind */
 constexpr double SHADOW_CHECK = 0.25 / MAP_SCALE; /* degrees: a quarter pixel */
@@ -30,7 +31,7 @@ std::string hours_minutes(std::int64_t utc_ms)
 
 } // namespace
 
-void GroundTrackMap::start(const RunInfo &info)
+void GroundTrackModel::start(const RunInfo &info)
 {
     epoch_ms_ = info.epoch_ms;
     picture_.title = info.title;
@@ -39,7 +40,7 @@ void GroundTrackMap::start(const RunInfo &info)
     hourly_labels_ = static_cast<double>(info.frames) / info.rate > 3.0 * 3600.0;
 }
 
-void GroundTrackMap::sun_gcrs(const UtcInstant &at, double sun[3])
+void GroundTrackModel::sun_gcrs(const UtcInstant &at, double sun[3])
 {
     if (have_telemetry_sun_) {
         j2000_to_gcrs(telemetry_sun_, sun);
@@ -53,7 +54,7 @@ void GroundTrackMap::sun_gcrs(const UtcInstant &at, double sun[3])
         sun[k] = ephemeris_sun_[k];
 }
 
-void GroundTrackMap::sun_itrs(const UtcInstant &at, double sun[3])
+void GroundTrackModel::sun_itrs(const UtcInstant &at, double sun[3])
 {
     double s[3], c2t[3][3];
     sun_gcrs(at, s);
@@ -61,18 +62,19 @@ void GroundTrackMap::sun_itrs(const UtcInstant &at, double sun[3])
     eraRxp(c2t, s, sun);
 }
 
-bool GroundTrackMap::sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km)
+bool GroundTrackModel::sunlit(const UtcInstant &at, const GroundPoint &p, double altitude_km)
 {
     double s_itrs[3], r[3];
     sun_itrs(at, s_itrs);
-    if (eraGd2gc(ERFA_WGS84, p.lon * PI / 180.0, p.lat * PI / 180.0, altitude_km * 1000.0, r) != 0)
+    if (eraGd2gc(ERFA_WGS84, p.lon * std::numbers::pi / 180.0, p.lat * std::numbers::pi / 180.0,
+                 altitude_km * 1000.0, r) != 0)
         return true;
     for (double &c : r)
         c /= 1000.0;
     return !in_earth_shadow(r, s_itrs);
 }
 
-void GroundTrackMap::add_marks(const FrameRecord &r, const GroundPoint &p)
+void GroundTrackModel::add_marks(const FrameRecord &r, const GroundPoint &p)
 {
     if (r.kind == FrameKind::rejected && map_distance(p, last_rejected_) >= MARK_SPACING) {
         picture_.rejected.push_back(p);
@@ -86,7 +88,7 @@ void GroundTrackMap::add_marks(const FrameRecord &r, const GroundPoint &p)
     }
 }
 
-void GroundTrackMap::add(const FrameRecord &r)
+void GroundTrackModel::add(const FrameRecord &r)
 {
     double sun[3];
     if (r.sample != nullptr && sun_from_telemetry(*r.sample, sun)) {
@@ -122,7 +124,8 @@ void GroundTrackMap::add(const FrameRecord &r)
         if ((have_tick_index_ && index != tick_index_) || (!have_tick_index_ && on_boundary)) {
             double direction = 0.0;
             if (had_point && std::fabs(p.lon - before.lon) < 180.0)
-                direction = std::atan2(before.lat - p.lat, p.lon - before.lon) * 180.0 / PI;
+                direction =
+                    std::atan2(before.lat - p.lat, p.lon - before.lon) * 180.0 / std::numbers::pi;
             const std::int64_t tick_ms = index * TICK_MS;
             const bool labelled = !hourly_labels_ || tick_ms % 3600000 == 0;
             picture_.ticks.push_back({p, direction, labelled ? hours_minutes(tick_ms) : ""});
@@ -133,7 +136,7 @@ void GroundTrackMap::add(const FrameRecord &r)
         add_marks(r, point_);
 }
 
-void GroundTrackMap::finish_picture()
+void GroundTrackModel::finish_picture()
 {
     picture_.have_station = have_point_;
     picture_.station = point_;
@@ -151,7 +154,7 @@ void GroundTrackMap::finish_picture()
                              : "ERFA's ephemeris (no Sun line of sight in the telemetry)");
 }
 
-bool GroundTrackMap::write(const std::string &path, std::string &error)
+bool GroundTrackModel::write(const std::string &path, std::string &error)
 {
     finish_picture();
     LandOutlines land;
@@ -164,8 +167,8 @@ bool GroundTrackMap::write(const std::string &path, std::string &error)
         picture_.land_note = "No land drawn: " + why + ".";
         std::fprintf(stderr,
                      "tavri-run: warning: the map has no land outlines: %s (scripts/setup-deps.sh "
-                     "installs them with npm ci)\n",
-                     why.c_str());
+                     "installs them with npm ci; %s)\n",
+                     why.c_str(), data_dir_note().c_str());
     }
     const bool ok = write_ground_track_svg(path, track_, picture_, error);
     picture_.land = nullptr;

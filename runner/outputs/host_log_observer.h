@@ -1,10 +1,10 @@
 /*
- * json_log.h - the host log as JSON lines: one object per entry, in order,
+ * host_log_observer.h - the host log as JSON lines: one object per entry, in order,
  * {"frame":k,"time":t,"level":"status"|"warning","file":"...","line":N,"text":"..."}.
  * Entries made while the plug-in loads, before frame 0, carry frame -1.
  */
-#ifndef TAVRI_RUN_JSON_LOG_H
-#define TAVRI_RUN_JSON_LOG_H
+#ifndef TAVRI_RUN_HOST_LOG_OBSERVER_H
+#define TAVRI_RUN_HOST_LOG_OBSERVER_H
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@
 /* One entry as its JSON line, without the newline. */
 std::string json_log_line(std::int64_t frame, double time, const tavri_host::LogEntry &entry);
 
-class JsonLogWriter : public FrameObserver
+class HostLogObserver : public FrameObserver
 {
   public:
     bool open(const std::string &path, std::string &error) { return file_.open(path, error); }

@@ -1,7 +1,7 @@
 /*
- * json_log.cpp - host log entries as JSON lines.
+ * host_log_observer.cpp - host log entries as JSON lines.
  */
-#include "json_log.h"
+#include "host_log_observer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,16 +18,16 @@ std::string json_log_line(std::int64_t frame, double time, const tavri_host::Log
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void JsonLogWriter::write(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
+void HostLogObserver::write(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
 {
     file_.write(json_log_line(frame, time, entry));
     file_.write("\n");
 }
 
-bool JsonLogWriter::finish(std::string &error)
+bool HostLogObserver::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.path() + ": writing the host log failed: " + file_.failure();
+    error = file_.failure_line("the host log");
     return false;
 }

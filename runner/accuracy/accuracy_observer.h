@@ -1,5 +1,5 @@
 /*
- * accuracy_report.h - how far the Earth the plug-in shows is from where
+ * accuracy_observer.h - how far the Earth the plug-in shows is from where
  * the station truly is, frame by frame: EARTH P and Y and HORIZON z - 6371
  * against the feed's truth at the frame's host time, converted by ERFA
  * (IAU 2006/2000A, UT1 = UTC + DUT1, WGS 84).  Writes the errors of every
@@ -13,8 +13,8 @@
  * of the along- and cross-track error since then) shows the second alone:
  * the saw-tooth between samples.
  */
-#ifndef TAVRI_RUN_ACCURACY_REPORT_H
-#define TAVRI_RUN_ACCURACY_REPORT_H
+#ifndef TAVRI_RUN_ACCURACY_OBSERVER_H
+#define TAVRI_RUN_ACCURACY_OBSERVER_H
 
 #include <cstdint>
 #include <string>
@@ -39,14 +39,19 @@ struct AccuracyStatistics {
 /* The header of the CSV, without its newline. */
 extern const char *const ACCURACY_CSV_HEADER;
 
-class AccuracyReport : public FrameObserver
+/* What the CSV holds, as failures name it. */
+constexpr const char *ACCURACY_REPORT = "the accuracy report";
+
+class AccuracyObserver : public FrameObserver
 {
   public:
     /* truth: never null; dut1: UT1 - UTC, seconds. */
-    AccuracyReport(const TruthSource *truth, double dut1) : truth_(truth), earth_(dut1) {}
+    AccuracyObserver(const TruthSource *truth, double dut1) : truth_(truth), earth_(dut1) {}
 
-    /* Creates the CSV file (when csv_path is not empty; the picture is
-     * written by finish, to svg_path when that is not empty). */
+    /* Creates the CSV file and the picture's file, empty until finish
+     * writes it, each when its path is not empty, so that a place that
+     * cannot take them is known before the first frame.  False with the
+     * reason in error; a CSV file it created is then removed. */
     bool open(const std::string &csv_path, const std::string &svg_path, std::string &error);
 
     void on_start(const RunInfo &info) override;

@@ -1,10 +1,10 @@
 /*
- * view_stream.h - the frame observer of a viewed run: it hands every
+ * view_observer.h - the frame observer of a viewed run: it hands every
  * finished frame and host-log entry over to the viewer without waiting
  * and without allocating, and notes when the run has ended.
  */
-#ifndef TAVRI_RUN_VIEW_STREAM_H
-#define TAVRI_RUN_VIEW_STREAM_H
+#ifndef TAVRI_RUN_VIEW_OBSERVER_H
+#define TAVRI_RUN_VIEW_OBSERVER_H
 
 #include <atomic>
 #include <mutex>
@@ -13,7 +13,7 @@
 #include "view_handover.h"
 #include "view_log_ring.h"
 
-class ViewStream : public FrameObserver
+class ViewObserver : public FrameObserver
 {
   public:
     void on_start(const RunInfo &info) override;
@@ -36,6 +36,7 @@ class ViewStream : public FrameObserver
     FrameHandover handover_;
     ViewLogRing log_;
     ViewFrame scratch_;
+    bool telemetry_sun_ = false;
     mutable std::mutex info_mutex_;
     RunInfo info_;
     std::uint64_t starts_ = 0;

@@ -1,9 +1,9 @@
 /*
- * frame_csv.h - the frames CSV: one header line, then one row of node
+ * frame_csv_observer.h - the frames CSV: one header line, then one row of node
  * values per frame, every value as %.17g.
  */
-#ifndef TAVRI_RUN_FRAME_CSV_H
-#define TAVRI_RUN_FRAME_CSV_H
+#ifndef TAVRI_RUN_FRAME_CSV_OBSERVER_H
+#define TAVRI_RUN_FRAME_CSV_OBSERVER_H
 
 #include <cstdint>
 #include <string>
@@ -12,7 +12,7 @@
 #include "io/number_format.h"
 #include "io/output_file.h"
 
-class FrameCsvWriter : public FrameObserver
+class FrameCsvObserver : public FrameObserver
 {
   public:
     /* Creates the file and writes the header. */

@@ -1,17 +1,30 @@
 /*
- * accuracy_report.cpp - displayed against true ground positions, frame by frame.
+ * accuracy_observer.cpp - displayed against true ground positions, frame by frame.
  */
-#include "accuracy_report.h"
+#include "accuracy_observer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "io/number_format.h"
+#include "io/output_file.h"
 
 namespace
 {
+
+/* Removes the file at path when it is a plain file (never a device or a
+ * FIFO named as an output). */
+void remove_plain_file(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        std::remove(path.c_str());
+}
 
 /* Writes v with the given number of decimals (as printf("%.*f") would,
  * to within the last digit's rounding) and returns the end of the text. */
@@ -44,27 +57,38 @@ const char *const ACCURACY_CSV_HEADER =
     "frame,time,kind,true_lat_deg,true_lon_deg,true_alt_km,lat_error_deg,lon_error_deg,"
     "alt_error_km,ground_error_km,along_track_km,cross_track_km,drift_since_sample_km";
 
-bool AccuracyReport::open(const std::string &csv_path, const std::string &svg_path,
-                          std::string &error)
+bool AccuracyObserver::open(const std::string &csv_path, const std::string &svg_path,
+                            std::string &error)
 {
     csv_path_ = csv_path, svg_path_ = svg_path;
-    if (csv_path.empty())
+    if (!csv_path.empty()) {
+        if (!csv_.open(csv_path, error))
+            return false;
+        csv_.write(ACCURACY_CSV_HEADER);
+        csv_.write("\n");
+    }
+    if (svg_path.empty())
         return true;
-    if (!csv_.open(csv_path, error))
-        return false;
-    csv_.write(ACCURACY_CSV_HEADER);
-    csv_.write("\n");
-    return true;
+    OutputFile svg;
+    if (svg.open(svg_path, error) && svg.close())
+        return true;
+    if (error.empty())
+        error = creation_failure(svg_path, errno); /* the close failed */
+    if (csv_.is_open()) {
+        csv_.close();
+        remove_plain_file(csv_path);
+    }
+    return false;
 }
 
-void AccuracyReport::on_start(const RunInfo &info)
+void AccuracyObserver::on_start(const RunInfo &info)
 {
     epoch_ms_ = info.epoch_ms;
     title_ = "tavri_vendra: displayed ground position against the truth";
     note_ = info.source + "; truth converted by ERFA (IAU 2006/2000A, WGS 84)";
 }
 
-void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
+void AccuracyObserver::on_frame(const FrameRecord &r, const FrameCounts &)
 {
     if (r.kind == FrameKind::fresh || r.kind == FrameKind::stale)
         placed_ = true;
@@ -118,7 +142,7 @@ void AccuracyReport::on_frame(const FrameRecord &r, const FrameCounts &)
     }
 }
 
-AccuracyStatistics AccuracyReport::statistics() const
+AccuracyStatistics AccuracyObserver::statistics() const
 {
     AccuracyStatistics s = stats_;
     if (s.frames > 0) {
@@ -136,11 +160,11 @@ AccuracyStatistics AccuracyReport::statistics() const
     return s;
 }
 
-bool AccuracyReport::finish(std::string &error)
+bool AccuracyObserver::finish(std::string &error)
 {
     bool ok = true;
     if (csv_.is_open() && !csv_.close()) {
-        error = csv_path_ + ": writing the accuracy report failed";
+        error = csv_.failure_line(ACCURACY_REPORT);
         ok = false;
     }
     if (!svg_path_.empty()) {

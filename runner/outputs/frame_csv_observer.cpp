@@ -1,9 +1,9 @@
 /*
- * frame_csv.cpp - rows of node values.
+ * frame_csv_observer.cpp - rows of node values.
  */
-#include "frame_csv.h"
+#include "frame_csv_observer.h"
 
-bool FrameCsvWriter::open(const std::string &path, std::string &error)
+bool FrameCsvObserver::open(const std::string &path, std::string &error)
 {
     if (!file_.open(path, error, /*behind=*/true))
         return false;
@@ -14,8 +14,8 @@ bool FrameCsvWriter::open(const std::string &path, std::string &error)
     return true;
 }
 
-void FrameCsvWriter::write_row(std::int64_t frame, double time,
-                               const double values[NODE_VALUE_COUNT])
+void FrameCsvObserver::write_row(std::int64_t frame, double time,
+                                 const double values[NODE_VALUE_COUNT])
 {
     /* Each number writes at most G17_MAX_CHARS characters (the cache copies
      * that many), then a separator. */
@@ -31,10 +31,10 @@ void FrameCsvWriter::write_row(std::int64_t frame, double time,
     file_.commit(p);
 }
 
-bool FrameCsvWriter::finish(std::string &error)
+bool FrameCsvObserver::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.path() + ": writing the frame values failed: " + file_.failure();
+    error = file_.failure_line("the frame values");
     return false;
 }

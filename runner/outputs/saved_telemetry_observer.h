@@ -1,16 +1,16 @@
 /*
- * telemetry_recorder.h - keeps the telemetry a run used, as a telemetry
+ * saved_telemetry_observer.h - keeps the telemetry a run used, as a telemetry
  * CSV that replays it: every row at the frame where it became current.
  */
-#ifndef TAVRI_RUN_TELEMETRY_RECORDER_H
-#define TAVRI_RUN_TELEMETRY_RECORDER_H
+#ifndef TAVRI_RUN_SAVED_TELEMETRY_OBSERVER_H
+#define TAVRI_RUN_SAVED_TELEMETRY_OBSERVER_H
 
 #include <string>
 
 #include "feeds/telemetry_csv.h"
 #include "frame/frame_observer.h"
 
-class TelemetryRecorder : public FrameObserver
+class SavedTelemetryObserver : public FrameObserver
 {
   public:
     bool open(const std::string &path, std::string &error);
@@ -19,7 +19,6 @@ class TelemetryRecorder : public FrameObserver
 
   private:
     TelemetryCsvWriter writer_;
-    std::string path_;
 };
 
 #endif

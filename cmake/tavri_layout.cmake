@@ -1,0 +1,66 @@
+# The installed layout (GNUInstallDirs) and its copy in the build tree.
+#
+#   bin/tavri-run
+#   lib/libtavri.so.MAJOR          lib/tavri/plugins/tavri_vendra.so
+#   share/tavri/web/               the viewer's page
+#   share/tavri/vendor/            three.js, OrbitControls, topojson-client,
+#                                  Natural Earth land (from the npm packages)
+#   share/tavri/scene_description.json
+#
+# tavri-run finds the plug-in and share/tavri from its own folder, through
+# the relative paths below.  In the build tree the executable and the
+# module lie in the top build folder, and BUILD/share/tavri/ holds symbolic
+# links to the source tree's web/, the npm packages' files and the scene
+# description, so that an edit of the page is served without a rebuild.
+
+set(CMAKE_INSTALL_DOCDIR "share/doc/tavri" CACHE PATH "Documentation root (DATAROOTDIR/doc/tavri)")
+include(GNUInstallDirs)
+
+set(TAVRI_PLUGIN_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/tavri/plugins")
+set(TAVRI_DATA_INSTALL_DIR "${CMAKE_INSTALL_DATADIR}/tavri")
+
+file(RELATIVE_PATH TAVRI_LIB_DIR_FROM_BIN
+  "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+file(RELATIVE_PATH TAVRI_PLUGIN_DIR_FROM_BIN
+  "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_PREFIX}/${TAVRI_PLUGIN_INSTALL_DIR}")
+file(RELATIVE_PATH TAVRI_LIB_DIR_FROM_PLUGINS
+  "${CMAKE_INSTALL_PREFIX}/${TAVRI_PLUGIN_INSTALL_DIR}" "${CMAKE_INSTALL_FULL_LIBDIR}")
+file(RELATIVE_PATH TAVRI_DATA_DIR_FROM_BIN
+  "${CMAKE_INSTALL_FULL_BINDIR}" "${CMAKE_INSTALL_PREFIX}/${TAVRI_DATA_INSTALL_DIR}")
+foreach(var TAVRI_LIB_DIR_FROM_BIN TAVRI_PLUGIN_DIR_FROM_BIN TAVRI_LIB_DIR_FROM_PLUGINS
+    TAVRI_DATA_DIR_FROM_BIN)
+  string(REGEX REPLACE "/+$" "" ${var} "${${var}}")
+endforeach()
+
+# The viewer's browser code and land data: the name under vendor/ | the
+# file in node_modules/ (npm ci, pinned by package-lock.json).
+set(TAVRI_VENDOR_FILES
+  "three.module.js|three/build/three.module.js"
+  "OrbitControls.js|three/examples/jsm/controls/OrbitControls.js"
+  "topojson-client.js|topojson-client/dist/topojson-client.min.js"
+  "land-110m.json|world-atlas/land-110m.json")
+# Licences of the bundled npm packages: the name under the doc folder | the
+# file in node_modules/.
+set(TAVRI_VENDOR_LICENSES
+  "LICENSE.three|three/LICENSE"
+  "LICENSE.topojson-client|topojson-client/LICENSE"
+  "LICENSE.world-atlas|world-atlas/LICENSE")
+
+# The build tree's share/tavri/, made of symbolic links.
+set(TAVRI_BUILD_DATA_DIR "${PROJECT_BINARY_DIR}/share/tavri")
+file(MAKE_DIRECTORY "${TAVRI_BUILD_DATA_DIR}/vendor")
+function(tavri_build_link target link)
+  if(IS_SYMLINK "${link}" OR EXISTS "${link}")
+    file(REMOVE "${link}")
+  endif()
+  file(CREATE_LINK "${target}" "${link}" SYMBOLIC)
+endfunction()
+tavri_build_link("${PROJECT_SOURCE_DIR}/web" "${TAVRI_BUILD_DATA_DIR}/web")
+tavri_build_link("${PROJECT_SOURCE_DIR}/standin_host/scene_description.json"
+  "${TAVRI_BUILD_DATA_DIR}/scene_description.json")
+foreach(entry IN LISTS TAVRI_VENDOR_FILES)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 file)
+  tavri_build_link("${PROJECT_SOURCE_DIR}/node_modules/${file}" "${TAVRI_BUILD_DATA_DIR}/vendor/${name}")
+endforeach()

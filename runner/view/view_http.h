@@ -1,0 +1,64 @@
+/*
+ * view_http.h - one HTTP request to the viewer and the answer to it, as
+ * plain values: what the server read from a connection (already checked
+ * against the bounds of the request parser) and what it writes back.
+ * Nothing here knows of sockets.
+ */
+#ifndef TAVRI_RUN_VIEW_HTTP_H
+#define TAVRI_RUN_VIEW_HTTP_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+/* One request.  target is split at its first '?' into path and query,
+ * neither decoded; header names keep the case sent, values have their
+ * surrounding blanks removed. */
+struct ViewRequest {
+    std::string method; /* "GET", "POST", ... */
+    std::string path;   /* "/control/speed" */
+    std::string query;  /* "value=60" (without the '?') */
+    int minor = 1;      /* HTTP/1.minor */
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;  /* decoded (de-chunked), at most the parser's bound */
+    std::string local; /* the address the connection came in on, e.g. "127.0.0.1" or "::1" */
+};
+
+/* Holds one of the viewer's stream places for as long as it lives. */
+class ViewSlot
+{
+  public:
+    virtual ~ViewSlot() = default;
+};
+
+/* The answer.  A stream answer (slot set) sends the head and then the
+ * event stream on the same connection until the run ends or the browser
+ * goes; the slot is given back when the answer is dropped. */
+struct ViewResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    const std::string *shared_body = nullptr; /* instead of body: an asset kept by the server */
+    std::unique_ptr<ViewSlot> slot;           /* a stream: the answer has no end of its own */
+
+    std::string_view content() const { return shared_body ? *shared_body : std::string_view(body); }
+};
+
+/* The value of the first header named name (ASCII case ignored), or null. */
+const std::string *find_header(const ViewRequest &request, std::string_view name);
+
+/* The value of the first name=value pair of an application/x-www-form-
+ * urlencoded text (a query or a form body), %-decoded with '+' as blank;
+ * false when name is absent or its value is not well-formed. */
+bool form_value(std::string_view text, std::string_view name, std::string &value);
+
+/* The reason phrase of an HTTP status ("Not Found"). */
+const char *status_reason(int status);
+
+/* The response head: "HTTP/1.1 status reason\r\n" and the headers, then
+ * Content-Length (unless a stream) and the blank line. */
+std::string response_head(const ViewResponse &response, bool keep_alive);
+
+#endif

@@ -1,0 +1,108 @@
+/*
+ * view_router.cpp - deciding the viewer's answers.
+ */
+#include "view_router.h"
+
+#include "view_controls.h"
+
+namespace
+{
+
+/* The assets keep no secrets, but nothing of another origin may load or
+ * frame them, nothing is taken from the network, and no address (with the
+ * token in it) leaves in a Referer. */
+void common_headers(ViewResponse &r)
+{
+    r.headers.emplace_back("Cache-Control", "no-store");
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    r.headers.emplace_back("Content-Security-Policy",
+                           "default-src 'self'; script-src 'self' 'unsafe-inline'; "
+                           "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+                           "frame-ancestors 'none'");
+}
+
+ViewResponse text_answer(int status, std::string text)
+{
+    ViewResponse r;
+    r.status = status;
+    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    r.body = std::move(text);
+    return r;
+}
+
+/* Gives a stream place back when the stream's answer is dropped. */
+class BroadcastSlot : public ViewSlot
+{
+  public:
+    explicit BroadcastSlot(ViewBroadcast &broadcast) : broadcast_(broadcast) {}
+    ~BroadcastSlot() override { broadcast_.detach(); }
+
+  private:
+    ViewBroadcast &broadcast_;
+};
+
+const char *const NEEDS_TOKEN =
+    "this request lacks the run's token: open the URL the run printed (with ?token=...)\n";
+
+} // namespace
+
+ViewResponse ViewRouter::handle(const ViewRequest &request)
+{
+    ViewResponse r;
+    if (!host_allowed(access_, request))
+        r = text_answer(403, "the Host of this request does not name this viewer\n");
+    else if (request.method == "GET" && request.path == "/events")
+        r = events(request);
+    else if (request.method == "POST" && request.path.rfind("/control/", 0) == 0)
+        r = control(request);
+    else if (request.method == "GET") {
+        if (const ViewAsset *asset = assets_.find(request.path)) {
+            r.headers.emplace_back("Content-Type", asset->content_type);
+            r.shared_body = &asset->body;
+        } else {
+            r = text_answer(404, "not found\n");
+        }
+    } else if (request.method == "POST") {
+        r = text_answer(404, "not found\n");
+    } else {
+        r = text_answer(405, "only GET and POST\n");
+        r.headers.emplace_back("Allow", "GET, POST");
+    }
+    common_headers(r);
+    return r;
+}
+
+ViewResponse ViewRouter::events(const ViewRequest &request)
+{
+    if (!token_given(access_, request, true))
+        return text_answer(403, NEEDS_TOKEN);
+    switch (broadcast_.attach()) {
+    case ViewBroadcast::Attach::full: {
+        ViewResponse r =
+            text_answer(503, "too many viewers: " + std::to_string(ViewBroadcast::MAX_CLIENTS) +
+                                 " browsers are connected, the most this run serves\n");
+        r.headers.emplace_back("Retry-After", std::to_string(VIEW_RETRY_AFTER_S));
+        return r;
+    }
+    case ViewBroadcast::Attach::ended:
+        return text_answer(410, "the run has ended\n");
+    case ViewBroadcast::Attach::attached:
+        break;
+    }
+    ViewResponse r;
+    r.headers.emplace_back("Content-Type", "text/event-stream");
+    r.headers.emplace_back("X-Accel-Buffering", "no");
+    r.slot = std::make_unique<BroadcastSlot>(broadcast_);
+    return r;
+}
+
+ViewResponse ViewRouter::control(const ViewRequest &request)
+{
+    if (!origin_allowed(access_, request))
+        return text_answer(403, "a control from another site's page is refused\n");
+    if (!token_given(access_, request, false))
+        return text_answer(403, std::string("a control needs the run's token in the ") +
+                                    VIEW_TOKEN_HEADER + " header\n");
+    return view_control(std::string_view(request.path).substr(9), request, pacer_);
+}

@@ -1,0 +1,51 @@
+/*
+ * view_router.h - the viewer's answer to each request, the one place that
+ * decides it: the server reads a request from a connection, hands it to
+ * handle() and writes back what it returns.  It answers
+ *   GET  /, /index.html, /app/NAME, /vendor/..., /scene.json  the assets
+ *   GET  /events                 the stream (server-sent events); the token needed
+ *   POST /control/NAME           the controls (view_controls.h); the token
+ *                                header needed, and no other site's Origin
+ * 403 to a request whose Host does not name this server or that lacks
+ * the token, 503 to a stream beyond the most viewers served (with
+ * Retry-After), 410 to a stream after the run's end, 404 to every other
+ * path and 405 to other methods.
+ */
+#ifndef TAVRI_RUN_VIEW_ROUTER_H
+#define TAVRI_RUN_VIEW_ROUTER_H
+
+#include "view_access.h"
+#include "view_assets.h"
+#include "view_broadcast.h"
+#include "view_http.h"
+#include "view_pacer.h"
+
+class ViewRouter
+{
+  public:
+    ViewRouter(const ViewAssets &assets, ViewBroadcast &broadcast, ViewPacer &pacer)
+        : assets_(assets), broadcast_(broadcast), pacer_(pacer)
+    {
+    }
+    /* Who may read and drive the run; set before the first request. */
+    void set_access(ViewAccess access) { access_ = std::move(access); }
+    const ViewAccess &access() const { return access_; }
+
+    /* The answer to request.  A stream answer holds one of the viewer's
+     * places (response.slot) until it is dropped. */
+    ViewResponse handle(const ViewRequest &request);
+
+  private:
+    ViewResponse events(const ViewRequest &request);
+    ViewResponse control(const ViewRequest &request);
+
+    const ViewAssets &assets_;
+    ViewBroadcast &broadcast_;
+    ViewPacer &pacer_;
+    ViewAccess access_;
+};
+
+/* The seconds a page refused for too many viewers is told to wait. */
+inline constexpr int VIEW_RETRY_AFTER_S = 1;
+
+#endif

@@ -1,0 +1,621 @@
+/*
+ * view_http_test.cpp - the viewer's HTTP side: who may read and drive the
+ * run (Host, token, Origin), the bounds of the request parser, and the
+ * server on a loopback socket (slow and idle connections, a 2 MB chunked
+ * body, a POST without a length, a stream over HTTP/1.0, a port in use).
+ * The answers are asked of ViewRouter::handle, the function the server
+ * calls for every request, and then again over a socket.
+ */
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "view/view_access.h"
+#include "view/view_assets.h"
+#include "view/view_bind.h"
+#include "view/view_broadcast.h"
+#include "view/view_events.h"
+#include "view/view_pacer.h"
+#include "view/view_request_parser.h"
+#include "view/view_router.h"
+#include "view/view_server.h"
+
+namespace
+{
+
+const char *const TOKEN = "0123456789abcdef0123456789abcdef";
+const int PORT = 8765;
+
+ViewRequest request(const std::string &method, const std::string &target,
+                    std::vector<std::pair<std::string, std::string>> headers = {})
+{
+    ViewRequest r;
+    r.method = method;
+    const std::size_t q = target.find('?');
+    r.path = target.substr(0, q);
+    r.query = q == std::string::npos ? "" : target.substr(q + 1);
+    r.headers = std::move(headers);
+    r.local = "127.0.0.1";
+    return r;
+}
+
+/* The viewer's parts with the real assets, listening (as far as the
+ * router knows) on 127.0.0.1:8765. */
+struct Viewer {
+    ViewAssets assets;
+    ViewBroadcast broadcast;
+    ViewPacer pacer{1.0};
+    ViewRouter router{assets, broadcast, pacer};
+
+    explicit Viewer(const std::string &bound = "127.0.0.1")
+    {
+        std::string error;
+        EXPECT_TRUE(assets.load(default_web_dir(), default_vendor_dir(),
+                                default_scene_description(), error))
+            << error;
+        router.set_access(ViewAccess{TOKEN, bound, PORT});
+        RunInfo info;
+        info.source = "test";
+        broadcast.set_run(info);
+    }
+};
+
+const std::pair<std::string, std::string> OWN_HOST{"Host", "127.0.0.1:8765"};
+const std::pair<std::string, std::string> TOKEN_HEADER{"X-Tavri-Token", TOKEN};
+
+/* ---- Host: only names of this server, with its port. */
+
+struct HostCase {
+    const char *host; /* nullptr: no Host header */
+    const char *bound;
+    const char *local;
+    int status;
+};
+
+const HostCase HOSTS[] = {
+    {"127.0.0.1:8765", "127.0.0.1", "127.0.0.1", 200},
+    {"localhost:8765", "127.0.0.1", "127.0.0.1", 200},
+    {"LocalHost:8765", "127.0.0.1", "127.0.0.1", 200},
+    {"[::1]:8765", "::1", "::1", 200},
+    {"192.0.2.7:8765", "0.0.0.0", "192.0.2.7",
+     200}, /* the address a wildcard listener was reached at */
+    {"evil.example", "127.0.0.1", "127.0.0.1", 403},
+    {"evil.example:8765", "127.0.0.1", "127.0.0.1", 403}, /* a rebound name */
+    {"127.0.0.1", "127.0.0.1", "127.0.0.1", 403},         /* port 80 implied */
+    {"127.0.0.1:8766", "127.0.0.1", "127.0.0.1", 403},
+    {"localhost.:8765", "127.0.0.1", "127.0.0.1", 403},
+    {"127.0.0.1:8765@evil.example", "127.0.0.1", "127.0.0.1", 403},
+    {"", "127.0.0.1", "127.0.0.1", 403},
+    {nullptr, "127.0.0.1", "127.0.0.1", 403},
+    {"192.0.2.7:8765", "0.0.0.0", "127.0.0.1", 403},
+};
+
+TEST(ViewAccessHost, OnlyThisServersNamesAreAnswered)
+{
+    for (const HostCase &c : HOSTS) {
+        Viewer v(c.bound);
+        ViewRequest r = request("GET", "/");
+        if (c.host != nullptr)
+            r.headers.emplace_back("Host", c.host);
+        r.local = c.local;
+        EXPECT_EQ(v.router.handle(r).status, c.status) << (c.host ? c.host : "(none)");
+        /* The stream and the controls as well, even with the token. */
+        ViewRequest e = r;
+        e.path = "/events";
+        e.headers.push_back(TOKEN_HEADER);
+        if (c.status == 403) {
+            EXPECT_EQ(v.router.handle(e).status, 403) << c.host;
+        }
+    }
+}
+
+/* ---- The token: the stream (header or query) and every control (header only). */
+
+struct TokenCase {
+    const char *method;
+    const char *target;
+    bool header; /* the token header sent */
+    int status;
+};
+
+const TokenCase TOKENS[] = {
+    {"GET", "/events", false, 403},
+    {"GET", "/events?token=0123456789abcdef0123456789abcdee", false, 403},
+    {"GET", "/events?token=0123456789abcdef", false, 403},
+    {"GET", "/events?token=", false, 403},
+    {"GET", "/events?token=0123456789abcdef0123456789abcdef", false, 200},
+    {"GET", "/events", true, 200},
+    {"POST", "/control/pause", false, 403},
+    /* in the address only, as a form's action could carry it */
+    {"POST", "/control/pause?token=0123456789abcdef0123456789abcdef", false, 403},
+    {"POST", "/control/resume", false, 403},
+    {"POST", "/control/speed?value=60", false, 403},
+    {"POST", "/control/pause", true, 200},
+    {"POST", "/control/speed?value=60", true, 200},
+    {"GET", "/", false, 200}, /* the page itself keeps no secret */
+    {"GET", "/app/main.js", false, 200},
+};
+
+TEST(ViewAccessToken, StreamAndControlsNeedTheRunsToken)
+{
+    for (const TokenCase &c : TOKENS) {
+        Viewer v;
+        ViewRequest r = request(c.method, c.target, {OWN_HOST});
+        if (c.header)
+            r.headers.push_back(TOKEN_HEADER);
+        const ViewResponse a = v.router.handle(r);
+        EXPECT_EQ(a.status, c.status) << c.method << " " << c.target << " header " << c.header;
+        if (c.status == 403 && std::string(c.method) == "POST") {
+            EXPECT_FALSE(v.pacer.paused()) << "a refused control changed the run";
+        }
+        if (c.status == 403 && std::string(c.target).rfind("/events", 0) == 0) {
+            EXPECT_EQ(a.slot, nullptr) << "a refused stream took a place";
+        }
+    }
+}
+
+/* ---- Controls from other sites' pages and from forms. */
+
+struct OriginCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;
+};
+
+TEST(ViewAccessOrigin, ControlsFromOtherSitesAndFormsAreRefused)
+{
+    const OriginCase cases[] = {
+        {"own origin", {{"Origin", "http://127.0.0.1:8765"}, TOKEN_HEADER}, 200},
+        {"own origin by name", {{"Origin", "http://localhost:8765"}, TOKEN_HEADER}, 200},
+        {"no origin (a tool such as curl)", {TOKEN_HEADER}, 200},
+        {"same-origin fetch", {{"Sec-Fetch-Site", "same-origin"}, TOKEN_HEADER}, 200},
+        {"another site", {{"Origin", "http://evil.example"}, TOKEN_HEADER}, 403},
+        {"another port of this machine", {{"Origin", "http://127.0.0.1:3000"}, TOKEN_HEADER}, 403},
+        {"https look-alike", {{"Origin", "https://127.0.0.1:8765"}, TOKEN_HEADER}, 403},
+        {"opaque origin", {{"Origin", "null"}, TOKEN_HEADER}, 403},
+        {"cross-site fetch", {{"Sec-Fetch-Site", "cross-site"}, TOKEN_HEADER}, 403},
+        {"same-site fetch", {{"Sec-Fetch-Site", "same-site"}, TOKEN_HEADER}, 403},
+        /* A form can send neither a header of its own nor JSON: a text/plain
+         * or urlencoded POST from any page lacks the token header. */
+        {"text/plain form",
+         {{"Origin", "http://evil.example"}, {"Content-Type", "text/plain"}},
+         403},
+        {"urlencoded form, no origin",
+         {{"Content-Type", "application/x-www-form-urlencoded"}},
+         403},
+        {"no-cors fetch", {{"Origin", "http://evil.example"}, {"Sec-Fetch-Mode", "no-cors"}}, 403},
+    };
+    for (const OriginCase &c : cases) {
+        Viewer v;
+        ViewRequest r = request("POST", "/control/speed", {OWN_HOST});
+        r.headers.insert(r.headers.end(), c.headers.begin(), c.headers.end());
+        r.body = "value=60";
+        const ViewResponse a = v.router.handle(r);
+        EXPECT_EQ(a.status, c.status) << c.name;
+        EXPECT_EQ(v.pacer.speed(), c.status == 200 ? 60.0 : 1.0) << c.name;
+    }
+}
+
+TEST(ViewControls, MinusZeroIsZeroAndBadValuesChangeNothing)
+{
+    Viewer v;
+    ViewResponse a =
+        v.router.handle(request("POST", "/control/speed?value=-0", {OWN_HOST, TOKEN_HEADER}));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, "{\"speed\":0,\"paused\":false}\n");
+    EXPECT_FALSE(std::signbit(v.pacer.speed()));
+    for (const char *bad : {"-1", "abc", "1e7", "nan", "", "%zz"}) {
+        a = v.router.handle(
+            request("POST", std::string("/control/speed?value=") + bad, {OWN_HOST, TOKEN_HEADER}));
+        EXPECT_EQ(a.status, 400) << bad;
+    }
+    EXPECT_EQ(v.pacer.speed(), 0.0);
+}
+
+/* ---- The most viewers: the 9th is told to come back, a freed place is
+ * taken again, the end is said as such. */
+TEST(ViewRouterStream, NinthViewerIsToldToRetryAndAFreedPlaceServesAgain)
+{
+    Viewer v;
+    const ViewRequest r = request("GET", "/events", {OWN_HOST, TOKEN_HEADER});
+    std::vector<ViewResponse> held;
+    for (int i = 0; i < ViewBroadcast::MAX_CLIENTS; ++i) {
+        held.push_back(v.router.handle(r));
+        ASSERT_EQ(held.back().status, 200);
+        EXPECT_NE(held.back().slot, nullptr);
+    }
+    ViewResponse ninth = v.router.handle(r);
+    EXPECT_EQ(ninth.status, 503);
+    EXPECT_NE(ninth.body.find("too many viewers"), std::string::npos) << ninth.body;
+    bool retry = false;
+    for (const auto &[name, value] : ninth.headers)
+        retry = retry || (name == "Retry-After" && value == std::to_string(VIEW_RETRY_AFTER_S));
+    EXPECT_TRUE(retry);
+    held.pop_back(); /* a browser goes */
+    EXPECT_EQ(v.broadcast.clients(), ViewBroadcast::MAX_CLIENTS - 1);
+    EXPECT_EQ(v.router.handle(r).status, 200);
+    held.clear();
+    v.broadcast.close(end_event(5));
+    const ViewResponse late = v.router.handle(r);
+    EXPECT_EQ(late.status, 410);
+    EXPECT_NE(late.body.find("the run has ended"), std::string::npos);
+}
+
+/* ---- The parser's bounds. */
+
+std::string chunked_post(std::size_t total, std::size_t piece)
+{
+    std::string s = "POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece);
+    for (std::size_t sent = 0; sent < total; sent += piece)
+        s += size + std::string(piece, 'v') + "\r\n";
+    return s + "0\r\n\r\n";
+}
+
+std::string blank_lines(std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += "\r\n";
+    return s;
+}
+
+struct ParseCase {
+    const char *name;
+    std::string bytes;
+    ViewParse::State state;
+    int status; /* refused: the status; complete: the bytes used */
+};
+
+TEST(ViewRequestParser, BoundsAndRefusals)
+{
+    const std::string head = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
+    const ParseCase cases[] = {
+        {"a plain GET", head, ViewParse::complete, static_cast<int>(head.size())},
+        {"pipelined: the first only", head + head, ViewParse::complete,
+         static_cast<int>(head.size())},
+        {"a head not yet ended", "GET / HTTP/1.1\r\nHost: h\r\n", ViewParse::incomplete, 0},
+        {"POST, no length, no chunking: at once", "POST /control/pause HTTP/1.1\r\nHost: h\r\n\r\n",
+         ViewParse::refused, 411},
+        {"length beyond 1 KiB: at once",
+         "POST /control/pause HTTP/1.1\r\nHost: h\r\nContent-Length: 4096\r\n\r\n",
+         ViewParse::refused, 413},
+        {"length of many digits",
+         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999999\r\n\r\n",
+         ViewParse::refused, 413},
+        {"length not a number", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n",
+         ViewParse::refused, 400},
+        {"two lengths",
+         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+         ViewParse::refused, 400},
+        {"length and chunked",
+         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
+         ViewParse::refused, 400},
+        {"gzip coding", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\n",
+         ViewParse::refused, 501},
+        {"a body waited for", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nab",
+         ViewParse::incomplete, 0},
+        {"chunked, within the bound", chunked_post(1000, 100), ViewParse::complete,
+         static_cast<int>(chunked_post(1000, 100).size())},
+        {"chunked, one chunk announced beyond the bound: at once",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n",
+         ViewParse::refused, 413},
+        {"chunked, small chunks beyond the bound", chunked_post(2000, 100), ViewParse::refused,
+         413},
+        {"chunk size not hexadecimal",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+         ViewParse::refused, 400},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: h\r\n\r\n", ViewParse::refused, 505},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", ViewParse::refused, 400},
+        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", ViewParse::complete, 18},
+        {"absolute target", "GET http://h/ HTTP/1.1\r\nHost: h\r\n\r\n", ViewParse::refused, 400},
+        {"folded header", "GET / HTTP/1.1\r\nHost: h\r\n x\r\n\r\n", ViewParse::refused, 400},
+        {"blank before the colon", "GET / HTTP/1.1\r\nHost : h\r\n\r\n", ViewParse::refused, 400},
+        {"head beyond 8 KiB",
+         "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(9000, 'a') + "\r\n\r\n",
+         ViewParse::refused, 431},
+        {"unended head beyond 8 KiB", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'),
+         ViewParse::refused, 431},
+        {"blank lines beyond the bound", blank_lines(VIEW_REQUEST_LIMIT / 2), ViewParse::refused,
+         431},
+    };
+    for (const ParseCase &c : cases) {
+        ViewRequest r;
+        const ViewParse p = parse_view_request(c.bytes, r);
+        EXPECT_EQ(p.state, c.state) << c.name << ": " << p.reason;
+        if (c.state == ViewParse::refused) {
+            EXPECT_EQ(p.status, c.status) << c.name << ": " << p.reason;
+        }
+        if (c.state == ViewParse::complete) {
+            EXPECT_EQ(p.used, static_cast<std::size_t>(c.status)) << c.name;
+        }
+    }
+}
+
+/* A 2 MB chunked body, delivered in any number of pieces: the parser is
+ * never left waiting for more once it holds VIEW_REQUEST_LIMIT bytes, so
+ * a connection's buffer stays within that, and the answer is 413. */
+TEST(ViewRequestParser, ChunkedTwoMegabytesIsRefusedWithinTheBound)
+{
+    for (const std::size_t piece : {std::size_t{7}, std::size_t{100}, std::size_t{4096}}) {
+        const std::string bytes = chunked_post(2 << 20, piece);
+        std::size_t held = 0;
+        ViewParse p;
+        ViewRequest r;
+        while (held < bytes.size()) {
+            held = std::min(bytes.size(), held + 61);
+            p = parse_view_request(std::string_view(bytes).substr(0, held), r);
+            if (p.state != ViewParse::incomplete)
+                break;
+        }
+        EXPECT_EQ(p.state, ViewParse::refused) << piece;
+        EXPECT_EQ(p.status, 413) << piece;
+        EXPECT_LE(held, VIEW_REQUEST_LIMIT) << piece;
+    }
+}
+
+TEST(ViewBind, NumericAddressesOnlyAndLoopbackKnown)
+{
+    struct {
+        const char *text;
+        bool valid, loopback;
+    } cases[] = {
+        {"127.0.0.1", true, true},        {"127.8.9.10", true, true},    {"::1", true, true},
+        {"::ffff:127.0.0.1", true, true}, {"0.0.0.0", true, false},      {"::", true, false},
+        {"192.0.2.1", true, false},       {"128.0.0.1", true, false},    {"", false, false},
+        {"localhost", false, false},      {"127.0.0.1.1", false, false}, {"[::1]", false, false},
+        {" 127.0.0.1", false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(view_bind_valid(c.text), c.valid) << c.text;
+        EXPECT_EQ(is_loopback_address(c.text), c.loopback) << c.text;
+    }
+}
+
+/* ---- Over a socket on 127.0.0.1. */
+
+int connect_to(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void send_all(int fd, const std::string &bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+/* Reads until until(text) holds, the peer closes, or the deadline passes. */
+std::string read_until(int fd, std::chrono::milliseconds limit,
+                       const std::function<bool(const std::string &)> &until)
+{
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char piece[65536];
+    while (!until(text)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left)) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
+        if (n <= 0)
+            break;
+        text.append(piece, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+/* True once text holds a whole answer with a Content-Length. */
+bool whole_answer(const std::string &text)
+{
+    const std::size_t end = text.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    const std::size_t at = text.find("Content-Length: ");
+    if (at == std::string::npos || at > end)
+        return false;
+    return text.size() >= end + 4 + std::stoul(text.substr(at + 16));
+}
+
+/* Deadlines for answers that come at once: far above what a loaded
+ * machine takes (milliseconds), below the server's own 5 s timeouts, so
+ * that an answer given only when a timeout ends is told apart. */
+constexpr std::chrono::milliseconds AT_ONCE{4000};
+
+struct Served : Viewer {
+    ViewServer server{router, broadcast};
+    std::string get(const std::string &bytes)
+    {
+        const int fd = connect_to(server.port());
+        send_all(fd, bytes);
+        const std::string answer = read_until(fd, AT_ONCE, whole_answer);
+        ::close(fd);
+        return answer;
+    }
+    std::string host() const { return "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"; }
+    Served()
+    {
+        std::string error;
+        EXPECT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+    }
+};
+
+TEST(ViewServerSocket, ForeignHostAndMissingTokenAre403)
+{
+    Served s;
+    EXPECT_EQ(s.get("GET / HTTP/1.1\r\n" + s.host() + "\r\n").rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(s.get("GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").rfind("HTTP/1.1 403", 0), 0u);
+    EXPECT_EQ(s.get("GET /events HTTP/1.1\r\n" + s.host() + "\r\n").rfind("HTTP/1.1 403", 0), 0u);
+    EXPECT_EQ(s.get("POST /control/pause HTTP/1.1\r\n" + s.host() +
+                    "Content-Type: text/plain\r\nContent-Length: 0\r\n\r\n")
+                  .rfind("HTTP/1.1 403", 0),
+              0u);
+    EXPECT_FALSE(s.pacer.paused());
+    EXPECT_EQ(s.get("POST /control/pause HTTP/1.1\r\n" + s.host() + "X-Tavri-Token: " + TOKEN +
+                    "\r\nContent-Length: 0\r\n\r\n")
+                  .rfind("HTTP/1.1 200", 0),
+              0u);
+    EXPECT_TRUE(s.pacer.paused());
+}
+
+TEST(ViewServerSocket, PostWithoutLengthIsAnsweredAtOnce)
+{
+    Served s;
+    const int fd = connect_to(s.server.port());
+    send_all(fd, "POST /control/pause HTTP/1.1\r\n" + s.host() + "X-Tavri-Token: " + TOKEN +
+                     "\r\n\r\n");
+    /* The connection stays open and sends nothing more. */
+    const std::string answer = read_until(fd, AT_ONCE, whole_answer);
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 411 Length Required\r\n", 0), 0u) << answer;
+    EXPECT_FALSE(s.pacer.paused());
+}
+
+/* The client sends 2 MB in chunks while the server answers 413 and stops
+ * reading; no connection's buffer grew beyond the parser's bound. */
+TEST(ViewServerSocket, ChunkedTwoMegabytesIsRefusedWithoutBeingKept)
+{
+    Served s;
+    const int fd = connect_to(s.server.port());
+    const std::string bytes = chunked_post(2 << 20, 4000);
+    std::thread sender([&] {
+        send_all(fd, "POST /control/pause HTTP/1.1\r\n" + s.host() + "X-Tavri-Token: " + TOKEN +
+                         "\r\nTransfer-Encoding: chunked\r\n\r\n");
+        send_all(fd, bytes.substr(bytes.find("\r\n\r\n") + 4));
+    });
+    const std::string answer = read_until(fd, AT_ONCE, whole_answer);
+    sender.join();
+    ::close(fd);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+    EXPECT_FALSE(s.pacer.paused());
+    EXPECT_LE(s.server.largest_buffer(), VIEW_REQUEST_LIMIT);
+}
+
+/* 200 connections that send part of a head (one byte at a time) and 200
+ * that send nothing: a new page request is still answered in full.  The
+ * server this replaced, with a thread per connection, took over 20 s;
+ * the 2 s bound is the one a user waits for a page, far above what the
+ * answer takes (milliseconds) even on a loaded machine. */
+TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
+{
+    Served s;
+    std::vector<int> slow, idle;
+    for (int i = 0; i < 200; ++i) {
+        slow.push_back(connect_to(s.server.port()));
+        idle.push_back(connect_to(s.server.port()));
+        ASSERT_GE(slow.back(), 0);
+        ASSERT_GE(idle.back(), 0);
+    }
+    const std::string part = "GET / HTTP/1.1\r\n" + s.host();
+    for (std::size_t k = 0; k < 8; ++k)
+        for (const int fd : slow)
+            send_all(fd, part.substr(k, 1));
+    const auto begun = std::chrono::steady_clock::now();
+    const int page = connect_to(s.server.port());
+    send_all(page, "GET / HTTP/1.1\r\n" + s.host() + "\r\n");
+    const std::string answer = read_until(page, std::chrono::milliseconds(2000), whole_answer);
+    const auto took = std::chrono::steady_clock::now() - begun;
+    EXPECT_TRUE(whole_answer(answer)) << answer.substr(0, 200);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    /* The asset itself is whole, and a second request on the same
+     * connection (kept alive) is answered too. */
+    EXPECT_NE(answer.find("</html>"), std::string::npos);
+    send_all(page, "GET /app/main.js HTTP/1.1\r\n" + s.host() + "\r\n");
+    EXPECT_TRUE(whole_answer(read_until(page, AT_ONCE, whole_answer)));
+    ::close(page);
+    for (const int fd : slow)
+        ::close(fd);
+    for (const int fd : idle)
+        ::close(fd);
+}
+
+/* More connections than the server keeps: the ones idle longest make
+ * room, and a new page is still served. */
+TEST(ViewServerSocket, BeyondTheMostConnectionsTheIdleMakeRoom)
+{
+    Served s;
+    std::vector<int> idle;
+    for (int i = 0; i < ViewServer::MAX_CONNECTIONS + 20; ++i)
+        idle.push_back(connect_to(s.server.port()));
+    const std::string answer = s.get("GET / HTTP/1.1\r\n" + s.host() + "\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
+    EXPECT_LE(s.server.connections(), ViewServer::MAX_CONNECTIONS);
+    for (const int fd : idle)
+        ::close(fd);
+}
+
+/* HTTP/1.0 knows no chunked coding: the stream is sent as is and ends
+ * with the connection. */
+TEST(ViewServerSocket, StreamOverHttp10IsNotChunkedAndEndsWithTheConnection)
+{
+    Served s;
+    const int fd = connect_to(s.server.port());
+    send_all(fd, std::string("GET /events?token=") + TOKEN + " HTTP/1.0\r\n" + s.host() + "\r\n");
+    const std::string hello = read_until(fd, AT_ONCE, [](const std::string &t) {
+        return t.find("event: hello") != std::string::npos;
+    });
+    EXPECT_EQ(hello.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << hello;
+    const std::string head = hello.substr(0, hello.find("\r\n\r\n"));
+    EXPECT_NE(head.find("Content-Type: text/event-stream"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Transfer-Encoding"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Content-Length"), std::string::npos) << head;
+    EXPECT_NE(head.find("Connection: close"), std::string::npos) << head;
+    EXPECT_EQ(hello.substr(head.size() + 4, 12), "event: hello");
+    s.broadcast.close(end_event(7));
+    /* read_until stops at the close: the end is the last thing sent. */
+    const std::string rest = read_until(fd, AT_ONCE, [](const std::string &) { return false; });
+    ::close(fd);
+    const std::string end = end_event(7);
+    ASSERT_GE(rest.size(), end.size()) << rest;
+    EXPECT_EQ(rest.substr(rest.size() - end.size()), end);
+    EXPECT_TRUE(s.broadcast.wait_drained(AT_ONCE));
+}
+
+/* A second server on a port in use is refused, as two runs on one port must be. */
+TEST(ViewServerSocket, APortInUseIsRefused)
+{
+    Served first;
+    Viewer v;
+    ViewServer second(v.router, v.broadcast);
+    std::string error;
+    EXPECT_FALSE(second.start("127.0.0.1", first.server.port(), TOKEN, error));
+    EXPECT_NE(error.find("port " + std::to_string(first.server.port()) + " is in use"),
+              std::string::npos)
+        << error;
+}
+
+} // namespace
