@@ -22,6 +22,7 @@ const AXIS_NAMES = {
   j2000: ['x equinox', 'y', 'z north'],
   body: ['x body', 'y body', 'z body'],
 };
+const TRACK_WIDTH = 60; // km across, the track's ribbon on the globe
 const MARKER_PX = 16; // the station's mark on the screen, pixels across
 const RING_PX = 26; // the ring around the point under it
 
@@ -185,7 +186,7 @@ export class SceneView {
       this.globe.add(lineOnSphere(pts, R * 1.001, lat === 0 ? coast : grid));
     }
     // The last orbit of the track, on the ground, coloured by its light.
-    this.trackLine = new THREE.Line(new THREE.BufferGeometry(), new THREE.LineBasicMaterial({ vertexColors: true, transparent: true, opacity: 0.95 }));
+    this.trackLine = new THREE.Mesh(new THREE.BufferGeometry(), new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide }));
     this.trackLine.frustumCulled = false;
     this.trackVersion = -1;
     this.globe.add(this.trackLine);
@@ -324,8 +325,8 @@ export class SceneView {
         } else {
           camera.position.set(3.6, -4.7, 2.9);
         }
-        camera.lookAt(0, 0, 0);
-        scene.add(triad(1.45, 0.55, names, 0.3));
+        camera.lookAt(0.35, 0, 0);
+        scene.add(triad(1.3, 0.55, names, 0.28));
         const body = new THREE.Group();
         body.add(triad(1.05, 1, null));
         if (node.pointer) {
@@ -344,7 +345,7 @@ export class SceneView {
     for (const node of this.rules.shown('inertial_position')) {
       add(node.node, 'J2000, km', `${node.node}: the station's place in J2000 axes, with its track`, (scene, camera) => {
         camera.position.set(24000, -28500, 17000);
-        camera.lookAt(0, 0, 0);
+        camera.lookAt(4500, 0, 0);
         const R = this.rules.earthRadius;
         scene.add(new THREE.Mesh(new THREE.SphereGeometry(R, 32, 16), new THREE.MeshStandardMaterial({ color: 0x2a6aa0, roughness: 0.9 })));
         scene.add(triad(R * 1.8, 0.7, AXIS_NAMES.j2000, R * 0.36));
@@ -455,23 +456,33 @@ export class SceneView {
     return this.sunDirection.clone().applyQuaternion(this.globe.quaternion.clone().invert());
   }
 
-  // The last orbit of the track on the ground, rebuilt when it changed.
+  // The last orbit of the track on the ground, rebuilt when it changed: a
+  // ribbon TRACK_WIDTH km wide (lines of WebGL are one pixel thin).
   updateTrack() {
     if (!this.track || this.track.version === this.trackVersion) return;
     this.trackVersion = this.track.version;
-    const points = densify(this.track.lastOrbit(), 1);
+    const points = densify(this.track.lastOrbit(), 0.5);
     const R = this.rules.earthRadius * 1.003;
-    const positions = new Float32Array(points.length * 3), colours = new Float32Array(points.length * 3);
-    const v = new THREE.Vector3();
-    points.forEach((p, i) => {
-      earthFixedDirection(p.lat, p.lon, v).multiplyScalar(R);
-      positions.set([v.x, v.y, v.z], i * 3);
-      const c = p.sunlit === true ? TRACK_COLOURS.sunlit : p.sunlit === false ? TRACK_COLOURS.shadow : TRACK_COLOURS.unknown;
-      colours.set([c.r, c.g, c.b], i * 3);
-    });
+    const n = points.length;
+    const positions = new Float32Array(n * 6), colours = new Float32Array(n * 6), index = [];
+    const at = points.map((p) => earthFixedDirection(p.lat, p.lon, new THREE.Vector3()));
+    const side = new THREE.Vector3(), along = new THREE.Vector3();
+    for (let i = 0; i < n; ++i) {
+      along.subVectors(at[Math.min(i + 1, n - 1)], at[Math.max(i - 1, 0)]);
+      side.crossVectors(at[i], along);
+      if (side.lengthSq() > 0) side.normalize().multiplyScalar(TRACK_WIDTH / 2);
+      const p = at[i].clone().multiplyScalar(R);
+      positions.set([p.x + side.x, p.y + side.y, p.z + side.z, p.x - side.x, p.y - side.y, p.z - side.z], i * 6);
+      const s = points[i].sunlit;
+      const c = s === true ? TRACK_COLOURS.sunlit : s === false ? TRACK_COLOURS.shadow : TRACK_COLOURS.unknown;
+      colours.set([c.r, c.g, c.b, c.r, c.g, c.b], i * 6);
+      // No band across a jump of the track (a new start far away).
+      if (i > 0 && at[i].distanceTo(at[i - 1]) < 0.05) index.push(2 * i - 2, 2 * i - 1, 2 * i, 2 * i - 1, 2 * i + 1, 2 * i);
+    }
     const g = new THREE.BufferGeometry();
     g.setAttribute('position', new THREE.BufferAttribute(positions, 3));
     g.setAttribute('color', new THREE.BufferAttribute(colours, 3));
+    g.setIndex(index);
     this.trackLine.geometry.dispose();
     this.trackLine.geometry = g;
   }
