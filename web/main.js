@@ -83,7 +83,7 @@ async function start() {
       track.clear();
       scene.restart();
       lastGround = null;
-      for (const [lat, lon] of hello.track) track.add(lat, lon);
+      for (const [lat, lon, utc = null, distance = null] of hello.track) track.add(lat, lon, distance, utc);
       view.latest = null;
       timeline.setRun(hello.run);
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;

@@ -14,7 +14,8 @@ void ViewBroadcast::set_run(const RunInfo &info)
     frame_event_.clear(); /* of the run before it began again */
 }
 
-void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon)
+void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon,
+                                  std::int64_t utc_ms, double distance)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -27,7 +28,7 @@ void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat,
                     track_[kept++] = track_[i];
                 track_.resize(kept);
             }
-            track_.emplace_back(lat, lon);
+            track_.push_back({lat, lon, utc_ms, distance});
         }
     }
     told();

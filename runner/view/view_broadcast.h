@@ -20,6 +20,14 @@
 
 #include "frame/frame_observer.h"
 
+/* A place of the ground track: degrees; the plug-in clock's UTC (Unix ms)
+ * and the distance from the Earth's centre (km), 0 where not known. */
+struct ViewTrackPoint {
+    double lat = 0.0, lon = 0.0;
+    std::int64_t utc_ms = 0;
+    double distance = 0.0;
+};
+
 /* Where one browser is in the stream. */
 struct ViewCursor {
     std::uint64_t run = 0;   /* sequence of the run greeted (0: none yet) */
@@ -43,7 +51,11 @@ class ViewBroadcast
     /* The run, or the run begun again from frame 0: every browser is
      * greeted anew and the track starts empty. */
     void set_run(const RunInfo &info);
-    void publish_frame(std::string event, bool on_ground, double lat, double lon);
+    /* A frame's event; on the ground, its place joins the track (with
+     * the plug-in clock's UTC in Unix ms and the distance from the Earth's
+     * centre in km, so that a page can tell its light; 0: not known). */
+    void publish_frame(std::string event, bool on_ground, double lat, double lon,
+                       std::int64_t utc_ms = 0, double distance = 0.0);
     void publish_log(std::int64_t number, std::string event);
     void publish_state(std::string event);
     /* The last event; afterwards next() ends every stream once it is sent. */
@@ -76,7 +88,7 @@ class ViewBroadcast
     std::condition_variable news_;
     RunInfo run_;
     std::uint64_t run_seq_ = 0; /* 0: no run known yet */
-    std::vector<std::pair<double, double>> track_;
+    std::vector<ViewTrackPoint> track_;
     std::string frame_event_;
     std::uint64_t frame_seq_ = 0;
     std::deque<std::pair<std::int64_t, std::string>> logs_;

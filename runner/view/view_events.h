@@ -5,7 +5,8 @@
  * the same digits as the file.
  *
  *   hello  {"columns":[...20 names...], "track_columns":[lat, lon column],
- *           "run":{...}, "track":[[lat,lon],...]}
+ *           "run":{...}, "track":[[lat,lon,utc_ms,distance],...]}
+ *           (utc_ms and distance null where not known)
  *   frame  {"frame":k, "time":"t", "utc":"ISO", "utc_ms":n, "kind":"stale",
  *           "values":["...",...], "counts":{"fresh":..,...},
  *           "sun":{"itrs":[x,y,z],"from":"ephemeris"}}   (sun: only when the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "frame/frame_observer.h"
+#include "view_broadcast.h"
 #include "view_handover.h"
 #include "view_log_ring.h"
 #include "view_pacer.h"
@@ -32,7 +34,7 @@
 /* The column names of the frames CSV after frame and time, in order. */
 std::vector<std::string> node_value_names();
 
-std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track);
+std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track);
 /* sun_itrs: the Sun from the ephemeris for a frame whose telemetry gave
  * none (null: the page takes it from the telemetry). */
 std::string frame_event(const ViewFrame &frame, const double *sun_itrs = nullptr);

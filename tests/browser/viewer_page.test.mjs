@@ -201,7 +201,7 @@ function partBoxes(page) {
   });
 }
 
-test('no part of the page covers another at 1280×720 and 800×600; the pace is shown', async () => {
+test('no part of the page covers another at 1280×720 and 800×600; the pace is shown; a late page has the track with its light', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
   const { page, problems } = await openPage(chromium.browser, await runner.url);
   for (const [width, height] of [[1280, 720], [800, 600]]) {
@@ -224,6 +224,12 @@ test('no part of the page covers another at 1280×720 and 800×600; the pace is 
     for (let i = 0; i < 4; ++i) assert.ok(boxes[`inset ${i} drawing`].height > 60, `${at}: small view ${i} too low`);
   }
   await waitIn(page, () => /^\d+ fps · delay /.test(document.getElementById('perf').textContent), undefined);
+  // The page came after the run had paused: its whole track came with the
+  // hello, each place with its time and distance, so that its light is known.
+  const track = await page.evaluate(() => window.tavriView.track.points.map((q) => [q.utc, q.distance, q.sunlit]));
+  assert.ok(track.length > 0, 'no track');
+  assert.deepEqual(track.filter(([utc, distance, sunlit]) => utc === null || !(distance > 6500) || sunlit === null), [],
+    'places of the track without their time, distance or light');
   assert.deepEqual(problems, []);
   await page.close();
   runner.child.kill('SIGINT');
