@@ -41,9 +41,10 @@ case "$cmd" in
     exec build/tavri-run --out-dir "$ROOT/tavri-run-output" "$@"
     ;;
   test)
-    # The fixed short fuzz run: clang, libFuzzer, both sanitizers.
+    # The fixed short fuzz runs of every fuzz target: clang, libFuzzer, both
+    # sanitizers.
     CC=clang CXX=clang++ cmake -S "$ROOT" -B build-fuzz -DTAVRI_FUZZ=ON -DTAVRI_SANITIZE=ON >/dev/null
-    cmake --build build-fuzz -j "$JOBS" --target tavri_vendra_fuzz
+    cmake --build build-fuzz -j "$JOBS" --target tavri_fuzzers
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-fuzz -R '^fuzz_' --output-on-failure
     # Every test under AddressSanitizer and UndefinedBehaviorSanitizer; any

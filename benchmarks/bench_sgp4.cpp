@@ -64,4 +64,25 @@ void BM_Sgp4Propagate(benchmark::State &state)
 }
 BENCHMARK(BM_Sgp4Propagate);
 
+/* The whole-run check of --tle before the first frame: SGP4 at every
+ * sample time of a day at 1 Hz (86400 samples); a time per iteration of
+ * a day's check, whose share of a sample gives the cost at any rate. */
+void BM_TleWholeRunCheckOfADay(benchmark::State &state)
+{
+    std::vector<ElementSet> sets;
+    std::string error;
+    parse_element_sets(ISS, "iss", sets, error);
+    TleSource source;
+    source.set = sets[0];
+    sgp4_init(sgp4_mean_elements(sets[0]), source.model);
+    TleSettings settings;
+    settings.path = "iss";
+    settings.sampling.epoch_ms = 1221913800000LL; /* 2008-09-20T12:30:00Z */
+    settings.sampling.sample_rate = 1.0;
+    for (auto _ : state)
+        if (!check_tle_run(settings, source, 86400.0, error))
+            state.SkipWithError(error.c_str());
+}
+BENCHMARK(BM_TleWholeRunCheckOfADay)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -22,11 +22,13 @@ constexpr double RATE_LOWEST = 0.001; /* frames per second of host time */
 constexpr double RATE_HIGHEST = 100000.0;
 constexpr double SAMPLE_RATE_LOWEST = 0.001; /* simulated samples per second */
 constexpr double SAMPLE_RATE_HIGHEST = 1000.0;
+constexpr double LIVE_LEAD_MOST = 1e9;                   /* s */
 constexpr std::int64_t FRAMES_MOST = 1000000000000000LL; /* 10^15 */
 
 struct Options {
     std::string telemetry;     /* recorded telemetry; "-": standard input, live; empty: none */
     bool follow = false;       /* read --telemetry live, waiting for more at its end */
+    double live_lead = 60.0;   /* s a live row may lie ahead of host time (LIVE_LEAD_DEFAULT) */
     std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
     std::string satellite;     /* the set's name or catalog number; empty: the first */
     std::string epoch_text;    /* as given; empty: now */

@@ -39,10 +39,24 @@ TrueGround true_ground(const TrueState &s, const double c2t[3][3])
     g.lat = phi * 180.0 / std::numbers::pi, g.lon = elong * 180.0 / std::numbers::pi,
     g.alt_km = height / 1000.0;
     unit_vector({g.lat, g.lon}, g.up);
-    const double radial = dot(v_itrs, g.up);
+    /* The track's direction in the map's coordinates: from the ground
+     * points half a second before and after (a centred difference of the
+     * Earth-fixed motion), since the geodetic latitude does not follow
+     * the velocity's direction (up to 0.03 degree apart). */
+    double behind[3], ahead[3], u_behind[3], u_ahead[3];
+    for (int k = 0; k < 3; ++k)
+        behind[k] = r_itrs[k] - 0.5 * v_itrs[k], ahead[k] = r_itrs[k] + 0.5 * v_itrs[k];
+    eraGc2gd(ERFA_WGS84, behind, &elong, &phi, &height);
+    unit_vector({phi * 180.0 / std::numbers::pi, elong * 180.0 / std::numbers::pi}, u_behind);
+    eraGc2gd(ERFA_WGS84, ahead, &elong, &phi, &height);
+    unit_vector({phi * 180.0 / std::numbers::pi, elong * 180.0 / std::numbers::pi}, u_ahead);
+    double step[3];
+    for (int k = 0; k < 3; ++k)
+        step[k] = u_ahead[k] - u_behind[k];
+    const double radial = dot(step, g.up);
     double n = 0.0;
     for (int k = 0; k < 3; ++k) {
-        g.along[k] = v_itrs[k] - radial * g.up[k];
+        g.along[k] = step[k] - radial * g.up[k];
         n += g.along[k] * g.along[k];
     }
     n = std::sqrt(n);

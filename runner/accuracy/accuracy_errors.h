@@ -19,7 +19,8 @@ struct TrueGround {
 
 /* The truth at a J2000 state (m, m/s): frame bias to GCRS, c2t (GCRS to
  * ITRS, erfa_earth_orientation.h), eraGc2gd on WGS 84; the track's
- * direction from the Earth-fixed velocity v - omega x r. */
+ * direction from the ground points half a second either side along the
+ * Earth-fixed velocity v - omega x r. */
 TrueGround true_ground(const TrueState &state, const double c2t[3][3]);
 
 /* Displayed minus true.  The ground distance is the great-circle

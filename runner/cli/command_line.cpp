@@ -43,7 +43,11 @@ Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a r
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
 Live telemetry (--telemetry - or --follow) is paced to the wall clock: a row becomes
 current once it has been read and its time has come; a malformed row is reported and
-skipped. Standard input ends the run at its end; --follow waits for more until Ctrl-C.
+skipped, and so is a row more than --live-lead seconds (default 60) ahead of the run's
+host time when it is read.  Standard input ends the run at its end; --follow waits for
+more until Ctrl-C and follows the name as tail -F does: a truncated file is read again
+from its start, a new file at the name (rotation) or one re-created after a deletion
+from its start, each with its header checked again; every such event is reported.
 
 Plug-in options that begin with '-' are given as --plugin-option=-debug_state.
 
@@ -59,11 +63,13 @@ Exit status:
   1    plug-in module not loaded or refused to run
   2    usage or input error (nothing run, no output left behind)
   3    an output could not be written completely (each one named on stderr)
+  4    the recording changed during the replay: the run ended at the change
+       (said on stderr and in the summary; files are complete)
   129  stopped by SIGHUP, 130 by SIGINT (Ctrl-C), 143 by SIGTERM (files are complete))";
 
 /* The numbers of the options, as given. */
 struct NumberTexts {
-    std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate;
+    std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate, live_lead;
 };
 
 std::string range_text(double low, double high)
@@ -120,6 +126,15 @@ bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::st
             return false;
         }
     }
+    if (app.count("--live-lead")) {
+        const NumberText why = read_real_number(t.live_lead, o.live_lead);
+        if (why != NumberText::ok || !(o.live_lead > 0.0 && o.live_lead <= LIVE_LEAD_MOST)) {
+            message = number_complaint("--live-lead", t.live_lead,
+                                       why == NumberText::ok ? NumberText::out_of_range : why,
+                                       "a number of seconds above 0, at most 10^9");
+            return false;
+        }
+    }
     if (app.count("--sample-rate") &&
         !read_rate("--sample-rate", t.sample_rate, SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST,
                    "samples per second", o.sample_rate, message))
@@ -154,6 +169,10 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--tle", &o.tle},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
+    if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
+        message = "--satellite: the name is empty (leave --satellite out for the file's first set)";
+        return false;
+    }
     for (const auto &[option, name] : files)
         if (app.count(option) && name->empty()) {
             message = std::string(option) + ": the file name is empty" +
@@ -181,6 +200,10 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
     }
     if (o.follow && o.telemetry.empty()) {
         message = "--follow needs --telemetry FILE (the file to keep reading)";
+        return false;
+    }
+    if (app.count("--live-lead") && o.telemetry != "-" && !o.follow) {
+        message = "--live-lead applies to live telemetry only (--telemetry - or --follow)";
         return false;
     }
     if (!o.telemetry.empty()) {
@@ -274,7 +297,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                     ->type_name("FILE")
                     ->excludes(telemetry);
     app.add_option("--satellite", o.satellite,
-                   "--tle: the set of this name or catalog number (default: the first)")
+                   "--tle: the set of this name or catalog number, of several of one satellite the "
+                   "one whose epoch is nearest the run's start (default: the file's first set)")
         ->type_name("NAME|NUMBER")
         ->needs(tle);
     app.add_flag("--follow", o.follow,
@@ -285,6 +309,10 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "(default: now)")
         ->type_name("UTC");
     NumberTexts numbers;
+    app.add_option("--live-lead", numbers.live_lead,
+                   "Live telemetry: a row more than SECONDS ahead of the run's host time is "
+                   "reported and skipped (default: 60)")
+        ->type_name("SECONDS");
     app.add_option("--rate", numbers.rate,
                    "Frames per second of host time, " + range_text(RATE_LOWEST, RATE_HIGHEST) +
                        " (default: 60)")
@@ -350,7 +378,9 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("N")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    app.add_option("--bind", o.bind, "With --view: address the viewer listens on")
+    app.add_option("--bind", o.bind,
+                   "With --view: address the viewer listens on, numeric IPv4 or IPv6 (beyond "
+                   "loopback, anyone who can reach it and has the URL can drive the run)")
         ->type_name("ADDR")
         ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");

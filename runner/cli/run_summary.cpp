@@ -63,6 +63,30 @@ void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
         a.along_max, a.cross_max, a.alt_max, a.growth_max, o.dut1);
 }
 
+/* One count of a followed file's events, "1 truncation" or "2 deletions". */
+void add_count(std::string &list, std::int64_t count, const char *singular, const char *plural)
+{
+    if (count == 0)
+        return;
+    list +=
+        (list.empty() ? "" : ", ") + std::to_string(count) + " " + (count == 1 ? singular : plural);
+}
+
+/* What happened to the input besides its rows. */
+void add_input_events(std::string &text, const Options &o, const InputEvents &e)
+{
+    std::string followed;
+    add_count(followed, e.truncated, "truncation", "truncations");
+    add_count(followed, e.replaced, "replacement", "replacements");
+    add_count(followed, e.deleted, "deletion", "deletions");
+    add_count(followed, e.recreated, "re-creation", "re-creations");
+    if (!followed.empty())
+        add(text, "  followed   %s of %s\n", followed.c_str(), o.telemetry.c_str());
+    if (e.changed_after_line > 0)
+        add(text, "  input      %s changed during the replay: the replay ended after line %lld\n",
+            o.telemetry.c_str(), static_cast<long long>(e.changed_after_line));
+}
+
 } // namespace
 
 std::string run_summary(const Options &o, const std::string &source, const RunStatistics &s)
@@ -75,9 +99,12 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         s.frames_run > 0 ? static_cast<double>(s.frames_run - 1) / o.rate : 0.0;
     const char *stopped = s.interrupted ? ", stopped by " : "";
     const char *by = s.interrupted ? run_signals::signal_name(s.stop_signal) : "";
-    if (s.frames_planned == INT64_MAX)
-        add(text, "  frames     %lld, until the input ended (host time 0 to %.3f s)%s%s\n",
-            static_cast<long long>(s.frames_run), host_seconds, stopped, by);
+    if (s.frames_planned == INT64_MAX && s.interrupted)
+        add(text, "  frames     %lld, until stopped by %s (host time 0 to %.3f s)\n",
+            static_cast<long long>(s.frames_run), by, host_seconds);
+    else if (s.frames_planned == INT64_MAX)
+        add(text, "  frames     %lld, until the input ended (host time 0 to %.3f s)\n",
+            static_cast<long long>(s.frames_run), host_seconds);
     else
         add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s%s\n",
             static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
@@ -90,6 +117,7 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
     if (s.skipped_lines > 0)
         add(text, "  input      %lld malformed lines skipped\n",
             static_cast<long long>(s.skipped_lines));
+    add_input_events(text, o, s.input);
     add(text, "  host log   %lld warnings, %lld status lines\n", static_cast<long long>(s.warnings),
         static_cast<long long>(s.statuses));
     if (s.have_ground) {

@@ -25,7 +25,7 @@ LiveTelemetryFeed::~LiveTelemetryFeed()
     }
     if (thread_.joinable())
         thread_.join();
-    for (int fd : {fd_, wake_[0], wake_[1]})
+    for (int fd : {fd_, next_fd_, wake_[0], wake_[1]})
         if (fd >= 0)
             close(fd);
 }
@@ -42,12 +42,16 @@ bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &s
         return false;
     }
     reader_ = std::make_unique<TelemetryCsvReader>(name);
+    if (settings_.follow && settings_.follow_name) {
+        followed_ = std::make_unique<FollowedFile>(name);
+        followed_->watch(fd_);
+    }
     ring_.resize(settings_.queue_rows);
     /* Up to the header on this thread: a wrong header ends the run before
      * any frame. */
     TelemetryRow row;
     for (;;) {
-        const TelemetryCsvReader::Next n = reader_->next(row, error);
+        const TelemetryCsvReader::Next n = next_line(row, error);
         if (n == TelemetryCsvReader::Next::row) {
             ring_[0] = row;
             count_ = 1;
@@ -75,10 +79,39 @@ bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &s
             return false;
         }
     }
-    lines_taken_ = reader_->lines();
+    lines_taken_ = lines_before_ + reader_->lines();
     if (!input_ended_)
         thread_ = std::thread(&LiveTelemetryFeed::read_input, this);
     return true;
+}
+
+/* The reader's next answer, with the lead bound of this moment's host
+ * time; at the end of a followed file that was replaced, the new file's
+ * lines from its start. */
+TelemetryCsvReader::Next LiveTelemetryFeed::next_line(TelemetryRow &row, std::string &error)
+{
+    for (;;) {
+        reader_->limit_lead(host_time_.load(), settings_.lead);
+        const TelemetryCsvReader::Next n = reader_->next(row, error);
+        if (n == TelemetryCsvReader::Next::row) {
+            last_time_ = row.time;
+            have_row_ = true;
+        }
+        if (n != TelemetryCsvReader::Next::end || !restart_)
+            return n;
+        restart_ = false;
+        lines_before_ += reader_->lines();
+        if (next_fd_ >= 0) {
+            close(fd_);
+            fd_ = next_fd_;
+            next_fd_ = -1;
+            followed_->watch(fd_);
+        }
+        offset_ = 0;
+        reader_ = std::make_unique<TelemetryCsvReader>(followed_->path());
+        if (have_row_)
+            reader_->continue_after(last_time_);
+    }
 }
 
 /* The reading thread: rows into the queue until the input ends or the
@@ -88,7 +121,7 @@ void LiveTelemetryFeed::read_input()
     TelemetryRow row;
     std::string error;
     for (;;) {
-        const TelemetryCsvReader::Next n = reader_->next(row, error);
+        const TelemetryCsvReader::Next n = next_line(row, error);
         if (n == TelemetryCsvReader::Next::row) {
             if (!queue_row(row))
                 return;
@@ -98,7 +131,7 @@ void LiveTelemetryFeed::read_input()
             report_.report(error);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            lines_taken_ = reader_->lines();
+            lines_taken_ = lines_before_ + reader_->lines();
             if (n == TelemetryCsvReader::Next::malformed)
                 ++skipped_;
             if (n == TelemetryCsvReader::Next::end)
@@ -110,6 +143,79 @@ void LiveTelemetryFeed::read_input()
         if (n == TelemetryCsvReader::Next::more && !wait_for_bytes())
             return;
     }
+}
+
+void LiveTelemetryFeed::count_event(FollowedFile::Event event)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    switch (event) {
+    case FollowedFile::Event::truncated:
+        ++events_.truncated;
+        break;
+    case FollowedFile::Event::replaced:
+        ++events_.replaced;
+        break;
+    case FollowedFile::Event::deleted:
+        ++events_.deleted;
+        break;
+    case FollowedFile::Event::recreated:
+        ++events_.recreated;
+        break;
+    case FollowedFile::Event::none:
+        break;
+    }
+}
+
+/* At the end of a followed file: what became of its name.  A truncated
+ * file is read again from its start: a file cut short is being written
+ * anew (by `: > FILE` or copy-and-truncate rotation), and all it holds
+ * was written after the cut.  A new file at the name is read from its
+ * start once the old one is read to its end.  True when the reader is to
+ * go on (the old reader told to end, or the file read from its start). */
+bool LiveTelemetryFeed::look_at_followed_name()
+{
+    std::int64_t size = 0;
+    const FollowedFile::Event event = followed_->look(fd_, offset_, size);
+    if (event == FollowedFile::Event::none)
+        return false;
+    const std::string &path = followed_->path();
+    count_event(event);
+    if (event == FollowedFile::Event::deleted) {
+        report_.note(path + " was deleted; waiting for a file of that name");
+        return false;
+    }
+    if (event == FollowedFile::Event::truncated) {
+        report_.note(path + " was truncated (now " + std::to_string(size) + " bytes, " +
+                     std::to_string(offset_) +
+                     " had been read); reading it again from its start, header first: a file "
+                     "cut short is being written anew");
+        if (lseek(fd_, 0, SEEK_SET) != 0) {
+            report_.note(path + ": cannot read it again from its start: " + std::strerror(errno));
+            return false;
+        }
+        lines_before_ += reader_->lines();
+        offset_ = 0;
+        reader_ = std::make_unique<TelemetryCsvReader>(path);
+        if (have_row_)
+            reader_->continue_after(last_time_);
+        return true;
+    }
+    std::string error;
+    const int fd = open_telemetry_input(path, false, error);
+    if (fd < 0) {
+        report_.note(error + "; waiting for another file of that name");
+        followed_->pass_over();
+        return false;
+    }
+    report_.note(path +
+                 (event == FollowedFile::Event::replaced
+                      ? " was replaced by a new file; reading the new file from its start, "
+                        "header first"
+                      : " is there again; reading the new file from its start, header first"));
+    next_fd_ = fd;
+    restart_ = true;
+    reader_->end_input();
+    return true;
 }
 
 /* Waits for the input and adds what came to the reader (or tells it the
@@ -132,6 +238,7 @@ bool LiveTelemetryFeed::wait_for_bytes()
         const ssize_t got = read(fd_, room.data(), room.size());
         if (got > 0) {
             reader_->added(static_cast<std::size_t>(got));
+            offset_ += got;
             return true;
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN))
@@ -139,6 +246,8 @@ bool LiveTelemetryFeed::wait_for_bytes()
         if (got < 0) {
             report_.note(reader_->parser().file_name() + ": cannot read: " + std::strerror(errno));
         } else if (settings_.follow) {
+            if (followed_ != nullptr && look_at_followed_name())
+                return true;
             pollfd wake = {wake_[0], POLLIN, 0};
             if (poll(&wake, 1, static_cast<int>(settings_.follow_interval.count())) > 0)
                 return false;
@@ -168,6 +277,7 @@ bool LiveTelemetryFeed::queue_row(const TelemetryRow &row)
 
 const TelemetryRow *LiveTelemetryFeed::advance(double t)
 {
+    host_time_.store(t);
     bool took = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -194,6 +304,12 @@ std::int64_t LiveTelemetryFeed::skipped_lines() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return skipped_;
+}
+
+InputEvents LiveTelemetryFeed::input_events() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_;
 }
 
 bool LiveTelemetryFeed::wait_for_lines(std::int64_t lines, std::chrono::milliseconds limit)
@@ -223,5 +339,7 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
         if (fd < 0)
             return false;
     }
-    return feed.start(fd, live_input_name(path), settings, error);
+    LiveTelemetryFeed::Settings given = settings;
+    given.follow_name = given.follow_name && path != "-";
+    return feed.start(fd, live_input_name(path), given, error);
 }

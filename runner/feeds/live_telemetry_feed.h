@@ -8,11 +8,19 @@
  * arrived and never waits for the input.  A row becomes current at the
  * first frame that comes after it was read and at or after its time.  A
  * malformed row is reported, counted and skipped; the last good row stays
- * current.
+ * current.  So is a row further ahead of the run's host time (when it is
+ * read) than the lead bound: it would hold back every later row.
+ *
+ * A followed file is followed by its name, as `tail -F` does: a file cut
+ * short is read again from its start, a new file at the name (rotation)
+ * or one that comes back after a deletion is read from its start, each
+ * with its header checked again; rows must go on increasing in time
+ * across them.  Each event is reported and counted.
  */
 #ifndef TAVRI_RUN_LIVE_TELEMETRY_FEED_H
 #define TAVRI_RUN_LIVE_TELEMETRY_FEED_H
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +29,15 @@
 #include <thread>
 #include <vector>
 
+#include "followed_file.h"
 #include "telemetry_feed.h"
+
+/* How far (s) a live row's time may lie ahead of the run's host time when
+ * it is read.  A live source's rows tell the present: a minute covers the
+ * buffering of a producer and two clocks set apart by hand, while a row
+ * further ahead (a typing slip, a wrong unit) would keep every later row
+ * from becoming current until its time came. */
+constexpr double LIVE_LEAD_DEFAULT = 60.0;
 
 class LiveTelemetryFeed : public TelemetryFeed
 {
@@ -30,10 +46,16 @@ class LiveTelemetryFeed : public TelemetryFeed
         /* At the end of the input, wait for more (a file still being
          * written) instead of ending the run. */
         bool follow = false;
+        /* While following: follow the input's name too (truncation,
+         * replacement, deletion); not for standard input. */
+        bool follow_name = true;
         /* Rows read ahead of the frames, at most. */
         std::size_t queue_rows = 4096;
         /* While following: how often the end of the file is read again. */
         std::chrono::milliseconds follow_interval{100};
+        /* A row more than this many seconds after the host time of the
+         * run when it is read is reported and skipped. */
+        double lead = LIVE_LEAD_DEFAULT;
     };
 
     LiveTelemetryFeed() = default;
@@ -45,8 +67,8 @@ class LiveTelemetryFeed : public TelemetryFeed
     /* Takes the descriptor fd (closed by the feed) of the input called
      * name, reads up to its header, which must be right, then reads on in
      * the feed's own thread.  Waits for the header as long as it takes.
-     * False with "NAME: line L, column C: what" (or the reason the input
-     * cannot be read, or that it ended before its header). */
+     * While following, name is the path followed.  False with "NAME: line L, column C: what" (or
+     * the reason the input cannot be read, or that it ended before its header). */
     bool start(int fd, const std::string &name, const Settings &settings, std::string &error);
 
     const TelemetryRow *advance(double t) override;
@@ -54,9 +76,8 @@ class LiveTelemetryFeed : public TelemetryFeed
      * read has become current. */
     bool ended() const override;
     std::int64_t skipped_lines() const override;
+    InputEvents input_events() const override;
 
-    /* Reports of malformed lines go to stream instead of standard error. */
-    void report_to(std::FILE *stream) { report_.send_to(stream); }
     /* Waits until the thread has taken `lines` lines of the input (blank,
      * header and malformed ones included) or the input ended; false when
      * `limit` passed first.  For tests that drive a run's clock. */
@@ -64,13 +85,24 @@ class LiveTelemetryFeed : public TelemetryFeed
 
   private:
     void read_input();
+    TelemetryCsvReader::Next next_line(TelemetryRow &row, std::string &error);
     bool wait_for_bytes();
+    bool look_at_followed_name();
+    void count_event(FollowedFile::Event event);
     bool queue_row(const TelemetryRow &row);
 
     int fd_ = -1;
     int wake_[2] = {-1, -1}; /* a pipe whose write end stops the thread's waits */
     Settings settings_;
     std::unique_ptr<TelemetryCsvReader> reader_;
+    std::unique_ptr<FollowedFile> followed_; /* while following a file by name */
+    std::int64_t offset_ = 0;                /* bytes read from fd_ */
+    int next_fd_ = -1;                       /* a new file at the followed name, read once fd_ is */
+    bool restart_ = false;                   /* the reader starts afresh at its end */
+    double last_time_ = 0.0;                 /* of the last row read (rows go on increasing) */
+    bool have_row_ = false;
+    std::int64_t lines_before_ = 0;      /* lines of the files read before this one */
+    std::atomic<double> host_time_{0.0}; /* the latest host time of a frame */
     MalformedLineReport report_;
     std::thread thread_;
 
@@ -80,6 +112,7 @@ class LiveTelemetryFeed : public TelemetryFeed
     std::size_t head_ = 0, count_ = 0;
     std::int64_t lines_taken_ = 0;
     std::int64_t skipped_ = 0;
+    InputEvents events_;
     bool input_ended_ = false;
     bool stopping_ = false;
 

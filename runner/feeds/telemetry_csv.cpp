@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "io/number_format.h"
@@ -181,6 +182,14 @@ bool TelemetryCsvParser::take_row(std::int64_t number, TelemetryRow &row, std::s
         *format_g17(previous, last_time_) = '\0';
         error = place.at(0, "time") + "time " + now + " does not increase (the row before has " +
                 previous + ")";
+        return false;
+    }
+    if (time - host_time_ > lead_) {
+        char now[G17_MAX_CHARS + 1], bound[96];
+        *format_g17(now, time) = '\0';
+        std::snprintf(bound, sizeof bound, "more than %g s ahead of the run's host time (%.3f s)",
+                      lead_, host_time_);
+        error = place.at(0, "time") + "time " + now + " is " + bound + "; --live-lead sets how far";
         return false;
     }
     TelemetryRow parsed;

@@ -12,6 +12,7 @@
 #ifndef TAVRI_RUN_TELEMETRY_CSV_H
 #define TAVRI_RUN_TELEMETRY_CSV_H
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,25 @@ class TelemetryCsvParser
     const std::vector<int> &columns() const { return columns_; }
     const std::string &file_name() const { return file_name_; }
 
+    /* From now on a row whose time is more than lead seconds after
+     * host_time is refused (malformed): a live row that far ahead of the
+     * run would hold back every later row until its time came.  Without a
+     * call, no row is too late. */
+    void limit_lead(double host_time, double lead)
+    {
+        host_time_ = host_time;
+        lead_ = lead;
+    }
+
+    /* The rows taken from now on must come after time, as if a row of
+     * that time had been taken (a followed file's next file goes on from
+     * the last row of the one before). */
+    void continue_after(double time)
+    {
+        have_row_ = true;
+        last_time_ = time;
+    }
+
     /* The message for an input that ended before its header. */
     std::string missing_header_error() const;
     /* The message for line `number`, longer than TELEMETRY_MAX_LINE. */
@@ -58,6 +78,8 @@ class TelemetryCsvParser
     bool have_header_ = false;
     bool have_row_ = false;
     double last_time_ = 0.0;
+    double host_time_ = 0.0;
+    double lead_ = HUGE_VAL; /* s; HUGE_VAL: no bound */
 };
 
 /* A cell as a message quotes it: in double quotes, at most 40 bytes of it,

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/file_kind.h"
+
 namespace
 {
 /* Bytes asked of read(2) at a time, at least. */
@@ -19,18 +21,6 @@ constexpr std::size_t CHUNK = 256 * 1024;
 /* Malformed lines reported one by one; later ones are only counted. */
 constexpr std::int64_t REPORTED_LINES = 100;
 
-const char *file_kind(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return "a pipe (FIFO)";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
 } // namespace
 
 TelemetryCsvReader::TelemetryCsvReader(std::string name)
@@ -206,14 +196,6 @@ MalformedLineReport::~MalformedLineReport()
 {
     if (own_)
         std::fclose(stream_);
-}
-
-void MalformedLineReport::send_to(std::FILE *stream)
-{
-    if (own_)
-        std::fclose(stream_);
-    stream_ = stream;
-    own_ = false;
 }
 
 void MalformedLineReport::report(const std::string &message)

@@ -39,6 +39,13 @@ class TelemetryCsvReader
     /* No bytes will come any more: a last line without '\n' is taken. */
     void end_input() { input_ended_ = true; }
 
+    /* Rows more than lead seconds after host_time are malformed from now
+     * on (TelemetryCsvParser::limit_lead). */
+    void limit_lead(double host_time, double lead) { parser_.limit_lead(host_time, lead); }
+
+    /* Rows must come after time (TelemetryCsvParser::continue_after). */
+    void continue_after(double time) { parser_.continue_after(time); }
+
     bool have_header() const { return parser_.have_header(); }
     const TelemetryCsvParser &parser() const { return parser_; }
     /* Lines taken so far, blank ones and malformed ones included. */
@@ -86,8 +93,6 @@ class MalformedLineReport
      * line), not counted. */
     void note(const std::string &message);
     std::int64_t count() const { return count_; }
-    /* For tests: reports go to stream (not closed here) instead. */
-    void send_to(std::FILE *stream);
 
   private:
     std::FILE *stream_ = nullptr;

@@ -6,8 +6,12 @@
 #ifndef TAVRI_RUN_TELEMETRY_FEED_H
 #define TAVRI_RUN_TELEMETRY_FEED_H
 
+#include <sys/types.h>
+#include <time.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -30,6 +34,15 @@ class TruthSource
     virtual bool truth_at(double t, TrueState &state) const = 0;
 };
 
+/* What happened to the input during a run, besides its rows. */
+struct InputEvents {
+    /* A file followed by name (--follow): each event counted. */
+    std::int64_t truncated = 0, replaced = 0, deleted = 0, recreated = 0;
+    /* A recording that changed during its replay: the replay ended after
+     * this line (0: it did not change). */
+    std::int64_t changed_after_line = 0;
+};
+
 class TelemetryFeed
 {
   public:
@@ -43,13 +56,17 @@ class TelemetryFeed
     virtual bool ended() const { return false; }
     /* Lines of the input found malformed during the run and skipped. */
     virtual std::int64_t skipped_lines() const { return 0; }
+    /* What happened to the input so far. */
+    virtual InputEvents input_events() const { return {}; }
     /* The truth behind the telemetry, or null when the source does not know it. */
     virtual const TruthSource *truth() const { return nullptr; }
 };
 
 /* Recorded rows, read from the file as the frames reach them (memory
  * does not grow with the recording): row i is current from its time to
- * the next row's. */
+ * the next row's.  A recording changed while it is replayed (its size or
+ * modification time, a line that no longer reads, fewer rows) ends the
+ * replay at the last row read before the change was seen. */
 class ReplayFeed : public TelemetryFeed
 {
   public:
@@ -67,18 +84,28 @@ class ReplayFeed : public TelemetryFeed
     double last_time() const { return last_time_; }
 
     const TelemetryRow *advance(double t) override;
-    std::int64_t skipped_lines() const override { return report_.count(); }
+    /* The recording changed during the replay: the replay ended at the
+     * last row read before the change was seen, and the run ends there. */
+    bool ended() const override { return changed_after_line_ > 0 && !have_next_; }
+    InputEvents input_events() const override;
 
   private:
     void read_ahead();
+    bool unchanged() const;
+    void end_changed(std::int64_t last, const std::string &how);
 
     int fd_ = -1;
     std::unique_ptr<TelemetryCsvReader> reader_;
     MalformedLineReport report_;
     TelemetryRow current_, next_;
     bool have_next_ = false;
-    std::int64_t rows_ = 0;
+    std::int64_t rows_ = 0;      /* checked */
+    std::int64_t rows_read_ = 0; /* in the replay */
     double first_time_ = 0.0, last_time_ = 0.0;
+    off_t checked_size_ = 0;
+    struct timespec checked_mtime_ {
+    };
+    std::int64_t changed_after_line_ = 0; /* 0: unchanged */
 };
 
 /* The simulation: sample j is current from j / sample_rate on.  It knows

@@ -8,6 +8,7 @@
 
 #include "astro/teme_to_j2000.h"
 #include "astro/utc_epoch.h"
+#include "io/run_signals.h"
 
 namespace
 {
@@ -42,15 +43,13 @@ std::string set_place(const TleSettings &settings, const ElementSet &set)
 
 bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error)
 {
-    std::vector<ElementSet> sets;
-    if (!read_element_set_file(settings.path, sets, error))
+    ElementSetChoice choice;
+    if (!read_chosen_element_set(settings.path, settings.satellite,
+                                 static_cast<double>(settings.sampling.epoch_ms) / 1000.0, choice,
+                                 error))
         return false;
-    const ElementSet *chosen = choose_element_set(sets, settings.satellite, error);
-    if (!chosen) {
-        error = settings.path + ": " + error;
-        return false;
-    }
-    source.set = *chosen;
+    source.set = choice.set;
+    const ElementSet *chosen = &source.set;
     const std::string where = set_place(settings, *chosen);
     const Sgp4Error init = sgp4_init(sgp4_mean_elements(*chosen), source.model);
     if (init == Sgp4Error::deep_space) {
@@ -72,11 +71,19 @@ bool open_tle_source(const TleSettings &settings, TleSource &source, std::string
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +
                            std::to_string(chosen->element_number) + ", revolution " +
                            std::to_string(chosen->revolution) + ")";
+    if (!choice.note.empty())
+        source.summary_lines += "\n  chosen     " + choice.note;
+    if (!choice.warning.empty()) {
+        source.warnings.push_back(choice.warning);
+        source.summary_lines += "\n  warning    " + choice.warning;
+    }
     if (std::fabs(source.age_days) > TLE_AGE_WARNING_DAYS) {
-        source.warning = "the run starts " + age_text(source.age_days) + " (more than " +
-                         printed("%g", TLE_AGE_WARNING_DAYS) +
-                         " days): SGP4's error grows with that distance; use a newer element set";
-        source.summary_lines += "\n  warning    " + source.warning;
+        const std::string warning =
+            "the run starts " + age_text(source.age_days) + " (more than " +
+            printed("%g", TLE_AGE_WARNING_DAYS) +
+            " days): SGP4's error grows with that distance; use a newer element set";
+        source.warnings.push_back(warning);
+        source.summary_lines += "\n  warning    " + warning;
     }
     return true;
 }
@@ -85,18 +92,20 @@ bool check_tle_run(const TleSettings &settings, const TleSource &source, double 
                    std::string &error)
 {
     const std::int64_t epoch_ms = settings.sampling.epoch_ms;
-    const TleOrbit orbit(source.model, source.set.epoch_unix, epoch_ms);
-    for (double t = 0.0;; t = std::fmin(t + 60.0, end)) {
-        OrbitState state;
-        Sgp4Error why;
-        if (!orbit.state_at(t, state, why)) {
+    const double minutes_at_start =
+        (static_cast<double>(epoch_ms) / 1000.0 - source.set.epoch_unix) / 60.0;
+    for (std::int64_t j = 0;; ++j) {
+        const double t = static_cast<double>(j) / settings.sampling.sample_rate;
+        if (t > end)
+            return true;
+        double r[3], v[3];
+        const Sgp4Error why = sgp4_propagate(source.model, minutes_at_start + t / 60.0, r, v);
+        if (why != Sgp4Error::none) {
             error = set_place(settings, source.set) + ": SGP4 gives no state at " +
-                    format_utc_epoch(epoch_ms + static_cast<std::int64_t>(t * 1000.0)) + ": " +
-                    sgp4_error_text(why);
+                    format_utc_epoch(epoch_ms + static_cast<std::int64_t>(std::floor(t * 1000.0))) +
+                    printed(" (the sample at host time %.3f s): ", t) + sgp4_error_text(why);
             return false;
         }
-        if (t >= end)
-            return true;
     }
 }
 
@@ -164,7 +173,9 @@ TleFeed::TleFeed(const TleSource &source, const SimulationSettings &settings)
 const TelemetryRow *TleFeed::advance(double t)
 {
     const TelemetryRow *row = nullptr;
-    while (sampler_.next_sample_time() <= t)
+    /* Many samples may fall between two frames: a stopping signal ends the
+     * generation (and the run) early. */
+    while (sampler_.next_sample_time() <= t && !run_signals::stop_requested())
         row = &sampler_.next_sample(orbit_);
     return row;
 }

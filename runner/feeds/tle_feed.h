@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "astro/sgp4.h"
 #include "astro/teme_to_j2000.h"
 #include "telemetry_feed.h"
 #include "telemetry_sampler.h"
+#include "tle_catalogue.h"
 #include "tle_parse.h"
 
 /* Distance (days) between the run's epoch and the set's epoch beyond which
@@ -24,11 +26,11 @@ constexpr double TLE_AGE_WARNING_DAYS = 14.0;
 struct TleSource {
     ElementSet set;
     Sgp4Model model;
-    double period_seconds = 0.0; /* of the mean motion */
-    double age_days = 0.0;       /* run epoch less the set's epoch */
-    std::string description;     /* one line: the set, the file, the sampling */
-    std::string summary_lines;   /* "\n  set ..." (and "\n  warning ..."), for the summary */
-    std::string warning;         /* the age warning, or empty */
+    double period_seconds = 0.0;       /* of the mean motion */
+    double age_days = 0.0;             /* run epoch less the set's epoch */
+    std::string description;           /* one line: the set, the file, the sampling */
+    std::string summary_lines;         /* "\n  set ..." (and "\n  warning ..."), for the summary */
+    std::vector<std::string> warnings; /* malformed sets passed over, the age; for stderr */
 };
 
 /* What a run asks of an element set. */
@@ -38,16 +40,21 @@ struct TleSettings {
     SimulationSettings sampling; /* the run's epoch and how its telemetry is sampled */
 };
 
-/* Given: settings.  Returned: source.  False with error when the file is
- * malformed ("FILE: line L, column C: what"), no set is chosen, or the
- * set is a deep-space one. */
+/* Given: settings.  Returned: source, its set chosen as
+ * read_chosen_element_set chooses (the run's start: the sampling's epoch).
+ * False with error when the file cannot be read or its chosen set is
+ * malformed ("FILE: line L, column C: what"), no set is chosen, or the set
+ * is a deep-space one. */
 bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error);
 
 /* Given: settings, the source open_tle_source made of them, and the host
- * time (s) of the run's last frame.  False with error when SGP4 gives no
- * state somewhere from host time 0 to end (checked a minute apart and at
- * end), so that a set that decays on the way is refused before any frame
- * rather than going silent mid-run. */
+ * time (s) of the run's last frame.  False with error naming the first
+ * sample time (j / sample rate, up to end) at which SGP4 gives no state,
+ * so that a set that decays, or dips below the ground at a perigee for a
+ * few seconds, is refused before any frame rather than going silent
+ * mid-run.  About 0.3 microseconds a sample (tavri_bench
+ * BM_TleWholeRunCheckOfADay: a day at 1 Hz in 28 ms, so a day at 1000 Hz
+ * in about 28 s). */
 bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
                    std::string &error);
 

@@ -18,10 +18,7 @@ namespace
 constexpr std::size_t DATA_LINE_LENGTH = 69;
 
 /* A fault found at a column (1-based). */
-struct Fault {
-    int column = 0;
-    std::string what;
-};
+using Fault = ElementSetLines::Fault;
 
 /* The checks of one data line; each field reader returns false and sets
  * fault at the first character that does not fit. */
@@ -257,11 +254,12 @@ bool read_line_2(std::string_view line, ElementSet &set, bool verify_checksum, F
 /* The line number a data line starts with, or 0 when the line does not
  * look like a data line (a name): "1 " or "2 " at any length, another
  * digit and a space on a line of 69 columns or more. */
-char data_line_number(std::string_view line)
+char data_line_number(std::string_view line, bool longer)
 {
     if (line.size() < 2 || line[1] != ' ' || !std::isdigit(static_cast<unsigned char>(line[0])))
         return 0;
-    return line[0] == '1' || line[0] == '2' || line.size() >= DATA_LINE_LENGTH ? line[0] : 0;
+    return line[0] == '1' || line[0] == '2' || longer || line.size() >= DATA_LINE_LENGTH ? line[0]
+                                                                                         : 0;
 }
 
 std::string trimmed(std::string_view s)
@@ -273,121 +271,195 @@ std::string trimmed(std::string_view s)
     return std::string(s.substr(first, last - first + 1));
 }
 
-std::vector<std::string_view> split_lines(std::string_view text)
+/* The catalog number in columns 3-7 of a line 1, or 0 when they are not
+ * five digits (after spaces). */
+int catalog_field(std::string_view line)
 {
-    std::vector<std::string_view> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(from, end - from);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        while (!line.empty() && line.back() == ' ')
-            line.remove_suffix(1);
-        lines.push_back(line);
-        from = end + 1;
+    if (line.size() < 7)
+        return 0;
+    int value = 0;
+    for (std::size_t c = 2; c < 7; ++c) {
+        if (line[c] == ' ' && value == 0)
+            continue;
+        if (!std::isdigit(static_cast<unsigned char>(line[c])))
+            return 0;
+        value = value * 10 + (line[c] - '0');
     }
-    return lines;
+    return value;
 }
 
 } // namespace
+
+ElementSetLines::Took ElementSetLines::take(std::string_view line, bool longer, ElementSet &set,
+                                            TleFault &fault)
+{
+    if (!retake_)
+        ++number_;
+    retake_ = false;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    if (!longer)
+        while (!line.empty() && line.back() == ' ')
+            line.remove_suffix(1);
+    if (skipping_ != 0) {
+        const char n = data_line_number(line, longer);
+        if (n == skipping_) {
+            skipping_ = n == '1' ? '2' : 0;
+            return Took::nothing;
+        }
+        skipping_ = 0;
+    }
+    Fault f;
+    if (state_ == State::start) {
+        if (line.empty())
+            return Took::nothing;
+        set_ = ElementSet{};
+        fault_name_.clear();
+        fault_catalog_ = 0;
+        ++sets_begun_;
+        const char n = data_line_number(line, longer);
+        if (!plain_text(line, f))
+            return failed(f, n == '1' ? '2' : (n == 0 ? '1' : 0), fault);
+        if (n == 0) {
+            /* A name line; Celestrak's three-line files begin it with "0 ". */
+            if (line.size() > TLE_NAME_MOST || longer)
+                return failed(
+                    {static_cast<int>(TLE_NAME_MOST) + 1,
+                     "a name line is at most " + std::to_string(TLE_NAME_MOST) + " characters"},
+                    '1', fault);
+            set_.name = trimmed(line.substr(0, 2) == "0 " ? line.substr(2) : line);
+            fault_name_ = set_.name;
+            state_ = State::after_name;
+            return Took::nothing;
+        }
+        return take_line_1(line, longer, fault);
+    }
+    if (state_ == State::after_name) {
+        if (line.empty())
+            return failed({1, "missing line 1 of the set named '" + set_.name + "'"}, 0, fault);
+        if (!plain_text(line, f))
+            return failed(f, '2', fault);
+        return take_line_1(line, longer, fault);
+    }
+    /* After line 1. */
+    if (line.empty())
+        return failed({1, "missing line 2 of the set of catalog number " +
+                              std::to_string(set_.catalog_number)},
+                      0, fault);
+    if (!plain_text(line, f))
+        return failed(f, 0, fault);
+    if (line[0] != '2')
+        return failed({1, std::string("line number '") + line[0] + "', expected 2"}, 0, fault,
+                      true);
+    if (longer || !data_line_length(line, f) || !read_line_2(line, set_, verify_, f))
+        return failed(longer ? Fault{static_cast<int>(DATA_LINE_LENGTH) + 1, "text after column 69"}
+                             : f,
+                      0, fault);
+    state_ = State::start;
+    set = set_;
+    set.file_line = line_1_;
+    return Took::set;
+}
+
+ElementSetLines::Took ElementSetLines::take_line_1(std::string_view line, bool longer,
+                                                   TleFault &fault)
+{
+    Fault f;
+    if (line[0] != '1')
+        return failed({1, std::string("line number '") + line[0] + "', expected 1" +
+                              (line[0] == '2' ? " (line 1 of the set is missing)" : "")},
+                      line[0] == '2' ? 0 : '2', fault,
+                      state_ == State::after_name && data_line_number(line, longer) == 0);
+    line_1_ = number_;
+    fault_catalog_ = catalog_field(line);
+    if (longer || !data_line_length(line, f) || !read_line_1(line, set_, verify_, f))
+        return failed(longer ? Fault{static_cast<int>(DATA_LINE_LENGTH) + 1, "text after column 69"}
+                             : f,
+                      '2', fault);
+    state_ = State::after_line_1;
+    return Took::nothing;
+}
+
+ElementSetLines::Took ElementSetLines::failed(const Fault &f, char skip, TleFault &fault,
+                                              bool retake)
+{
+    fault.line = number_;
+    fault.column = f.column;
+    fault.what = f.what;
+    fault.name = fault_name_;
+    fault.catalog_number = fault_catalog_;
+    fault.set_index = sets_begun_ - 1;
+    state_ = State::start;
+    skipping_ = skip;
+    fault_catalog_ = 0;
+    /* A line that does not belong to the broken set begins the next one:
+     * the caller hands it in again. */
+    retake_ = retake;
+    return Took::fault;
+}
+
+ElementSetLines::Took ElementSetLines::finish(TleFault &fault)
+{
+    ++number_;
+    if (state_ == State::after_name)
+        return failed({1, "missing line 1 of the set named '" + set_.name + "'"}, 0, fault);
+    if (state_ == State::after_line_1)
+        return failed({1, "missing line 2 of the set of catalog number " +
+                              std::to_string(set_.catalog_number)},
+                      0, fault);
+    return Took::nothing;
+}
+
+std::pair<std::string_view, bool> kept_line(std::string_view line)
+{
+    if (line.size() <= TLE_LINE_KEPT)
+        return {line, false};
+    /* Spaces at the end are no text: a line is longer only with more. */
+    const std::size_t last = line.find_last_not_of(" \r");
+    if (last == std::string_view::npos)
+        return {line.substr(0, 0), false};
+    if (last < TLE_LINE_KEPT)
+        return {line.substr(0, last + 1), false};
+    return {line.substr(0, TLE_LINE_KEPT), true};
+}
+
+std::string tle_fault_text(const std::string &label, const TleFault &fault)
+{
+    return label + ": line " + std::to_string(fault.line) + ", column " +
+           std::to_string(fault.column) + ": " + fault.what;
+}
 
 bool parse_element_sets(std::string_view text, const std::string &label,
                         std::vector<ElementSet> &sets, std::string &error, bool verify_checksums)
 {
     sets.clear();
-    const std::vector<std::string_view> lines = split_lines(text);
-    auto report = [&](std::size_t index, const Fault &f) {
-        error = label + ": line " + std::to_string(index + 1) + ", column " +
-                std::to_string(f.column) + ": " + f.what;
+    ElementSetLines lines(verify_checksums);
+    ElementSet set;
+    TleFault fault;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const auto [line, longer] = kept_line(text.substr(from, end - from));
+        from = end + 1;
+        const ElementSetLines::Took took = lines.take(line, longer, set, fault);
+        if (took == ElementSetLines::Took::fault) {
+            error = tle_fault_text(label, fault);
+            return false;
+        }
+        if (took == ElementSetLines::Took::set)
+            sets.push_back(set);
+    }
+    if (lines.finish(fault) == ElementSetLines::Took::fault) {
+        error = tle_fault_text(label, fault);
         return false;
-    };
-    std::size_t k = 0;
-    while (k < lines.size()) {
-        Fault fault;
-        if (!plain_text(lines[k], fault))
-            return report(k, fault);
-        if (lines[k].empty()) {
-            ++k;
-            continue;
-        }
-        ElementSet set;
-        const char number = data_line_number(lines[k]);
-        if (number == 0) {
-            /* A name line; Celestrak's three-line files begin it with "0 ". */
-            set.name = trimmed(lines[k].substr(0, 2) == "0 " ? lines[k].substr(2) : lines[k]);
-            if (++k >= lines.size() || lines[k].empty())
-                return report(k, {1, "missing line 1 of the set named '" + set.name + "'"});
-            if (!plain_text(lines[k], fault))
-                return report(k, fault);
-        }
-        if (lines[k][0] != '1')
-            return report(k,
-                          {1, std::string("line number '") + lines[k][0] + "', expected 1" +
-                                  (lines[k][0] == '2' ? " (line 1 of the set is missing)" : "")});
-        set.file_line = static_cast<int>(k) + 1;
-        if (!data_line_length(lines[k], fault) ||
-            !read_line_1(lines[k], set, verify_checksums, fault))
-            return report(k, fault);
-        if (++k >= lines.size() || lines[k].empty())
-            return report(k, {1, "missing line 2 of the set of catalog number " +
-                                     std::to_string(set.catalog_number)});
-        if (!plain_text(lines[k], fault))
-            return report(k, fault);
-        if (lines[k][0] != '2')
-            return report(k, {1, std::string("line number '") + lines[k][0] + "', expected 2"});
-        if (!data_line_length(lines[k], fault) ||
-            !read_line_2(lines[k], set, verify_checksums, fault))
-            return report(k, fault);
-        ++k;
-        sets.push_back(set);
     }
     if (sets.empty()) {
         error = label + ": no element set in the file";
         return false;
     }
     return true;
-}
-
-bool read_element_set_file(const std::string &path, std::vector<ElementSet> &sets,
-                           std::string &error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot open the file";
-        return false;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse_element_sets(text.str(), path, sets, error);
-}
-
-const ElementSet *choose_element_set(const std::vector<ElementSet> &sets,
-                                     const std::string &selector, std::string &error)
-{
-    if (sets.empty()) {
-        error = "no element set";
-        return nullptr;
-    }
-    const std::string wanted = trimmed(selector);
-    if (wanted.empty())
-        return &sets.front();
-    auto upper = [](std::string s) {
-        for (char &c : s)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    };
-    const bool is_number = wanted.find_first_not_of("0123456789") == std::string::npos;
-    for (const ElementSet &set : sets) {
-        if (is_number && wanted.size() <= 9 && set.catalog_number == std::stoi(wanted))
-            return &set;
-        if (!set.name.empty() && upper(set.name) == upper(wanted))
-            return &set;
-    }
-    error = "no element set named or numbered '" + wanted + "'";
-    return nullptr;
 }
 
 Sgp4MeanElements sgp4_mean_elements(const ElementSet &set)

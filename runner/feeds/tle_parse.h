@@ -20,6 +20,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "astro/sgp4.h"
@@ -45,6 +46,71 @@ struct ElementSet {
     int revolution = 0;
 };
 
+/* Longest name line (its trailing spaces aside), in characters: twice the
+ * 24 columns of the name field of three-line files. */
+constexpr std::size_t TLE_NAME_MOST = 48;
+/* Bytes of a line a reader keeps: more than the longest line that can be
+ * right (69 columns), so that a longer one is told as too long. */
+constexpr std::size_t TLE_LINE_KEPT = 80;
+
+/* A malformed set: where (line, column from 1) and what, with what was
+ * known of the set before the fault. */
+struct TleFault {
+    int line = 0, column = 0;
+    std::string what;
+    std::string name;       /* the set's name, when its name line was read */
+    int catalog_number = 0; /* from columns 3-7 of its line 1; 0: not known */
+    int set_index = 0;      /* the set's place in the file, from 0 */
+};
+
+/* "label: line L, column C: what". */
+std::string tle_fault_text(const std::string &label, const TleFault &fault);
+
+/* The first TLE_LINE_KEPT bytes of a line (without its '\n'), and whether
+ * text went on after them (trailing spaces are no text). */
+std::pair<std::string_view, bool> kept_line(std::string_view line);
+
+/* Element sets read one line at a time, in bounded memory: each line is
+ * handed in as kept_line gives it.  After a malformed set the lines of the
+ * set that follow the fault (its line 1 and 2) are passed over, and the
+ * next set is read. */
+class ElementSetLines
+{
+  public:
+    explicit ElementSetLines(bool verify_checksums = true) : verify_(verify_checksums) {}
+
+    /* A fault found at a column of a line. */
+    struct Fault {
+        int column = 0;
+        std::string what;
+    };
+
+    enum class Took { nothing, set, fault };
+    /* The next line of the file.  set: a whole set in `set`; fault: a
+     * malformed set, in `fault`; then, when line_begins_next_set(), the
+     * same line must be handed in again (it begins the next set). */
+    Took take(std::string_view line, bool longer, ElementSet &set, TleFault &fault);
+    bool line_begins_next_set() const { return retake_; }
+    /* At the end of the file: a set begun and not finished is a fault. */
+    Took finish(TleFault &fault);
+
+  private:
+    enum class State { start, after_name, after_line_1 };
+    Took take_line_1(std::string_view line, bool longer, TleFault &fault);
+    Took failed(const Fault &f, char skip, TleFault &fault, bool retake = false);
+
+    bool verify_;
+    State state_ = State::start;
+    ElementSet set_;
+    int number_ = 0; /* of the line taken last */
+    int line_1_ = 0; /* of the set's line 1 */
+    int sets_begun_ = 0;
+    char skipping_ = 0; /* a data line of a broken set to pass over ('1', '2'), or 0 */
+    bool retake_ = false;
+    std::string fault_name_;
+    int fault_catalog_ = 0;
+};
+
 /* Given: text, the contents of a file named label.  Returned: sets, every
  * set in it in file order.  verify_checksums false skips the checksum test
  * (for made-up sets whose checksums are known to be wrong).  Returns false
@@ -52,16 +118,6 @@ struct ElementSet {
 bool parse_element_sets(std::string_view text, const std::string &label,
                         std::vector<ElementSet> &sets, std::string &error,
                         bool verify_checksums = true);
-
-/* The same for a file read from path. */
-bool read_element_set_file(const std::string &path, std::vector<ElementSet> &sets,
-                           std::string &error);
-
-/* The set named by selector (its name, without regard to case or outer
- * spaces, or its catalog number), or the first one for an empty selector;
- * null with a reason in error when there is none. */
-const ElementSet *choose_element_set(const std::vector<ElementSet> &sets,
-                                     const std::string &selector, std::string &error);
 
 /* The set's mean elements in SGP4's units (radians, rad/min). */
 Sgp4MeanElements sgp4_mean_elements(const ElementSet &set);

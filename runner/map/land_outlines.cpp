@@ -110,14 +110,6 @@ bool LandOutlines::load(const std::string &path, std::string &error)
     return true;
 }
 
-bool LandOutlines::contains(const GroundPoint &p) const
-{
-    for (const LandPolygon &polygon : polygons_)
-        if (rings_contain(polygon.rings, p))
-            return true;
-    return false;
-}
-
 std::string land_data_path()
 {
     return data_file("vendor/land-110m.json");

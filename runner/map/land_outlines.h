@@ -24,8 +24,6 @@ class LandOutlines
     /* Reads a TopoJSON topology and the polygons of its object "land"
      * (quantized or not).  False with the file and the reason in error. */
     bool load(const std::string &path, std::string &error);
-    /* Whether the point is on land. */
-    bool contains(const GroundPoint &p) const;
     const std::vector<LandPolygon> &polygons() const { return polygons_; }
 
   private:

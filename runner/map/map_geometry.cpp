@@ -23,19 +23,6 @@ double longitude_step(double a, double b)
     return d;
 }
 
-/* Even-odd crossing test of one ring at (x = lon, y = lat). */
-bool ring_contains(const std::vector<GroundPoint> &ring, double x, double y)
-{
-    bool inside = false;
-    for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-        const GroundPoint &a = ring[i], &b = ring[j];
-        if ((a.lat > y) != (b.lat > y) &&
-            x < (b.lon - a.lon) * (y - a.lat) / (b.lat - a.lat) + a.lon)
-            inside = !inside;
-    }
-    return inside;
-}
-
 } // namespace
 
 void unit_vector(const GroundPoint &p, double u[3])
@@ -152,17 +139,4 @@ std::vector<double> ring_copies(double lon_min, double lon_max)
         if (lon_max + offset > -180.0 && lon_min + offset < 180.0)
             offsets.push_back(offset);
     return offsets;
-}
-
-bool rings_contain(const std::vector<std::vector<GroundPoint>> &rings, const GroundPoint &p)
-{
-    for (double offset : {0.0, -360.0, 360.0}) {
-        bool inside = false;
-        for (const auto &ring : rings)
-            if (ring.size() >= 3 && ring_contains(ring, p.lon + offset, p.lat))
-                inside = !inside;
-        if (inside)
-            return true;
-    }
-    return false;
 }

@@ -68,9 +68,4 @@ std::vector<GroundPoint> continuous_ring(const std::vector<GroundPoint> &ring, i
  * spanning lon_min..lon_max overlaps the map's -180..180. */
 std::vector<double> ring_copies(double lon_min, double lon_max);
 
-/* Point in a set of continuous rings by the even-odd rule (holes are
- * rings inside rings), the point tried at its longitude and 360 degrees
- * either side. */
-bool rings_contain(const std::vector<std::vector<GroundPoint>> &rings, const GroundPoint &p);
-
 #endif

@@ -271,6 +271,7 @@ int end_run(const RunPlan &plan, const RunOutputs &outputs, RunStatistics &stats
     if (const AccuracyObserver *report = outputs.accuracy())
         stats.accuracy_measured = true, stats.accuracy = report->statistics();
     stats.skipped_lines = plan.feed->skipped_lines();
+    stats.input = plan.feed->input_events();
     tavri_host::set_log_sink({});
     virtual_clock::stop();
     return status;
@@ -416,5 +417,8 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
         return end_run(plan, outputs, stats, 1);
     if (!written)
         return end_run(plan, outputs, stats, EXIT_OUTPUT_FAILED);
-    return end_run(plan, outputs, stats, stats.interrupted ? run_signals::exit_status() : 0);
+    if (stats.interrupted)
+        return end_run(plan, outputs, stats, run_signals::exit_status());
+    const bool input_changed = plan.feed->input_events().changed_after_line > 0;
+    return end_run(plan, outputs, stats, input_changed ? EXIT_INPUT_CHANGED : 0);
 }

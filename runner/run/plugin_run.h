@@ -32,6 +32,7 @@ struct RunStatistics : FrameCounts {
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
     std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
+    InputEvents input;              /* what happened to the input besides its rows */
 };
 
 /* modified_calls: TVF_ModifiedNode calls during the frame; reads: telemetry
@@ -59,6 +60,9 @@ struct RunPlan {
 
 /* Exit status of a run whose outputs could not all be written completely. */
 constexpr int EXIT_OUTPUT_FAILED = 3;
+/* Exit status of a replay whose recording changed while it was read: the
+ * run ended at the change, with complete files. */
+constexpr int EXIT_INPUT_CHANGED = 4;
 
 /* Runs the plan; a pacer that asks for it (take_restart) has the run
  * begin again from frame 0 with the plug-in module loaded anew, a fresh
@@ -66,7 +70,8 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
  * not be loaded, refused to run or could not be loaded anew, 2 an output file could not be created
  * (none is left behind), EXIT_OUTPUT_FAILED an output could not be
  * written completely (it takes precedence over a signal), 128 + the
- * signal's number when a stopping signal ended the run (files complete);
+ * signal's number when a stopping signal ended the run (files complete),
+ * EXIT_INPUT_CHANGED when the recording changed during the replay;
  * error says why for 1, 2 and EXIT_OUTPUT_FAILED, one line per failed
  * output. */
 int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);

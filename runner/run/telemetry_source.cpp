@@ -82,6 +82,7 @@ LiveTelemetryFeed::Settings live_settings(const Options &o)
 {
     LiveTelemetryFeed::Settings live;
     live.follow = o.follow;
+    live.lead = o.live_lead;
     return live;
 }
 
@@ -108,8 +109,8 @@ bool TelemetrySource::open(const Options &o, std::string &error)
     } else if (!o.tle.empty()) {
         if (!open_tle_source(tle_settings(o), tle_, error))
             return false;
-        if (!tle_.warning.empty())
-            std::fprintf(stderr, "tavri-run: warning: %s\n", tle_.warning.c_str());
+        for (const std::string &warning : tle_.warnings)
+            std::fprintf(stderr, "tavri-run: warning: %s\n", warning.c_str());
         default_duration_ = std::ceil(tle_.period_seconds);
         span_text_ = "the element set's orbit";
         description_ = tle_.description;
@@ -118,6 +119,15 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
     }
     return true;
+}
+
+bool TelemetrySource::check_sized_run(const Options &o, std::string &error)
+{
+    if (o.frames < 0 && o.duration < 0.0)
+        return true;
+    std::int64_t frames = 0;
+    return frame_count(o, 0.0, "", frames, error) &&
+           run_within_plugin_calendar(o.epoch_ms, last_frame_time(o, frames), error);
 }
 
 bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string &error) const

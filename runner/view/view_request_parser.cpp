@@ -203,8 +203,9 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
                       status == 505 ? "only HTTP/1.0 and HTTP/1.1" : "a malformed request line");
     head.remove_prefix(eol + 2);
 
-    const std::string *length_text = nullptr;
-    const std::string *coding = nullptr;
+    /* Indices into request.headers, which may move as it grows. */
+    constexpr std::size_t NONE = SIZE_MAX;
+    std::size_t length_at = NONE, coding_at = NONE;
     while (!head.empty()) {
         eol = head.find("\r\n");
         const std::string_view line = head.substr(0, eol);
@@ -219,17 +220,21 @@ ViewParse parse_request(std::string_view bytes, ViewRequest &request)
             return refuse(431, "more than 64 headers");
         request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
         const std::string_view name = line.substr(0, colon);
-        const std::string &stored = request.headers.back().second;
+        const std::size_t stored = request.headers.size() - 1;
         if (same_lowered(name, "content-length")) {
-            if (length_text != nullptr && *length_text != stored)
+            if (length_at != NONE &&
+                request.headers[length_at].second != request.headers[stored].second)
                 return refuse(400, "two different Content-Length headers");
-            length_text = &stored;
+            length_at = stored;
         } else if (same_lowered(name, "transfer-encoding")) {
-            if (coding != nullptr)
+            if (coding_at != NONE)
                 return refuse(501, "a transfer coding other than chunked");
-            coding = &stored;
+            coding_at = stored;
         }
     }
+    const std::string *length_text =
+        length_at == NONE ? nullptr : &request.headers[length_at].second;
+    const std::string *coding = coding_at == NONE ? nullptr : &request.headers[coding_at].second;
     if (request.minor == 1 && find_header(request, "Host") == nullptr)
         return refuse(400, "an HTTP/1.1 request without Host");
 

@@ -28,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto BEAT = std::chrono::milliseconds(1000);   /* a comment on a quiet stream */
 constexpr auto LINGER = std::chrono::milliseconds(1000); /* reading on after a refusal */
 constexpr std::size_t READ_PIECE = 4096;
+constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(100); /* after running out of descriptors */
 
 /* One connection and where it is in its request and answer. */
 struct Connection {
@@ -84,6 +85,7 @@ ViewServer::ViewServer(ViewRouter &router, ViewBroadcast &broadcast)
 ViewServer::~ViewServer()
 {
     stop();
+    broadcast_.set_notify(nullptr);
     if (loop_->listener >= 0)
         ::close(loop_->listener);
     if (loop_->wake >= 0)
@@ -234,6 +236,7 @@ void ViewServer::run()
 {
     Loop &loop = *loop_;
     std::vector<pollfd> fds;
+    Clock::time_point accept_again{};
     std::vector<Connection *> polled;
     char piece[READ_PIECE];
 
@@ -275,8 +278,14 @@ void ViewServer::run()
             socklen_t size = sizeof peer;
             const int fd = ::accept4(loop.listener, reinterpret_cast<sockaddr *>(&peer), &size,
                                      SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0)
+            if (fd < 0) {
+                /* Out of descriptors: the listener stays readable, so it is
+                 * left alone for a while instead of being polled at once
+                 * again and again. */
+                if (errno == EMFILE || errno == ENFILE)
+                    accept_again = now + ACCEPT_PAUSE;
                 return;
+            }
             const auto live = std::count_if(loop.connections.begin(), loop.connections.end(),
                                             [](const Connection &c) { return c.fd >= 0; });
             if (live >= MAX_CONNECTIONS) {
@@ -325,8 +334,10 @@ void ViewServer::run()
         fds.clear();
         polled.clear();
         fds.push_back({loop.wake, POLLIN, 0});
-        fds.push_back({loop.listener, POLLIN, 0});
+        fds.push_back({loop.listener, static_cast<short>(now >= accept_again ? POLLIN : 0), 0});
         Clock::time_point next = now + BEAT;
+        if (accept_again > now)
+            next = std::min(next, accept_again);
         for (Connection &c : loop.connections) {
             short events = 0;
             if (c.phase == Connection::reading || c.phase == Connection::closing)

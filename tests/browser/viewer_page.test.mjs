@@ -196,7 +196,7 @@ function partBoxes(page) {
     const inside = {};
     for (const id of ['stage-title', 'view-switch', 'run-banner', 'perf', 'connection']) inside[id] = box(document.getElementById(id));
     const bar = {};
-    for (const id of ['transport', 'bar', 'bar-labels']) bar[id] = box(document.getElementById(id));
+    for (const id of ['controls', 'bar', 'bar-labels']) bar[id] = box(document.getElementById(id));
     return { boxes, inside, bar, page: { width: innerWidth, height: innerHeight, scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight } };
   });
 }

@@ -1,10 +1,13 @@
 # installed_tree.sh - checks of an installed tavri tree, sourced by the
-# install and package tests.  Needs SOURCE_DIR, BUILD_DIR, VERSION, SCRATCH
+# install and package tests.  MAJOR, the SONAME's number, is the version's
+# first.  Needs SOURCE_DIR, BUILD_DIR, VERSION, SCRATCH
 # and EXTRA_FLAGS (compiler flags the example plug-in needs, e.g. the
 # sanitizers of a sanitizer build) set by the caller; PATH_CHECK=0 skips
 # the search for source and build paths in the binaries (a sanitizer
 # build's diagnostics keep the source file names, which no prefix map
 # reaches; its programs still run with the source tree hidden).
+
+export MAJOR=${VERSION%%.*}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -55,8 +58,9 @@ check_files() { # check_files <prefix> <man page name>
       fail "share/tavri/vendor/${f%%:*} is not node_modules/${f#*:}"
   done
   cmp -s "$p/share/tavri/web/index.html" "$SOURCE_DIR/web/index.html" || fail "web/index.html"
-  [ "$(readlink "$p/lib/libtavri.so.1")" = "libtavri.so.${VERSION}" ] || fail "lib/libtavri.so.1 link"
-  [ "$(readlink "$p/lib/libtavri.so")" = "libtavri.so.1" ] || fail "lib/libtavri.so link"
+  [ "$(readlink "$p/lib/libtavri.so.${MAJOR}")" = "libtavri.so.${VERSION}" ] ||
+    fail "lib/libtavri.so.${MAJOR} link"
+  [ "$(readlink "$p/lib/libtavri.so")" = "libtavri.so.${MAJOR}" ] || fail "lib/libtavri.so link"
   [ "$(ls "$p/bin")" = "tavri-run" ] || fail "bin/ holds more than tavri-run: $(ls "$p/bin")"
   [ "$(find "$p" -name 'tavri_vendra.so' | wc -l)" = 1 ] || fail "more than one plug-in module"
   ! find "$p/bin" "$p/lib" -name '*test*' -o -name '*bench*' -o -name '*soak*' -o -name '*fuzz*' |
@@ -72,8 +76,8 @@ check_files() { # check_files <prefix> <man page name>
     fail "tavri-run's RUNPATH is not \$ORIGIN/../lib: $(readelf -d "$p/bin/tavri-run" | grep PATH)"
   readelf -d "$p/lib/tavri/plugins/tavri_vendra.so" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./\.\.\]$' ||
     fail "the module's RUNPATH is not \$ORIGIN/../.."
-  readelf -d "$p/lib/libtavri.so.${VERSION}" | grep -q 'SONAME.*\[libtavri\.so\.1\]' ||
-    fail "libtavri's SONAME is not libtavri.so.1"
+  readelf -d "$p/lib/libtavri.so.${VERSION}" | grep -q "SONAME.*\[libtavri\.so\.${MAJOR}\]" ||
+    fail "libtavri's SONAME is not libtavri.so.${MAJOR}"
   echo "ok: files, links, RUNPATHs$([ "${PATH_CHECK:-1}" = 1 ] && echo ", no build or source path") in $p"
 }
 
@@ -97,8 +101,8 @@ without_source_tree() {
 # Whether the program loads the libtavri of the tree at prefix.
 uses_tree_libtavri() { # uses_tree_libtavri <program> <prefix>
   local lib
-  lib=$(ldd "$1" | sed -n 's/^\s*libtavri\.so\.1 => \(\S*\) .*/\1/p')
-  [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$2/lib/libtavri.so.1")" ]
+  lib=$(ldd "$1" | sed -n "s/^\s*libtavri\.so\.${MAJOR} => \(\S*\) .*/\1/p")
+  [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$2/lib/libtavri.so.${MAJOR}")" ]
 }
 
 # What a user of the tree does, from outside the source tree; run through
@@ -129,13 +133,20 @@ check_runs() { # check_runs <prefix>
     >"$out.view.stdout" 2>"$out.view.stderr" &
   local pid=$! url="" i
   for i in $(seq 300); do # at most 30 s for the line that names the URL
-    url=$(sed -n 's|^tavri-run: viewer at \(http://127\.0\.0\.1:[0-9]*/\) .*|\1|p' "$out.view.stdout")
+    url=$(sed -n 's|^tavri-run: viewer at \(http://127\.0\.0\.1:[0-9]*/\)\(?token=[0-9a-f]*\)\? .*|\1|p' \
+      "$out.view.stdout")
     [ -n "$url" ] && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
   [ -n "$url" ] || { kill $pid 2>/dev/null; fail "viewer printed no URL: $(cat "$out.view.stderr")"; }
   local path file
+  # The page as the printed URL names it (with the run's token, if any).
+  local page_url
+  page_url=$(sed -n 's|^tavri-run: viewer at \(http://[^ ]*\) .*|\1|p' "$out.view.stdout")
+  code=$(curl -s -o "$out.body" -w '%{http_code}' "$page_url") || code="curl failed"
+  [ "$code" = 200 ] || { kill $pid; fail "GET $page_url: $code"; }
+  cmp -s "$out.body" "$p/share/tavri/web/index.html" || { kill $pid; fail "GET $page_url is not the page"; }
   for path in "|web/index.html" "scene.json|scene_description.json" \
       "vendor/land-110m.json|vendor/land-110m.json" "vendor/three.module.js|vendor/three.module.js"; do
     file=${path#*|}

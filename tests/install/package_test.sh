@@ -30,7 +30,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = science ] || fail "Section: $(field Section)"
 field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer: $(field Maintainer)"
 field Description | grep -q 'tavri_vendra' || fail "Description: $(field Description)"
-for lib in libc6 libstdc++6 liberfa1 libcpp-httplib; do
+for lib in libc6 libstdc++6 liberfa1; do
   field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx './triggers' || fail "no ldconfig trigger"
@@ -40,7 +40,7 @@ echo "ok: $(basename "$deb"): $(field Depends)"
 # man page compressed.
 contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for f in $(expected_files tavri-run.1.gz) share/doc/tavri-run/copyright \
-    share/doc/tavri-run/changelog.gz lib/libtavri.so.1 lib/libtavri.so; do
+    share/doc/tavri-run/changelog.gz lib/libtavri.so.${MAJOR} lib/libtavri.so; do
   grep -qx "./usr/$f" <<<"$contents" || fail "the .deb lacks /usr/$f"
 done
 ! grep -E '^\./usr/(bin|lib)/.*(test|bench|soak|fuzz)' <<<"$contents" || fail "the .deb holds test, benchmark, soak or fuzz files"

@@ -5,41 +5,42 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "map/ground_track_svg.h"
 
 namespace
 {
 
+// A track that crosses the 180th meridian either way is broken there: the
+// first piece ends on the meridian and the second starts on it, at the
+// latitude where the straight line between the points meets it.
 TEST(RunnerGroundTrack, BreaksAtTheAntimeridianAtTheCrossingLatitude)
 {
-    GroundTrack track;
-    track.add(10.0, 170.0);
-    track.add(11.0, 179.0);
-    track.add(12.0, -179.0); /* crossed eastward between the two */
-    track.add(13.0, -170.0);
-    const auto pieces = track.segments();
-    ASSERT_EQ(pieces.size(), 2u);
-    /* The straight line from (11, 179) to (12, 181) meets 180 at 11.5. */
-    EXPECT_DOUBLE_EQ(pieces[0].points.back().lon, 180.0);
-    EXPECT_DOUBLE_EQ(pieces[0].points.back().lat, 11.5);
-    EXPECT_DOUBLE_EQ(pieces[1].points.front().lon, -180.0);
-    EXPECT_DOUBLE_EQ(pieces[1].points.front().lat, 11.5);
-    EXPECT_DOUBLE_EQ(pieces[1].points.back().lon, -170.0);
-    EXPECT_DOUBLE_EQ(track.start().lat, 10.0);
-    EXPECT_DOUBLE_EQ(track.end().lat, 13.0);
-}
-
-TEST(RunnerGroundTrack, WestwardCrossingToo)
-{
-    GroundTrack track;
-    track.add(0.0, -179.5);
-    track.add(1.0, 179.5);
-    const auto pieces = track.segments();
-    ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_DOUBLE_EQ(pieces[0].points.back().lon, -180.0);
-    EXPECT_DOUBLE_EQ(pieces[0].points.back().lat, 0.5);
-    EXPECT_DOUBLE_EQ(pieces[1].points.front().lon, 180.0);
+    struct Case {
+        const char *name;
+        std::vector<GroundPoint> points;
+        double crossing_lat, end_lon, start_lon; /* the meridian where each piece meets it */
+    };
+    const Case cases[] = {
+        /* From (11, 179) to (12, 181) the line meets 180 at 11.5. */
+        {"eastward", {{10, 170}, {11, 179}, {12, -179}, {13, -170}}, 11.5, 180.0, -180.0},
+        {"westward", {{0, -179.5}, {1, 179.5}}, 0.5, -180.0, 180.0},
+    };
+    for (const Case &c : cases) {
+        GroundTrack track;
+        for (const GroundPoint &p : c.points)
+            track.add(p.lat, p.lon);
+        const auto pieces = track.segments();
+        ASSERT_EQ(pieces.size(), 2u) << c.name;
+        EXPECT_DOUBLE_EQ(pieces[0].points.back().lon, c.end_lon) << c.name;
+        EXPECT_DOUBLE_EQ(pieces[0].points.back().lat, c.crossing_lat) << c.name;
+        EXPECT_DOUBLE_EQ(pieces[1].points.front().lon, c.start_lon) << c.name;
+        EXPECT_DOUBLE_EQ(pieces[1].points.front().lat, c.crossing_lat) << c.name;
+        EXPECT_DOUBLE_EQ(pieces[1].points.back().lon, c.points.back().lon) << c.name;
+        EXPECT_DOUBLE_EQ(track.start().lat, c.points.front().lat) << c.name;
+        EXPECT_DOUBLE_EQ(track.end().lat, c.points.back().lat) << c.name;
+    }
 }
 
 TEST(RunnerGroundTrack, LeavesOutPointsCloserThanAPixelButKeepsTheEnd)

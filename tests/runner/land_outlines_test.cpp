@@ -1,9 +1,11 @@
 /*
- * land_outlines_test.cpp - Natural Earth's land as the map reads it.
+ * land_outlines_test.cpp - Natural Earth's land as the map reads it and
+ * draws it: known places inside the drawn land or at sea.
  */
 #include <gtest/gtest.h>
 
 #include "map/land_outlines.h"
+#include "map_svg_reader.h"
 
 namespace
 {
@@ -51,8 +53,11 @@ TEST_F(RunnerLandOutlines, KnownPointsOnLandAndAtSea)
         {"Mediterranean", 35.0, 18.0, false},
         {"Hudson Bay", 60.0, -85.0, false},
     };
+    const std::string svg = map_svg::map_of(1575914400000LL, {{0.0, 10.0, 20.0, 400.0}}, "land");
+    const map_svg::Projection map(svg);
+    const std::vector<map_svg::Ring> land = map_svg::rings_of(map_svg::path_with_id(svg, "land"));
     for (const Place &p : places)
-        EXPECT_EQ(land_.contains({p.lat, p.lon}), p.land) << p.name;
+        EXPECT_EQ(map_svg::inside(land, map.at(p.lat, p.lon)), p.land) << p.name;
 }
 
 TEST(RunnerLandFile, MissingOrBrokenFilesAreRefusedWithTheReason)

@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "feeds/live_telemetry_feed.h"
 #include "run/plugin_run.h"
@@ -63,28 +67,15 @@ struct Pipe {
     }
 };
 
-/* A report stream the test reads back. */
-struct Report {
-    std::FILE *file = std::tmpfile();
-    ~Report() { std::fclose(file); }
-    std::string text() const
-    {
-        std::fflush(file);
-        std::rewind(file);
-        std::string s;
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            s += static_cast<char>(c);
-        return s;
-    }
-};
+/* What the feed reports on standard error, read back. */
+using Report = runner_test::CapturedStderr;
 
 TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
 {
     Pipe pipe;
     pipe.write(HEADER);
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     std::string error;
     ASSERT_TRUE(feed.start(pipe.read_end, "standard input", {}, error)) << error;
     EXPECT_EQ(feed.advance(10.0), nullptr) << "nothing written yet";
@@ -122,6 +113,80 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     EXPECT_TRUE(feed.ended());
 }
 
+/* The lead bound: a row further ahead of the host time of the last frame
+ * (when it is read) than the bound is reported and skipped, and later
+ * rows are taken as if it had never come. */
+struct LeadCase {
+    const char *name;
+    double lead;      /* the bound, s */
+    double host_time; /* of the frame before the row is written */
+    double time;      /* the row's */
+    bool taken;
+};
+
+void PrintTo(const LeadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const LeadCase LEADS[] = {
+    {"far_future_refused", LIVE_LEAD_DEFAULT, 0.0, 1e9, false},
+    {"at_the_default_bound_taken", LIVE_LEAD_DEFAULT, 0.0, 60.0, true},
+    {"just_past_the_default_bound_refused", LIVE_LEAD_DEFAULT, 0.0, 60.001, false},
+    {"bound_counts_from_the_host_time", 5.0, 100.0, 105.0, true},
+    {"past_a_bound_from_the_host_time_refused", 5.0, 100.0, 105.5, false},
+    {"a_wide_bound_takes_it", 2e9, 0.0, 1e9, true},
+};
+
+class RunnerLiveLead : public ::testing::TestWithParam<LeadCase>
+{
+};
+
+TEST_P(RunnerLiveLead, RowTooFarAheadIsSkippedAndLaterRowsAreTaken)
+{
+    const LeadCase &c = GetParam();
+    Pipe pipe;
+    pipe.write(HEADER + row_line(0.0, 1.0));
+    Report report; /* before the feed, which keeps its copy of standard error */
+    LiveTelemetryFeed feed;
+    LiveTelemetryFeed::Settings settings;
+    settings.lead = c.lead;
+    std::string error;
+    ASSERT_TRUE(feed.start(pipe.read_end, "standard input", settings, error)) << error;
+    pipe.read_end = -1;
+    ASSERT_NE(feed.advance(c.host_time), nullptr);
+    /* Written after the frame at host_time: read with that host time. */
+    pipe.write(row_line(c.time, 2.0));
+    pipe.write(row_line(c.host_time + 0.5, 3.0));
+    pipe.close_writer();
+    ASSERT_TRUE(feed.wait_for_lines(5, PATIENCE));
+    /* One row refused either way: the one ahead, or the one after it. */
+    EXPECT_EQ(feed.skipped_lines(), 1);
+    const TelemetryRow *row = feed.advance(c.host_time + 0.5);
+    if (c.taken) {
+        /* The row ahead was taken: the next one, earlier, does not increase. */
+        EXPECT_EQ(row, nullptr);
+        EXPECT_NE(report.text().find("does not increase"), std::string::npos) << report.text();
+        row = feed.advance(c.time);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->value[POS_X], 2.0);
+    } else {
+        ASSERT_NE(row, nullptr) << report.text();
+        EXPECT_EQ(row->value[POS_X], 3.0) << "the row after the one skipped is taken";
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "tavri-run: standard input: line 3, column 1 (time): time %.17g is more "
+                      "than %g s ahead of the run's host time (%.3f s); --live-lead sets how far; "
+                      "the line is skipped\n",
+                      c.time, c.lead, c.host_time);
+        EXPECT_EQ(report.text(), line);
+        EXPECT_TRUE(feed.ended()) << "the end of the input ends the run: nothing left to wait for";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerLiveLead, ::testing::ValuesIn(LEADS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
 {
     Pipe pipe;
@@ -136,10 +201,14 @@ TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
         for (int i = 0; i < 10; ++i)
             pipe.write(row_line(i, i));
         /* Three rows in the queue (lines 2 to 4); the fourth read and
-         * waiting for room. */
+         * waiting for room: taking every row due at 100 s takes those
+         * three, the newest at 2 s (an unbounded queue would by now hold
+         * rows up to 9 s). */
         ASSERT_TRUE(feed.wait_for_lines(4, PATIENCE));
-        EXPECT_FALSE(feed.wait_for_lines(5, std::chrono::milliseconds(0)));
-        for (int i = 0; i < 10; ++i) {
+        const TelemetryRow *newest = feed.advance(100.0);
+        ASSERT_NE(newest, nullptr);
+        EXPECT_EQ(newest->value[POS_X], 2.0) << "the queue holds three rows";
+        for (int i = 3; i < 10; ++i) {
             ASSERT_TRUE(feed.wait_for_lines(i + 2, PATIENCE));
             const TelemetryRow *row = feed.advance(i);
             ASSERT_NE(row, nullptr) << i;
@@ -151,6 +220,30 @@ TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
         /* Leaving the scope stops the reader waiting on an open pipe. */
     }
     SUCCEED();
+}
+
+/* Whether a descriptor of this process open for reading only on the file
+ * at path has its offset at `offset` (/proc/self/fdinfo): the feed has read
+ * the file that far. */
+bool read_up_to(const std::string &path, long long offset)
+{
+    std::error_code error;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error) != path || error)
+            continue;
+        std::istringstream info(read_file("/proc/self/fdinfo/" + fd.path().filename().string()));
+        long long pos = -1;
+        std::string flags, word;
+        while (info >> word)
+            if (word == "pos:")
+                info >> pos;
+            else if (word == "flags:")
+                info >> flags;
+        /* Access mode 0: O_RDONLY (the flags are octal). */
+        if (!flags.empty() && (std::stoi(flags, nullptr, 8) & 3) == 0 && pos == offset)
+            return true;
+    }
+    return false;
 }
 
 TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
@@ -169,15 +262,22 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
 
     std::FILE *f = std::fopen(path.c_str(), "ab");
     ASSERT_NE(f, nullptr);
-    std::fputs("1,2,", f); /* a row half written */
+    std::fputs("1,2,", f); /* a row half written (it would read as y unreadable) */
     std::fflush(f);
-    EXPECT_FALSE(feed.wait_for_lines(3, std::chrono::milliseconds(0)));
+    const long long half = static_cast<long long>(std::filesystem::file_size(path));
+    while (!read_up_to(path, half))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::fputs("1\n", f);
     std::fflush(f);
     ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
     const TelemetryRow *row = feed.advance(1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value[POS_X], 2.0);
+    /* The half-written row was not taken as a line of its own: the row has
+     * its y, and no line "1" was found malformed. */
+    EXPECT_NE(row->readable & (1u << POS_Y), 0u);
+    EXPECT_EQ(row->value[POS_Y], 1.0);
+    EXPECT_EQ(feed.skipped_lines(), 0);
     EXPECT_FALSE(feed.ended()) << "following: the end of the file is not the end of the input";
     std::fclose(f);
 }
@@ -251,9 +351,8 @@ TEST(RunnerLiveRun, EachRowCurrentAtTheFirstFrameAfterItWasWrittenAndDue)
 
     Pipe pipe;
     pipe.write(HEADER);
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     std::string error;
     ASSERT_TRUE(feed.start(pipe.read_end, "standard input", {}, error)) << error;
     pipe.read_end = -1;
@@ -343,9 +442,61 @@ TEST(RunnerLiveRun, StandardInputEndsTheRunWithCompleteFiles)
     EXPECT_NE(r.out.find("samples    3 became current"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frames     6, until the input ended"), std::string::npos)
         << "frames 0 to 5, t = 0.25 the last row's time";
+    EXPECT_NE(r.out.find(", paced to the wall clock\n"), std::string::npos)
+        << "a live source's frames follow the wall clock: " << r.out;
     const std::string csv = read_file(dir + "/out/frames.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
     EXPECT_EQ(read_file(dir + "/out/ground-track.svg").find("</svg>") != std::string::npos, true);
+}
+
+TEST(RunnerLiveRun, FarFutureRowIsSkippedAndTheEndOfTheInputEndsTheRun)
+{
+    const std::string dir = test_directory();
+    const std::string input = HEADER + row_line(0, 6.7e6) + row_line(1e9, 6.7e6) +
+                              row_line(0.1, 6.7e6) + row_line(0.2, 6.7e6);
+    const auto r = run_with_input(dir, "--telemetry - --rate 20 --out-dir out", input);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tavri-run: standard input: line 3, column 1 (time): time 1000000000 is "
+                         "more than 60 s ahead of the run's host time"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("input      1 malformed lines skipped"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("samples    3 became current"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frames     5, until the input ended"), std::string::npos)
+        << "frames 0 to 4, t = 0.2 the last good row's time\n"
+        << r.out;
+}
+
+TEST(RunnerLiveRun, FollowedRunStoppedByCtrlCSaysSoAndCountsTheEvents)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    write_file(path, HEADER + row_line(0, 6.7e6) + row_line(0.05, 6.7e6));
+    const pid_t pid =
+        runner_test::start_tavri(dir, "--follow --telemetry followed.csv --rate 20 --out-dir out");
+    ASSERT_GT(pid, 0);
+    /* Once the file has been read (its header checked before the first
+     * frame), it is cut short and its name taken by another. */
+    ASSERT_TRUE(runner_test::wait_for(
+        pid, [&] { return std::filesystem::exists(dir + "/out/host-log.jsonl"); }));
+    write_file(path, HEADER);
+    ASSERT_TRUE(runner_test::wait_for(pid, [&] {
+        return read_file(dir + "/stderr.txt").find("was truncated") != std::string::npos;
+    }));
+    write_file(dir + "/fresh.csv", HEADER + row_line(0.1, 6.7e6));
+    std::filesystem::rename(dir + "/fresh.csv", path);
+    ASSERT_TRUE(runner_test::wait_for(pid, [&] {
+        return read_file(dir + "/stderr.txt").find("was replaced") != std::string::npos;
+    }));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    const auto r = runner_test::finish_tavri(dir, pid);
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_NE(r.out.find(", until stopped by SIGINT (Ctrl-C) (host time 0 to "), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("until the input ended"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  followed   1 truncation, 1 replacement of followed.csv\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(RunnerLiveRun, WrongHeaderOnStandardInputIsRefusedBeforeAnyFile)

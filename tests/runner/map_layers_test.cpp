@@ -5,10 +5,8 @@
  * twilight caps, the terminator) is checked against the Sun of ERFA's Earth
  * ephemeris (eraEpv00) turned into Earth-fixed axes by eraC2t06a.
  *
- * The map is a plate carree of the sphere in geodetic coordinates; its
- * projection is read from the SVG's map area (the clip rectangle), so the
- * test knows no drawing constant.  Vertices are printed to 0.1 px, a
- * fortieth of a degree at four pixels a degree.
+ * Vertices are printed to 0.1 px, a fortieth of a degree at four pixels a
+ * degree.
  */
 #include <gtest/gtest.h>
 
@@ -24,11 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/node_values.h"
-#include "map/ground_track_model.h"
+#include "map_svg_reader.h"
 
 namespace
 {
+
+using namespace map_svg;
 
 constexpr double DEG = ERFA_DD2R;
 constexpr double R_EQUATOR_KM = 6378.137; /* WGS 84: the shadow cylinder's radius */
@@ -85,155 +84,6 @@ void subsolar(const double s[3], double &lat, double &lon)
 {
     lat = std::atan2(s[2], std::hypot(s[0], s[1])) / DEG;
     lon = std::atan2(s[1], s[0]) / DEG;
-}
-
-/* ---- Frames for the map ------------------------------------------------ */
-
-struct Fix {
-    double time;          /* host seconds */
-    double lat, lon, alt; /* degrees, km */
-};
-
-/* Writes the map of the fixes (each a frame that placed the station) and
- * returns the SVG text. */
-std::string map_of(std::int64_t epoch_ms, const std::vector<Fix> &fixes, const std::string &name)
-{
-    GroundTrackModel model;
-    RunInfo info;
-    info.epoch_ms = epoch_ms;
-    info.rate = 1.0;
-    info.frames = static_cast<std::int64_t>(fixes.size());
-    info.title = "map layers";
-    model.start(info);
-    std::int64_t k = 0;
-    for (const Fix &f : fixes) {
-        FrameRecord r;
-        r.frame = k++;
-        r.time = f.time;
-        r.utc_ms = epoch_ms + static_cast<std::int64_t>(std::floor(f.time * 1000.0));
-        r.kind = FrameKind::fresh;
-        r.values[EARTH_P] = f.lat;
-        r.values[EARTH_Y] = f.lon;
-        r.values[HORIZON_Z] = HORIZON_RADIUS_KM + f.alt;
-        model.add(r);
-    }
-    const std::string path = ::testing::TempDir() + name + ".svg";
-    std::string error;
-    EXPECT_TRUE(model.write(path, error)) << error;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/* ---- Reading the SVG back ---------------------------------------------- */
-
-struct Pixel {
-    double x, y;
-};
-using Ring = std::vector<Pixel>;
-
-/* The map area and its projection. */
-struct Projection {
-    double x0 = 0, y0 = 0, w = 1, h = 1;
-    explicit Projection(const std::string &svg)
-    {
-        std::smatch m;
-        const std::regex area("<clipPath id=\"map-area\"><rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
-                              "width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
-        EXPECT_TRUE(std::regex_search(svg, m, area));
-        if (!m.empty())
-            x0 = std::stod(m[1]), y0 = std::stod(m[2]), w = std::stod(m[3]), h = std::stod(m[4]);
-    }
-    double lon(double x) const { return (x - x0) / w * 360.0 - 180.0; }
-    double lat(double y) const { return 90.0 - (y - y0) / h * 180.0; }
-    Pixel at(double lat_deg, double lon_deg) const
-    {
-        return {x0 + (lon_deg + 180.0) / 360.0 * w, y0 + (90.0 - lat_deg) / 180.0 * h};
-    }
-};
-
-/* Path data of M, L and Z commands into rings (a ring per M). */
-std::vector<Ring> rings_of(const std::string &d)
-{
-    std::vector<Ring> rings;
-    std::size_t at = 0;
-    while (at < d.size()) {
-        const char c = d[at++];
-        if (c == 'M')
-            rings.emplace_back();
-        if (c == 'M' || c == 'L') {
-            char *end = nullptr;
-            const double x = std::strtod(d.c_str() + at, &end);
-            const double y = std::strtod(end, &end);
-            at = static_cast<std::size_t>(end - d.c_str());
-            if (!rings.empty())
-                rings.back().push_back({x, y});
-        }
-    }
-    return rings;
-}
-
-/* The d attributes of the <path> elements inside <g id="...">. */
-std::vector<std::string> paths_in_group(const std::string &svg, const std::string &id)
-{
-    std::vector<std::string> ds;
-    const std::size_t begin = svg.find("<g id=\"" + id + "\"");
-    const std::size_t end = svg.find("</g>", begin);
-    EXPECT_NE(begin, std::string::npos) << id;
-    if (begin == std::string::npos)
-        return ds;
-    const std::string group = svg.substr(begin, end - begin);
-    const std::regex path("<path [^>]* d=\"([^\"]*)\"");
-    for (std::sregex_iterator m(group.begin(), group.end(), path), last; m != last; ++m)
-        ds.push_back((*m)[1]);
-    return ds;
-}
-
-/* Even-odd rule over all rings. */
-bool inside(const std::vector<Ring> &rings, const Pixel &p)
-{
-    bool in = false;
-    for (const Ring &r : rings)
-        for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
-            if ((r[i].y > p.y) != (r[j].y > p.y) &&
-                p.x < (r[j].x - r[i].x) * (p.y - r[i].y) / (r[j].y - r[i].y) + r[i].x)
-                in = !in;
-    return in;
-}
-
-/* The colour of a legend line whose label is text. */
-std::string legend_colour(const std::string &svg, const std::string &text)
-{
-    std::smatch m;
-    const std::regex entry("stroke=\"(#[0-9a-f]{6})\" stroke-width=\"2.5\"/>\n<text [^>]*>" + text +
-                           "</text>");
-    EXPECT_TRUE(std::regex_search(svg, m, entry)) << text;
-    return m.empty() ? "" : m[1].str();
-}
-
-/* The track's polylines in drawing order: colour and vertices. */
-struct Polyline {
-    std::string colour;
-    std::vector<Pixel> points;
-};
-std::vector<Polyline> track_of(const std::string &svg)
-{
-    std::vector<Polyline> lines;
-    const std::size_t begin = svg.find("<g id=\"track\"");
-    const std::size_t end = svg.find("</g>", begin);
-    const std::string group = svg.substr(begin, end - begin);
-    const std::regex line("<polyline stroke=\"(#[0-9a-f]{6})\" points=\"([^\"]*)\"");
-    for (std::sregex_iterator m(group.begin(), group.end(), line), last; m != last; ++m) {
-        Polyline p{(*m)[1], {}};
-        std::istringstream points((*m)[2]);
-        double x, y;
-        char comma;
-        while (points >> x >> comma >> y)
-            p.points.push_back({x, y});
-        lines.push_back(p);
-    }
-    return lines;
 }
 
 /* 2019-12-09T18:00:00Z and 2021-06-21T06:00:00Z: the Sun far south and far
@@ -340,11 +190,10 @@ TEST(RunnerMapLayers, TerminatorVerticesHaveTheSunOnTheHorizon)
         const Projection map(svg);
         double s[3];
         sun_itrs(epoch_ms, s);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(svg, m, std::regex("id=\"terminator\"[^>]* d=\"([^\"]*)\"")));
+        const std::string terminator = path_with_id(svg, "terminator");
         int vertices = 0;
         double worst = 0.0;
-        for (const Ring &r : rings_of(m[1]))
+        for (const Ring &r : rings_of(terminator))
             for (const Pixel &p : r) {
                 const double lon = map.lon(p.x);
                 if (lon < -180.0 || lon > 180.0)

@@ -1,11 +1,15 @@
 /*
  * map_svg_test.cpp - the ground-track map as tavri-run writes it: well
- * formed, bounded in size, and whole whatever the names shown in it.
+ * formed, bounded in size, and whole whatever the names shown in it; the
+ * map and the accuracy plot show any name as text.
  */
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
+#include "accuracy/accuracy_plot.h"
 #include "runner_test_util.h"
 
 namespace
@@ -48,9 +52,29 @@ TEST(RunnerMapSvg, ADayLongRunIsWellFormedAndUnderTwoMegabytes)
           "id=\"ticks\"", "id=\"rejected\"", "id=\"fault-flag\"", "id=\"direction\"",
           "id=\"legend\"", "id=\"ends\""})
         EXPECT_NE(svg.find(layer), std::string::npos) << layer;
-    /* 144 ticks of 10 minutes (the first at the start), labels at the full hours. */
-    EXPECT_NEAR(static_cast<double>(count(svg, "rotate(")), 144.0, 400.0);
-    EXPECT_GE(count(svg, ":00</text>"), 24u);
+    /* The plug-in places the station from its second sample on (the time
+     * tag must change first), so the ticks are at the 10-minute
+     * boundaries after 18:00:00 through 18:00:00 the next day: 144; a run
+     * over three hours labels the full hours only, 19:00 to 18:00. */
+    const std::size_t ticks = svg.find("<g id=\"ticks\"");
+    const std::size_t labels = svg.find("<g id=\"tick-labels\"");
+    ASSERT_NE(ticks, std::string::npos);
+    ASSERT_NE(labels, std::string::npos);
+    EXPECT_EQ(count(svg.substr(ticks, svg.find("</g>", ticks) - ticks), "<line "), 144u);
+    std::vector<std::string> shown;
+    const std::string label_group = svg.substr(labels, svg.find("</g>", labels) - labels);
+    for (std::size_t at = label_group.find("<text "); at != std::string::npos;
+         at = label_group.find("<text ", at + 1)) {
+        const std::size_t begin = label_group.find('>', at) + 1;
+        shown.push_back(label_group.substr(begin, label_group.find('<', begin) - begin));
+    }
+    std::vector<std::string> hours;
+    for (int h = 19; h <= 19 + 23; ++h) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02d:00", h % 24);
+        hours.push_back(text);
+    }
+    EXPECT_EQ(shown, hours);
     EXPECT_NE(svg.find("in Earth's shadow"), std::string::npos);
 }
 
@@ -91,6 +115,83 @@ TEST(RunnerMapSvg, LongAndNonUtf8NamesStayWellFormed)
         EXPECT_NE(svg.find(c.shown), std::string::npos) << c.telemetry.size();
         EXPECT_NE(svg.find("</svg>"), std::string::npos);
     }
+}
+
+/* What an XML parser reads as the text of the first SVG element that
+ * contains `part` (xmllint's XPath string value: entities decoded). */
+std::string shown_text(const std::string &path, const std::string &element, const std::string &part)
+{
+    const std::string command = "xmllint --xpath \"string(//*[local-name()='" + element +
+                                "'][contains(., '" + part + "')])\" '" + path + "'";
+    std::string text;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back(); /* xmllint ends its answer with a line feed */
+    return text;
+}
+
+/* How many elements of the given name the file has. */
+int elements_named(const std::string &path, const std::string &name)
+{
+    const std::string command =
+        "xmllint --xpath \"count(//*[local-name()='" + name + "'])\" '" + path + "'";
+    int n = -1;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        if (std::fscanf(pipe, "%d", &n) != 1)
+            n = -1;
+        pclose(pipe);
+    }
+    return n;
+}
+
+/* A name with every character XML gives a meaning, and (in file names) a
+ * byte that is not UTF-8, shown as U+FFFD. */
+const std::string SATELLITE = "S&P <ISS> \"Z\" 'A'";
+const std::string FILE_NAME = "x&y<z>\"q'\xff.txt";
+const std::string FILE_SHOWN = "x&y<z>\"q'\xEF\xBF\xBD.txt";
+
+// The satellite's name and the element set's file name reach the map's
+// note: xmllint accepts the file, reads the note back as the very text, and
+// finds no element made of the name.
+TEST(RunnerMapSvg, NamesWithMarkupCharactersAreShownAsText)
+{
+    const std::string dir = test_directory();
+    const std::string set = read_file(std::string(TAVRI_DATA_DIR) + "/iss-2008.txt");
+    runner_test::write_file(dir + "/" + FILE_NAME,
+                            SATELLITE + "\n" + set.substr(set.find("\n1 ") + 1));
+    const auto r = run_tavri(dir, "--tle 'x&y<z>\"q'\\''\xff.txt' --epoch 2008-09-20T12:30:00Z "
+                                  "--duration 60 --plot map.svg --quiet --plugin-stderr /dev/null");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(well_formed(dir + "/map.svg"));
+    EXPECT_EQ(shown_text(dir + "/map.svg", "text", "SGP4 orbit"),
+              "SGP4 orbit of " + SATELLITE + ", catalog number 25544, from " + FILE_SHOWN +
+                  ", 1 Hz telemetry, faults none, seed 1");
+    EXPECT_EQ(elements_named(dir + "/map.svg", "ISS"), 0);
+    EXPECT_EQ(elements_named(dir + "/map.svg", "z"), 0);
+}
+
+// The accuracy plot shows its title and note as text whatever they hold.
+TEST(RunnerMapSvg, AccuracyPlotShowsItsTitleAndNoteAsText)
+{
+    AccuracyPlot plot;
+    for (int k = 0; k < 100; ++k) {
+        const double errors[SERIES_COUNT] = {0.1 * k, 0.05 * k, -0.02 * k, 0.01 * k, 0.001 * k};
+        plot.add(k, errors, k == 50, k > 80);
+    }
+    const std::string path = ::testing::TempDir() + "hostile-accuracy.svg";
+    const std::string title = "accuracy of " + SATELLITE;
+    const std::string note = "from x&y<z>\"q'\xff.csv";
+    std::string error;
+    ASSERT_TRUE(plot.write_svg(path, title, note, error)) << error;
+    EXPECT_TRUE(well_formed(path));
+    EXPECT_EQ(shown_text(path, "text", "accuracy of"), title);
+    EXPECT_EQ(shown_text(path, "text", "from x&y"), "from x&y<z>\"q'\xEF\xBF\xBD.csv");
+    EXPECT_EQ(elements_named(path, "ISS"), 0);
 }
 
 } // namespace

@@ -121,8 +121,19 @@ const ErrorCase ERRORS[] = {
     {"seed_with_replay", "--telemetry rec.csv --seed 4 --frames 3",
      "--seed applies to the built-in simulation and --tle only", GOOD_CSV},
     {"tle_with_telemetry", "--tle rec.csv --telemetry rec.csv --frames 3", "excludes", ISS_TLE},
+    {"live_lead_without_live", "--live-lead 5 --frames 3",
+     "--live-lead applies to live telemetry only (--telemetry - or --follow)"},
+    {"live_lead_zero", "--telemetry - --live-lead 0",
+     "--live-lead: '0' is out of range: a number of seconds above 0, at most 10^9"},
+    {"live_lead_infinite", "--telemetry - --live-lead inf", "--live-lead: 'inf' is not a number"},
     {"satellite_without_tle", "--satellite ISS --frames 3", "--satellite requires --tle"},
     {"tle_missing", "--tle none.txt --frames 3", "none.txt: cannot open the file"},
+    {"tle_device", "--tle /dev/zero --frames 3",
+     "/dev/zero is a character device, not a regular file: element sets are read from a file"},
+    {"satellite_empty", "--tle rec.csv --satellite '' --frames 3",
+     "--satellite: the name is empty (leave --satellite out for the file's first set)", ISS_TLE},
+    {"satellite_spaces", "--tle rec.csv --satellite '  ' --frames 3",
+     "--satellite: the name is empty", ISS_TLE},
     {"tle_bad_checksum", "--tle rec.csv --frames 3",
      "rec.csv: line 2, column 69: checksum 8 does not match the line (7)", ISS_TLE_BAD_CHECKSUM},
     {"tle_unknown_satellite", "--tle rec.csv --satellite HST --frames 3",
@@ -132,12 +143,17 @@ const ErrorCase ERRORS[] = {
      "which needs SDP4 (718.2 minutes); only near-Earth sets are propagated",
      MOLNIYA_TLE},
     /* Lost between 50 and 55 minutes after its epoch (00:28:58.9), as the
-     * verification set shows: refused at the run's first whole minute at
-     * which SGP4 fails, 52 minutes after the epoch. */
+     * verification set shows: refused at the run's first sample (1 Hz) at
+     * which SGP4 fails, 51.5 minutes after the epoch. */
     {"tle_decays_during_the_run", "--tle rec.csv --epoch 2005-11-29T01:00:00Z --duration 3600",
-     "rec.csv: line 1: catalog number 28872: SGP4 gives no state at 2005-11-29T01:21:00.000Z: the "
-     "satellite has decayed",
+     "rec.csv: line 1: catalog number 28872: SGP4 gives no state at 2005-11-29T01:20:30.000Z (the "
+     "sample at host time 1230.000 s): the satellite has decayed",
      DECAYED_TLE},
+    /* The options' own sizing is checked before the input is read: the
+     * calendar refuses this run, not the recording's bad last line. */
+    {"calendar_before_the_recording", "--telemetry rec.csv --duration 3e9 --rate 0.001",
+     "the run would pass 2100-02-28T23:59:59.999Z",
+     "time,USGNC_PS_Pointing_Coarse_Time_Tag\n0,100\n1,1o1\n"},
     {"missing_telemetry", "--telemetry nothing.csv --frames 3",
      "nothing.csv: cannot open: No such file or directory"},
     {"empty_telemetry", "--telemetry rec.csv --frames 3", "rec.csv: line 1: the file is empty",
@@ -354,7 +370,8 @@ TEST(RunnerUsage, VersionIsPrinted)
 {
     const auto r = run_tavri(test_directory(), "--version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "tavri-run 1.0.0\n");
+    /* The version of project(... VERSION ...), the only place it is written. */
+    EXPECT_EQ(r.out, "tavri-run " PROJECT_VERSION_TEXT "\n");
 }
 
 } // namespace

@@ -189,27 +189,38 @@ TEST(RunnerTle, SummaryTagsAndReplayOfAnIssRun)
     EXPECT_EQ(read_file(dir + "/g.csv"), read_file(dir + "/f.csv"));
 }
 
+// A run more than 14 days from the set's epoch, after or before it, is
+// warned about on standard error and in the summary; 14 days is not.  The
+// set's epoch is 2008-09-20T12:25:40.104Z.
 TEST(RunnerTle, EpochFarFromTheSetsIsWarnedOnStderrAndInTheSummary)
 {
+    struct Case {
+        const char *epoch;
+        const char *warning; /* "": none */
+    };
+    const Case cases[] = {
+        {"2008-10-05T12:25:40Z", "the run starts 15.000 days after the set's epoch (more than 14 "
+                                 "days): SGP4's error grows with that distance; use a newer "
+                                 "element set"},
+        {"2008-09-05T12:25:40Z", "the run starts 15.000 days before the set's epoch (more than 14 "
+                                 "days): SGP4's error grows with that distance; use a newer "
+                                 "element set"},
+        {"2008-10-04T12:25:40Z", ""},
+    };
     const std::string dir = test_directory();
-    const auto r = run_tavri(dir, "--tle " + ISS_2008 +
-                                      " --epoch 2008-10-05T12:25:40Z --frames 20 --out f.csv"
-                                      " --plugin-stderr p.txt");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string warning =
-        "the run starts 15.000 days after the set's epoch (more than 14 days): SGP4's error grows "
-        "with that distance; use a newer element set";
-    EXPECT_NE(r.err.find("tavri-run: warning: " + warning + "\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("\n  warning    " + warning + "\n"), std::string::npos) << r.out;
-    const auto before = run_tavri(dir, "--tle " + ISS_2008 +
-                                           " --epoch 2008-09-05T12:25:40Z --frames 20 --quiet"
-                                           " --plugin-stderr p.txt");
-    EXPECT_NE(before.err.find("15.000 days before the set's epoch"), std::string::npos)
-        << before.err;
-    const auto near = run_tavri(dir, "--tle " + ISS_2008 +
-                                         " --epoch 2008-10-04T12:25:40Z --frames 20 --quiet"
-                                         " --plugin-stderr p.txt");
-    EXPECT_TRUE(near.err.empty()) << "14 days is not yet warned about: " << near.err;
+    for (const Case &c : cases) {
+        const auto r = run_tavri(dir, "--tle " + ISS_2008 + " --epoch " + c.epoch +
+                                          " --frames 20 --out f.csv --plugin-stderr p.txt");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string warning = c.warning;
+        if (warning.empty()) {
+            EXPECT_EQ(r.err, "") << c.epoch << ": 14 days is not yet warned about";
+            EXPECT_EQ(r.out.find("\n  warning "), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.err, "tavri-run: warning: " + warning + "\n") << c.epoch;
+            EXPECT_NE(r.out.find("\n  warning    " + warning + "\n"), std::string::npos) << r.out;
+        }
+    }
 }
 
 TEST(RunnerTle, SampleRateFaultsAndSatelliteApply)

@@ -282,6 +282,16 @@ struct ParseCase {
     int status; /* refused: the status; complete: the bytes used */
 };
 
+/* A POST with its Content-Length before a dozen more headers (the request
+ * headers grow, and move, after the length has been seen). */
+std::string length_first_post()
+{
+    std::string text = "POST /control/pause HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n";
+    for (int k = 0; k < 12; ++k)
+        text += "X-Header-" + std::to_string(k) + ": value\r\n";
+    return text + "\r\nabc";
+}
+
 TEST(ViewRequestParser, BoundsAndRefusals)
 {
     const std::string head = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
@@ -310,6 +320,12 @@ TEST(ViewRequestParser, BoundsAndRefusals)
          ViewParse::refused, 501},
         {"a body waited for", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nab",
          ViewParse::incomplete, 0},
+        {"a length before other headers, as a browser sends it", length_first_post(),
+         ViewParse::complete, static_cast<int>(length_first_post().size())},
+        {"the same length twice, headers between",
+         "POST / HTTP/1.1\r\nContent-Length: 2\r\nHost: h\r\nA: 1\r\nB: 2\r\nC: 3\r\n"
+         "Content-Length: 2\r\nD: 4\r\n\r\nab",
+         ViewParse::complete, 92},
         {"chunked, within the bound", chunked_post(1000, 100), ViewParse::complete,
          static_cast<int>(chunked_post(1000, 100).size())},
         {"chunked, one chunk announced beyond the bound: at once",
@@ -561,6 +577,25 @@ TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
         ::close(fd);
     for (const int fd : idle)
         ::close(fd);
+}
+
+/* An idle connection and one whose head never ends are closed by the
+ * server once their time is up (5 s): neither holds its place for ever.
+ * The wait allows 5 s more than that for a loaded machine. */
+TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
+{
+    Served s;
+    const int idle = connect_to(s.server.port());
+    const int unfinished = connect_to(s.server.port());
+    send_all(unfinished, "GET / HTTP/1.1\r\n" + s.host());
+    const auto limit = ViewServer::IDLE_TIMEOUT + std::chrono::milliseconds(5000);
+    for (const int fd : {idle, unfinished}) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, static_cast<int>(limit.count())), 1) << "still open";
+        char c;
+        EXPECT_EQ(::recv(fd, &c, 1, 0), 0) << "not closed";
+        ::close(fd);
+    }
 }
 
 /* More connections than the server keeps: the ones idle longest make

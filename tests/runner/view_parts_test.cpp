@@ -5,8 +5,14 @@
  */
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "io/number_format.h"
@@ -88,16 +94,62 @@ TEST(ViewSpeed, AcceptsDecimalSpeedsFromZeroToTheLimitOnly)
     }
 }
 
+/* A thread of this process as /proc shows it: whether it sleeps in a
+ * futex wait (a condition variable), and how often it has given up the
+ * processor to wait. */
+struct ThreadState {
+    bool in_futex = false;
+    long long voluntary_switches = -1;
+};
+ThreadState thread_state(pid_t tid)
+{
+    const std::string task = "/proc/self/task/" + std::to_string(tid);
+    ThreadState state;
+    std::ifstream call(task + "/syscall");
+    long number = -1;
+    state.in_futex = static_cast<bool>(call >> number) && number == SYS_futex;
+    std::ifstream status(task + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            state.voluntary_switches = std::stoll(line.substr(24));
+    return state;
+}
+
+/* Waits until the thread tid sleeps in a futex wait having switched more
+ * often than `after` times, or until done() holds. */
+void wait_for_sleep(pid_t tid, long long after, const std::function<bool()> &done)
+{
+    for (;;) {
+        const ThreadState s = thread_state(tid);
+        if (done() || (s.in_futex && s.voluntary_switches > after))
+            return;
+        std::this_thread::yield();
+    }
+}
+
+// A paused wait goes on through a change of speed and ends on resume; a
+// release ends it too.  The waiting thread is seen asleep in the pacer
+// before the change, and asleep again after it has woken for it (its
+// count of voluntary switches grew), before its result is read.
 TEST(ViewPacer, PauseHoldsTheFrameUntilResumedAndReleaseEndsTheWait)
 {
     ViewPacer pacer(0.0);
     EXPECT_TRUE(pacer.wait_until(0.0)); /* unpaced: at once */
     pacer.set_paused(true);
     std::atomic<int> result{-1};
-    std::thread loop([&] { result = pacer.wait_until(1.0) ? 1 : 0; });
-    /* Still waiting after the pacer has been changed (and woken) again. */
+    std::atomic<pid_t> tid{0};
+    std::thread loop([&] {
+        tid = gettid();
+        result = pacer.wait_until(1.0) ? 1 : 0;
+    });
+    const auto returned = [&] { return result.load() != -1; };
+    while (tid.load() == 0)
+        std::this_thread::yield();
+    wait_for_sleep(tid, -1, returned);
+    const long long before = thread_state(tid).voluntary_switches;
     pacer.set_speed(5.0);
-    EXPECT_EQ(result.load(), -1);
+    wait_for_sleep(tid, before, returned);
+    EXPECT_EQ(result.load(), -1) << "a change of speed does not end a paused wait";
     pacer.set_paused(false);
     loop.join();
     EXPECT_EQ(result.load(), 1);
@@ -166,8 +218,8 @@ TEST(ViewAssets, OnlyTheTableIsServed)
                              "/APP/main.js", "/scene.json/"})
         EXPECT_EQ(assets.find(path), nullptr) << path;
     EXPECT_EQ(assets.find("/app/main.js")->content_type, "text/javascript; charset=utf-8");
-    EXPECT_FALSE(assets.load("/nonexistent-web", default_vendor_dir(),
-                             default_scene_description(), error));
+    EXPECT_FALSE(
+        assets.load("/nonexistent-web", default_vendor_dir(), default_scene_description(), error));
     EXPECT_NE(error.find("/nonexistent-web"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "feeds/tle_catalogue.h"
 #include "feeds/tle_parse.h"
 #include "sgp4_verification_data.h"
 
@@ -94,13 +95,22 @@ TEST(TleParse, TwoLineSetsNamesWithZeroAndBlankLinesAndChoosing)
     EXPECT_DOUBLE_EQ(sets[0].eccentricity, 0.1859667);
     EXPECT_EQ(sets[1].name, "ISS (ZARYA)") << "a leading \"0 \" is not part of the name";
     EXPECT_EQ(sets[1].file_line, 5);
-    std::string error;
-    EXPECT_EQ(choose_element_set(sets, "", error), &sets[0]);
-    EXPECT_EQ(choose_element_set(sets, "25544", error), &sets[1]);
-    EXPECT_EQ(choose_element_set(sets, " iss (zarya) ", error), &sets[1]);
-    EXPECT_EQ(choose_element_set(sets, "5", error), &sets[0]);
-    EXPECT_EQ(choose_element_set(sets, "HUBBLE", error), nullptr);
-    EXPECT_EQ(error, "no element set named or numbered 'HUBBLE'");
+    /* Chosen by nothing (the first), number, name, number again; two
+     * different satellites: no epoch to weigh (NaN). */
+    const struct {
+        const char *selector;
+        int line; /* of the chosen set's line 1; 0: none */
+    } choices[] = {{"", 1}, {"25544", 5}, {" iss (zarya) ", 5}, {"5", 1}, {"HUBBLE", 0}};
+    for (const auto &c : choices) {
+        std::string error;
+        ElementSetChoice choice;
+        const bool chosen = choose_element_set(sets, "t.txt", c.selector, NAN, choice, error);
+        EXPECT_EQ(chosen, c.line != 0) << c.selector;
+        if (chosen)
+            EXPECT_EQ(choice.set.file_line, c.line) << c.selector;
+        else
+            EXPECT_EQ(error, "t.txt: no element set named or numbered 'HUBBLE'");
+    }
 }
 
 struct FieldCase {

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""Writes the committed seed inputs of the runner's reader fuzz targets
+into fuzz/corpus-NAME/, from real files:
+
+  element-sets    data/iss.txt, data/iss-2008.txt and the SGP4 verification
+                  set SGP4-VER.TLE (Debian's python3-sgp4), as two- and
+                  three-line files, one set or many, with --satellite texts;
+  telemetry-csv   recordings made by tavri-run --save-telemetry (the
+                  simulation with faults, an element set), cut to short
+                  stretches, with piece-size seeds;
+  number-format   the numbers of those recordings and of the frames file,
+                  as 8-byte words;
+  view-request    HTTP requests as a browser sends them to tavri-run --view
+                  (the page, its scripts, the stream, the controls) and as
+                  an attacker might (paths out of the tree, bad values).
+
+Usage: fuzz/make_parser_seeds.py BUILD_DIR   (BUILD_DIR holds tavri-run)
+Run it again after changing an input format of a target."""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+SGP4_VER = "/usr/lib/python3/dist-packages/sgp4/SGP4-VER.TLE"
+
+
+def corpus(name, seeds):
+    """Replaces fuzz/corpus-NAME/ by the seeds, a dict name -> bytes."""
+    where = os.path.join(HERE, "corpus-" + name)
+    shutil.rmtree(where, ignore_errors=True)
+    os.makedirs(where)
+    for seed, data in sorted(seeds.items()):
+        with open(os.path.join(where, seed), "wb") as f:
+            f.write(data)
+    print(f"{where}: {len(seeds)} seeds, {sum(len(d) for d in seeds.values())} bytes")
+
+
+# ---- element sets ---------------------------------------------------------
+
+def verification_sets():
+    """(name, line 1, line 2) of each set of SGP4-VER.TLE, the name from the
+    comment before it, the lines cut to their 69 columns (the file adds the
+    test's start, stop and step times after line 2)."""
+    sets, name = [], ""
+    lines = open(SGP4_VER).read().splitlines()
+    for k, line in enumerate(lines):
+        if line.startswith("#"):
+            text = line.lstrip("#").split("#")[0].strip()
+            name = text or name
+        elif line.startswith("1 ") and k + 1 < len(lines) and lines[k + 1].startswith("2 "):
+            sets.append((name or "SET " + line[2:7], line[:69], lines[k + 1][:69]))
+            name = ""
+    return sets
+
+
+def element_set_seed(start_minutes, selector, text, checksums=True):
+    """Flags byte (bit 0: check checksums), the run's start in minutes from
+    the set's epoch (int16, big-endian), the --satellite text, '\\n', the
+    file."""
+    return (struct.pack(">Bh", 1 if checksums else 0, start_minutes) + selector.encode() + b"\n"
+            + text.encode())
+
+
+def with_checksum(line):
+    """Columns 1-68 of a data line and their checksum (digits, '-' as 1)."""
+    total = sum(int(c) if c.isdigit() else (1 if c == "-" else 0) for c in line[:68])
+    return line[:68] + str(total % 10)
+
+
+def element_set_seeds():
+    seeds = {}
+    at_epoch, day_later = 0, 24 * 60
+    for name in ("iss.txt", "iss-2008.txt"):
+        text = open(os.path.join(ROOT, "data", name)).read()
+        seeds["data_" + name.replace(".txt", "")] = element_set_seed(at_epoch, "", text)
+        seeds["data_" + name.replace(".txt", "") + "_by_name"] = element_set_seed(
+            day_later, " iss (zarya) ", text)
+        seeds["data_" + name.replace(".txt", "") + "_by_number"] = element_set_seed(
+            at_epoch, "25544", text.replace("\n", "\r\n"))
+    sets = verification_sets()
+    for name, l1, l2 in sets:
+        number = l1[2:7].strip()
+        seeds["ver_" + number] = element_set_seed(at_epoch, "", l1 + "\n" + l2 + "\n")
+        seeds["ver_" + number + "_named"] = element_set_seed(
+            day_later, number, "0 " + name + "\n" + l1 + "\n" + l2 + "\n")
+    # Many sets: two- and three-line sets mixed, blank lines between some,
+    # the last chosen by name and by number.
+    many = "".join((name + "\n" if k % 2 else "") + l1 + "\n" + l2 + "\n" + ("\n" if k % 3 == 0 else "")
+                   for k, (name, l1, l2) in enumerate(sets[:12]))
+    seeds["many"] = element_set_seed(at_epoch, "", many)
+    seeds["many_by_name"] = element_set_seed(at_epoch, sets[11][0].lower(), many)
+    seeds["many_by_number"] = element_set_seed(at_epoch, sets[10][1][2:7].strip(), many)
+    seeds["many_unchecked"] = element_set_seed(at_epoch, "none such", many, checksums=False)
+    # Runs across the decay of the two sets of the verification set that
+    # decay (its expected states end after 50 and 420 minutes), and a run
+    # three weeks before an epoch.
+    for number, minutes in (("28872", (46, 48, 50, 52)), ("29141", (416, 420, 424, 428, 432, 436))):
+        name, l1, l2 = next(s for s in sets if s[1][2:7].strip() == number)
+        for m in minutes:
+            seeds[f"ver_{number}_at_{m}_minutes"] = element_set_seed(m, "", l1 + "\n" + l2 + "\n")
+    # The ISS set moved to the ends of the two-digit years (1957, 2056) and
+    # to the leap day of 2000, its checksum made again.
+    name, l1, l2 = open(os.path.join(ROOT, "data", "iss.txt")).read().splitlines()
+    for year, day in (("56", "366.50000000"), ("57", "001.00000000"), ("00", "366.99999999")):
+        moved = with_checksum(l1[:18] + year + day + l1[32:68])
+        seeds[f"iss_year_{year}"] = element_set_seed(at_epoch, "", "\n".join((name, moved, l2)) + "\n")
+    # One satellite at two epochs (2008 and 2026, in both orders), chosen by
+    # number and by name: the one nearest a start at or a day after the
+    # first set's epoch.
+    both = (open(os.path.join(ROOT, "data", "iss-2008.txt")).read()
+            + open(os.path.join(ROOT, "data", "iss.txt")).read())
+    seeds["iss_two_epochs_by_number"] = element_set_seed(at_epoch, "25544", both)
+    seeds["iss_two_epochs_by_name"] = element_set_seed(day_later, "ISS (ZARYA)", both)
+    seeds["iss_two_epochs_first"] = element_set_seed(at_epoch, "", both)
+    newer_first = (open(os.path.join(ROOT, "data", "iss.txt")).read()
+                   + open(os.path.join(ROOT, "data", "iss-2008.txt")).read())
+    seeds["iss_two_epochs_newer_first"] = element_set_seed(at_epoch, "25544", newer_first)
+    seeds["weeks_before"] = element_set_seed(-21 * 1440, "", open(os.path.join(ROOT, "data", "iss.txt")).read())
+    return seeds
+
+
+# ---- recordings and numbers ----------------------------------------------
+
+RUNS = {
+    # name: tavri-run options (each with --save-telemetry and --out-dir)
+    "simulation_faults": ["--duration", "30", "--faults", "all", "--seed", "3", "--epoch",
+                          "2026-12-23T00:00:00Z"],
+    "simulation_2hz": ["--duration", "10", "--sample-rate", "2", "--epoch",
+                       "2012-06-30T23:59:50Z"],
+    "element_set": ["--tle", os.path.join(ROOT, "data", "iss.txt"), "--epoch",
+                    "2026-12-23T06:00:00Z", "--duration", "10", "--faults", "drop,late"],
+    "element_set_2008": ["--tle", os.path.join(ROOT, "data", "iss-2008.txt"), "--epoch",
+                         "2008-09-20T12:00:00Z", "--duration", "10"],
+}
+
+
+def recordings(runner):
+    """The telemetry and frames files of the runs: name -> (telemetry, frames)."""
+    out = {}
+    with tempfile.TemporaryDirectory() as work:
+        for name, options in RUNS.items():
+            saved = os.path.join(work, name + ".csv")
+            subprocess.run([runner, "--quiet", "--save-telemetry", saved, "--out-dir",
+                            os.path.join(work, name)] + options, check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(saved, "rb") as f, open(os.path.join(work, name, "frames.csv"), "rb") as g:
+                out[name] = (f.read(), g.read())
+    return out
+
+
+def csv_seed(piece_seed, text):
+    """Four bytes seeding the piece sizes (and the top bit, the live lead
+    bound: bits 24-30 the lead, 16-23 the host time), then the text (0xff
+    escaped)."""
+    return struct.pack("<I", piece_seed) + text.replace(b"\xff", b"\xff\x00")
+
+
+def telemetry_csv_seeds(recorded):
+    seeds = {}
+    for k, (name, (telemetry, _)) in enumerate(sorted(recorded.items())):
+        lines = telemetry.splitlines(keepends=True)
+        head = b"".join(lines[:6])
+        seeds[name] = csv_seed(k + 1, head)
+        seeds[name + "_crlf_bom"] = csv_seed(7 * k + 3, b"\xef\xbb\xbf" + head.replace(b"\n", b"\r\n"))
+        # A live stream cut in the middle of a row.
+        seeds[name + "_cut"] = csv_seed(11 * k + 5, head[: len(head) - 100])
+        # Live, rows at most 2 s ahead of host time 1 s (the top bit of the
+        # piece seed, lead 2, host time 1).
+        seeds[name + "_lead"] = csv_seed((1 << 31) | (2 << 24) | (1 << 16) | (k + 3), head)
+        # Blank lines, a row repeated (time does not increase), a row again.
+        seeds[name + "_repeat"] = csv_seed(13 * k + 9, b"".join(lines[:3]) + b"\n" + lines[2] + lines[3])
+    # A line just over the bound, then rows again: 64 copies of 1024 of the
+    # last byte of the first row's time, one more byte.
+    lines = recorded["simulation_faults"][0].splitlines(keepends=True)
+    seeds["overlong_line"] = struct.pack("<I", 99) + lines[0] + b"1\xff\x40" + b"1" + b"\n" + lines[1] + lines[2]
+    # Rows of exactly the longest line the reader takes and one byte more:
+    # the time cell led by zeros (a run of 63 * 1024 of them, the rest
+    # written out).
+    row = lines[1].rstrip(b"\n")
+    for name, length, end in (("line_65536", 65536, b"\n"), ("line_65537", 65537, b"\n"),
+                              ("line_65536_crlf", 65536, b"\r\n")):
+        zeros = length - len(row) - 63 * 1024 - 1
+        seeds[name] = struct.pack("<I", 5) + lines[0] + b"0\xff\x3f" + b"0" * zeros + row + end + lines[2]
+    # A header only, some names only, an empty stream.
+    header = lines[0].rstrip(b"\n").split(b",")
+    seeds["header_only"] = csv_seed(1, lines[0])
+    seeds["some_columns"] = csv_seed(2, b",".join(header[:1] + header[3:9]) + b"\n"
+                                     + b"\n".join(b",".join(r.rstrip(b"\n").split(b",")[:1] + r.rstrip(b"\n").split(b",")[3:9])
+                                                  for r in lines[1:4]) + b"\n")
+    seeds["empty"] = csv_seed(3, b"")
+    return seeds
+
+
+def number_seeds(recorded):
+    """Eight numbers of the recordings and frames files a seed."""
+    # The edges of the printer's roads first, then the recorded numbers.
+    values = [struct.pack("<d", v) for v in (0.0, -0.0, float("inf"), -float("inf"), float("nan"),
+                                             5e-324, 1.7976931348623157e308, 1e17, 1e16 - 1, 1e-4,
+                                             9.9999999999999995e-5, 0.1, 2.0 ** -70, 2.0 ** -71,
+                                             -1e17, 99999999999999984.0)]
+    seen = set(values)
+    for telemetry, frames in recorded.values():
+        for text in (telemetry, frames):
+            for line in text.splitlines()[1:40]:
+                for cell in line.split(b","):
+                    try:
+                        v = float(cell)
+                    except ValueError:
+                        continue
+                    bits = struct.pack("<d", v)
+                    if bits not in seen:
+                        seen.add(bits)
+                        values.append(bits)
+    return {f"numbers_{k // 8:03d}": b"".join(values[k:k + 8]) for k in range(0, min(len(values), 320), 8)}
+
+
+# ---- viewer requests ----------------------------------------------------
+
+VIEW_TOKEN = b"0123456789abcdef0123456789abcdef"  # view_request_fuzzer.cpp's TOKEN
+VIEW_PORT = b"8765"                               # and its PORT
+
+
+def view_seed(flags, data):
+    """Flags byte (view_request_fuzzer.cpp), then a connection's bytes."""
+    return bytes([flags]) + data.replace(b"TOKEN", VIEW_TOKEN).replace(b"PORT", VIEW_PORT)
+
+
+def split_requests(data):
+    """The requests of a recorded connection, each on its own."""
+    starts = [m.start() for m in re.finditer(rb"(?m)^(GET|POST|HEAD|PUT) /", data)]
+    return [data[a:b] for a, b in zip(starts, starts[1:] + [len(data)])]
+
+
+HOSTILE = {
+    # Out of the served tree.
+    "dot_dot": b"GET /app/../../../etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "dot_dot_encoded": b"GET /app/%2e%2e/%2e%2e/etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "vendor_up": b"GET /vendor/../../runner/main.cpp HTTP/1.1\r\nHost: localhost:PORT\r\n\r\n",
+    "double_slash": b"GET //etc/passwd HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "directories_and_stems": b"".join(b"GET " + p + b" HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n"
+                                      for p in (b"/app/", b"/vendor/", b"/app/main", b"/app", b"/index")),
+    "hidden_file": b"GET /app/.eslintrc HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "absolute_form": b"GET http://127.0.0.1:PORT/scene.json HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    # Who asks.
+    "foreign_host": b"GET / HTTP/1.1\r\nHost: attacker.example:PORT\r\n\r\n",
+    "no_host_1_0": b"GET /scene.json HTTP/1.0\r\n\r\n",
+    "ipv6_host": b"GET /events?token=TOKEN HTTP/1.1\r\nHost: [::1]:PORT\r\n\r\n",
+    "stream_no_token": b"GET /events HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "stream_token_encoded": b"GET /events?tok%65n=%30123456789abcdef0123456789abcdef HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "control_query_token": b"POST /control/pause?token=TOKEN HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Length: 0\r\n\r\n",
+    "control_foreign_origin": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nOrigin: http://attacker.example\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 0\r\n\r\n",
+    "control_cross_site": b"POST /control/resume HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nSec-Fetch-Site: cross-site\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 0\r\n\r\n",
+    # Controls' values and bodies.
+    "speed_bad_values": b"".join(b"POST /control/speed?value=" + v + b" HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 0\r\n\r\n"
+                                 for v in (b"-1", b"nan", b"1e400", b"%2D0", b"", b"60%", b"0x10", b"1e5")),
+    "speed_chunked_form": b"POST /control/speed HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\nTransfer-Encoding: chunked\r\n\r\n6\r\nvalue=\r\n2\r\n10\r\n0\r\n\r\n",
+    "unknown_control": b"POST /control/stop HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\nContent-Length: 3\r\n\r\nabc",
+    # The parser's bounds.
+    "body_too_long": b"POST /control/speed HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Length: 99999\r\n\r\n",
+    "two_lengths": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+    "post_no_length": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\n\r\n",
+    "gzip_coding": b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nTransfer-Encoding: gzip\r\n\r\n",
+    "http_2": b"GET / HTTP/2.0\r\nHost: 127.0.0.1:PORT\r\n\r\n",
+    "methods": b"".join(m + b" / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n" for m in (b"HEAD", b"PUT", b"OPTIONS", b"DELETE")),
+    "header_folding": b"GET / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-A: 1\r\n  continued\r\n\r\n",
+    "bare_lf": b"GET /scene.json HTTP/1.1\nHost: 127.0.0.1:PORT\n\n",
+    "long_header": b"GET / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Long: " + b"a" * 8200 + b"\r\n\r\n",
+}
+
+
+def view_request_seeds(runner_dir):
+    seeds = {}
+    with tempfile.TemporaryDirectory() as captured:
+        subprocess.run([sys.executable, os.path.join(HERE, "capture_view_requests.py"),
+                        runner_dir, captured], check=True)
+        for name in sorted(os.listdir(captured)):
+            data = open(os.path.join(captured, name), "rb").read()
+            seeds["browser_" + name] = view_seed(0, data)
+            for k, request in enumerate(split_requests(data)):
+                seeds[f"browser_{name}_{k:02d}"] = view_seed((k * 5) & 0x1f, request)
+    for name, data in HOSTILE.items():
+        seeds["hostile_" + name] = view_seed(0, data)
+    # Nine streams at once (the ninth told to retry), and a stream after
+    # the run's end.
+    stream = view_seed(0, HOSTILE["ipv6_host"])[1:]
+    seeds["streams_nine"] = bytes([16 | 1 | 4]) + stream * 9
+    seeds["stream_ended"] = bytes([8]) + stream
+    return seeds
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    corpus("element-sets", element_set_seeds())
+    recorded = recordings(os.path.join(sys.argv[1], "tavri-run"))
+    corpus("telemetry-csv", telemetry_csv_seeds(recorded))
+    corpus("number-format", number_seeds(recorded))
+    corpus("view-request", view_request_seeds(sys.argv[1]))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,340 @@
+/*
+ * view_request_fuzzer.cpp - libFuzzer target of the viewer's request
+ * handling, without a socket: the bytes a connection delivers go through
+ * parse_view_request and ViewRouter::handle and response_head, as the
+ * server takes them, request after request (keep-alive, pipelined).
+ *
+ * Input: a byte of flags (bits 0-1: the address listened on, 127.0.0.1,
+ * ::1, 0.0.0.0 or 192.0.2.7; bit 2: the connection came in on ::1 rather
+ * than 127.0.0.1; bit 3: the run has ended; bit 4: stream answers keep their
+ * places), then the connection's bytes.  The run's token is TOKEN and its
+ * port PORT, so that seeds can carry both.  Besides running without a
+ * sanitizer report:
+ * - a refusal by the parser has one of its statuses (400, 411, 413, 431,
+ *   501, 505), an answer of the router one of its (200, 400, 403, 404, 405,
+ *   410, 503); the head is well-formed, one "Name: value" a line, no
+ *   control characters, the Content-Length the body's;
+ * - a request read whole is read the same whatever piece of it came first:
+ *   any shorter beginning of it is incomplete, never refused or complete,
+ *   and no request of VIEW_REQUEST_LIMIT bytes or more is incomplete;
+ * - an asset (200 to a GET) is the file its path names in the served tree,
+ *   read here: web/index.html for / and /index.html, web/NAME for /app/NAME
+ *   (a plain name), vendor/NAME for the four browser packages' files and
+ *   the scene description, all in the data folder (share/tavri/ of the
+ *   build tree); nothing else is ever answered with a body of the tree;
+ * - anything but 403 needs a Host naming this server; a stream (200 to
+ *   /events) and a control answered 200 need the token, a control answered
+ *   otherwise changes neither speed nor pause, one answered 200 reports
+ *   the pacer's state.
+ * A failing input replays with build-fuzz/fuzz/view_request_fuzz FILE;
+ * TAVRI_FUZZ_TRACE=1 prints each request and its answer.
+ */
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/view_assets.h"
+#include "view/view_broadcast.h"
+#include "view/view_http.h"
+#include "view/view_pacer.h"
+#include "view/view_request_parser.h"
+#include "view/view_router.h"
+
+namespace
+{
+
+const std::string TOKEN = "0123456789abcdef0123456789abcdef";
+constexpr int PORT = 8765;
+/* Requests of one input, at most (keep-alive). */
+constexpr int MOST_REQUESTS = 32;
+
+const std::set<int> PARSER_STATUSES = {400, 411, 413, 431, 501, 505};
+const std::set<int> ROUTER_STATUSES = {200, 400, 403, 404, 405, 410, 503};
+
+[[noreturn]] void fail(const std::string &what, const ViewRequest *request = nullptr)
+{
+    std::fprintf(stderr, "view_request_fuzz: %s\n", what.c_str());
+    if (request != nullptr)
+        std::fprintf(stderr, "  request: %s %s ? %s\n", request->method.c_str(),
+                     request->path.c_str(), request->query.c_str());
+    std::abort();
+}
+
+/* A file's bytes, read once. */
+const std::string &file_text(const std::string &path)
+{
+    static std::map<std::string, std::string> read;
+    const auto known = read.find(path);
+    if (known != read.end())
+        return known->second;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("cannot read " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return read[path] = text.str();
+}
+
+/* A query with every %XX and '+' decoded. */
+std::string decoded(std::string_view query)
+{
+    std::string out;
+    for (std::size_t k = 0; k < query.size(); ++k) {
+        if (query[k] == '%' && k + 2 < query.size() &&
+            std::isxdigit(static_cast<unsigned char>(query[k + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(query[k + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(query.substr(k + 1, 2)), nullptr, 16));
+            k += 2;
+        } else {
+            out += query[k] == '+' ? ' ' : query[k];
+        }
+    }
+    return out;
+}
+
+/* The served tree: the assets as the viewer loads them from the data
+ * folder, and the files here by their own names. */
+struct Tree {
+    ViewAssets assets;
+    std::string web, vendor, scene;
+    Tree()
+        : web(default_web_dir()), vendor(default_vendor_dir()), scene(default_scene_description())
+    {
+        std::string error;
+        if (!assets.load(web, vendor, scene, error))
+            fail("the viewer's assets: " + error);
+    }
+
+    /* The file a GET of path names, or empty when it names none. */
+    std::string file_of(const std::string &path) const
+    {
+        if (path == "/" || path == "/index.html")
+            return web + "/index.html";
+        if (path == "/scene.json")
+            return scene;
+        for (const char *name :
+             {"three.module.js", "OrbitControls.js", "topojson-client.js", "land-110m.json"})
+            if (path == std::string("/vendor/") + name)
+                return vendor + "/" + name;
+        const std::string app = "/app/";
+        if (path.compare(0, app.size(), app) != 0)
+            return "";
+        const std::string name = path.substr(app.size());
+        if (name.empty() || name[0] == '.' ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                   "0123456789-_.") != std::string::npos)
+            return "";
+        return web + "/" + name;
+    }
+};
+
+const Tree &tree()
+{
+    static const Tree t;
+    return t;
+}
+
+std::string lowered(std::string_view s)
+{
+    std::string out(s);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+/* Every value of the header name (case aside), read here. */
+std::vector<std::string> header_values(const ViewRequest &r, std::string_view name)
+{
+    std::vector<std::string> values;
+    for (const auto &[n, v] : r.headers)
+        if (lowered(n) == lowered(name))
+            values.push_back(v);
+    return values;
+}
+
+/* The Host values naming this server on PORT. */
+bool names_this_server(const std::string &host, const std::string &bound, const std::string &local)
+{
+    const std::string port = ":" + std::to_string(PORT);
+    const std::string h = lowered(host);
+    auto bracket = [](const std::string &a) {
+        return a.find(':') != std::string::npos ? "[" + a + "]" : a;
+    };
+    for (const std::string &name : {std::string("localhost"), std::string("127.0.0.1"),
+                                    std::string("[::1]"), bracket(bound), bracket(local)})
+        if (h == name + port)
+            return true;
+    return false;
+}
+
+/* A well-formed head: status line, "Name: value" lines without control
+ * characters, Content-Length the body's (when not a stream), blank line. */
+void check_head(const std::string &head, const ViewResponse &r, const ViewRequest *request)
+{
+    const std::string first =
+        "HTTP/1.1 " + std::to_string(r.status) + " " + status_reason(r.status) + "\r\n";
+    if (head.compare(0, first.size(), first) != 0 || head.size() < 4 ||
+        head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)
+        fail("a head not framed as HTTP/1.1: " + head.substr(0, 80), request);
+    std::size_t at = first.size();
+    bool length_seen = false;
+    while (at + 2 < head.size()) {
+        const std::size_t eol = head.find("\r\n", at);
+        const std::string line = head.substr(at, eol - at);
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos || colon == 0)
+            fail("a header line without a name: " + line, request);
+        for (const char c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                fail("a control character in the header line " + line, request);
+        if (line.compare(0, colon, "Content-Length") == 0) {
+            if (line.substr(colon + 2) != std::to_string(r.content().size()))
+                fail("a Content-Length that is not the body's: " + line, request);
+            length_seen = true;
+        }
+        at = eol + 2;
+    }
+    if (!r.slot && !length_seen)
+        fail("an answer with a body and no Content-Length", request);
+}
+
+struct Connection {
+    std::string bound = "127.0.0.1";
+    std::string local = "127.0.0.1";
+    bool ended = false;
+    bool keep_slots = false;
+};
+
+void check_answer(const ViewRequest &request, const ViewResponse &r, const Connection &c,
+                  double speed_before, bool paused_before, const ViewPacer &pacer)
+{
+    if (!ROUTER_STATUSES.count(r.status))
+        fail("a status the router does not give: " + std::to_string(r.status), &request);
+    check_head(response_head(r, false), r, &request);
+    check_head(response_head(r, true), r, &request);
+    const std::vector<std::string> hosts = header_values(request, "Host");
+    if (r.status != 403 && (hosts.empty() || !names_this_server(hosts.front(), c.bound, c.local)))
+        fail("answered " + std::to_string(r.status) + " without a Host naming this server",
+             &request);
+    const bool control = request.method == "POST" && request.path.rfind("/control/", 0) == 0;
+    const bool stream = request.method == "GET" && request.path == "/events";
+    const std::vector<std::string> tokens = header_values(request, VIEW_TOKEN_HEADER);
+    const bool token_header = !tokens.empty() && tokens.front() == TOKEN;
+    if (r.status == 200 && control && !token_header)
+        fail("a control answered without the token header", &request);
+    if (r.status == 200 && stream && !token_header &&
+        decoded(request.query).find(TOKEN) == std::string::npos)
+        fail("a stream answered without the token", &request);
+    if (r.slot && !(stream && r.status == 200))
+        fail("a stream place held by an answer that is not a stream", &request);
+    if (r.status != 200 || !control) {
+        if (pacer.speed() != speed_before || pacer.paused() != paused_before)
+            fail("the run's pace changed by a request answered " + std::to_string(r.status),
+                 &request);
+    } else {
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "{\"speed\":%.17g,\"paused\":%s}\n", pacer.speed(),
+                      pacer.paused() ? "true" : "false");
+        if (r.body != expected)
+            fail("a control's answer is not the pacer's state: " + r.body, &request);
+    }
+    /* The tree: an asset is the file its path names, and only an asset
+     * has a body of the tree. */
+    const bool asset = r.status == 200 && request.method == "GET" && !stream;
+    if (asset) {
+        const std::string file = tree().file_of(request.path);
+        if (file.empty())
+            fail("answered 200 to a path that names no file of the served tree", &request);
+        if (r.shared_body == nullptr || *r.shared_body != file_text(file))
+            fail("answered " + request.path + " with another body than " + file, &request);
+    } else if (r.shared_body != nullptr) {
+        fail("an asset's body in an answer " + std::to_string(r.status), &request);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char *const BOUND[] = {"127.0.0.1", "::1", "0.0.0.0", "192.0.2.7"};
+    Connection c;
+    c.bound = BOUND[data[0] & 3u];
+    c.local = data[0] & 4u ? "::1" : "127.0.0.1";
+    c.ended = data[0] & 8u;
+    c.keep_slots = data[0] & 16u;
+    std::string in(reinterpret_cast<const char *>(data) + 1, size - 1);
+    /* TAVRI_FUZZ_TRACE=1: each request and its answer on the standard error. */
+    static const bool trace = std::getenv("TAVRI_FUZZ_TRACE") != nullptr;
+
+    ViewBroadcast broadcast;
+    ViewPacer pacer(1.0);
+    ViewRouter router(tree().assets, broadcast, pacer);
+    ViewAccess access;
+    access.token = TOKEN;
+    access.bound = c.bound;
+    access.port = PORT;
+    router.set_access(access);
+    if (c.ended)
+        broadcast.close("event: end\ndata: {}\n\n");
+    std::vector<std::unique_ptr<ViewSlot>> places;
+
+    for (int n = 0; n < MOST_REQUESTS; ++n) {
+        ViewRequest request;
+        const ViewParse p = parse_view_request(in, request);
+        if (p.state == ViewParse::incomplete) {
+            if (in.size() >= VIEW_REQUEST_LIMIT)
+                fail("incomplete after " + std::to_string(in.size()) + " bytes");
+            break;
+        }
+        if (p.state == ViewParse::refused) {
+            if (trace)
+                std::fprintf(stderr, "refused %d: %s\n", p.status, p.reason);
+            if (!PARSER_STATUSES.count(p.status))
+                fail("the parser refuses with " + std::to_string(p.status) + ": " + p.reason);
+            ViewResponse r;
+            r.status = p.status;
+            r.body = std::string(p.reason) + "\n";
+            check_head(response_head(r, false), r, nullptr);
+            break;
+        }
+        if (p.used == 0 || p.used > in.size() || p.used > VIEW_REQUEST_LIMIT)
+            fail("a request of " + std::to_string(p.used) + " bytes out of " +
+                 std::to_string(in.size()));
+        /* Any beginning of the request, as a slow connection delivers it. */
+        for (const std::size_t cut : {p.used - 1, p.used / 2, (p.used * 7) / 8}) {
+            ViewRequest early;
+            const ViewParse q = parse_view_request(std::string_view(in).substr(0, cut), early);
+            if (q.state != ViewParse::incomplete)
+                fail("the first " + std::to_string(cut) + " of a request's " +
+                         std::to_string(p.used) + " bytes are " +
+                         (q.state == ViewParse::refused ? "refused: " + std::string(q.reason)
+                                                        : std::string("taken as a request")),
+                     &request);
+        }
+        in.erase(0, p.used);
+        request.local = c.local;
+        const double speed_before = pacer.speed();
+        const bool paused_before = pacer.paused();
+        ViewResponse r = router.handle(request);
+        if (trace)
+            std::fprintf(stderr, "%s %s%s%s -> %d\n", request.method.c_str(), request.path.c_str(),
+                         request.query.empty() ? "" : "?", request.query.c_str(), r.status);
+        check_answer(request, r, c, speed_before, paused_before, pacer);
+        if (r.slot && c.keep_slots)
+            places.push_back(std::move(r.slot));
+    }
+    return 0;
+}

@@ -1,0 +1,85 @@
+/*
+ * followed_file.cpp - what became of a followed file's name.
+ */
+#include "followed_file.h"
+
+#include <sys/stat.h>
+
+void FollowedFile::watch(int fd)
+{
+    struct stat info {
+    };
+    if (fstat(fd, &info) != 0)
+        return;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    regular_ = S_ISREG(info.st_mode);
+    gone_ = false;
+    passed_ = false;
+    looked_ = false;
+}
+
+void FollowedFile::pass_over()
+{
+    struct stat at_name {
+    };
+    if (stat(path_.c_str(), &at_name) != 0)
+        return;
+    passed_ = true;
+    passed_device_ = at_name.st_dev;
+    passed_inode_ = at_name.st_ino;
+}
+
+FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t &size)
+{
+    struct stat at_name {
+    };
+    if (stat(path_.c_str(), &at_name) != 0) {
+        if (gone_)
+            return Event::none;
+        gone_ = true;
+        return Event::deleted;
+    }
+    if (at_name.st_dev != device_ || at_name.st_ino != inode_) {
+        if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_)
+            return Event::none;
+        return gone_ ? Event::recreated : Event::replaced;
+    }
+    if (gone_) {
+        /* The same file given its name back (a rename there and back). */
+        gone_ = false;
+        return Event::none;
+    }
+    struct stat open_file {
+    };
+    if (!regular_ || fstat(fd, &open_file) != 0)
+        return Event::none;
+    const bool rewritten = looked_ && looked_offset_ == offset && open_file.st_size == offset &&
+                           (open_file.st_mtim.tv_sec != looked_mtime_.tv_sec ||
+                            open_file.st_mtim.tv_nsec != looked_mtime_.tv_nsec);
+    looked_ = true;
+    looked_offset_ = offset;
+    looked_mtime_ = open_file.st_mtim;
+    if (open_file.st_size >= offset && !rewritten)
+        return Event::none;
+    looked_ = false;
+    size = open_file.st_size;
+    return Event::truncated;
+}
+
+const char *followed_event_name(FollowedFile::Event event)
+{
+    switch (event) {
+    case FollowedFile::Event::truncated:
+        return "truncation";
+    case FollowedFile::Event::replaced:
+        return "replacement";
+    case FollowedFile::Event::deleted:
+        return "deletion";
+    case FollowedFile::Event::recreated:
+        return "re-creation";
+    case FollowedFile::Event::none:
+        break;
+    }
+    return "";
+}

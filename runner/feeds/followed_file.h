@@ -1,0 +1,68 @@
+/*
+ * followed_file.h - a file followed by its name, as `tail -F` follows one:
+ * at the end of what has been read, what became of the name is looked at.
+ * The file may have been cut short (truncated), a new file may stand at
+ * the name (replaced, as log rotation does), the name may be gone
+ * (deleted), or a file may be there again after a deletion.  A file cut
+ * short and written again up to or past the length read before one look
+ * and the next cannot be told from one that grew (tail -F cannot either);
+ * one written again up to that length only, with no byte read between two
+ * looks, is told by its modification time.
+ */
+#ifndef TAVRI_RUN_FOLLOWED_FILE_H
+#define TAVRI_RUN_FOLLOWED_FILE_H
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <string>
+
+class FollowedFile
+{
+  public:
+    enum class Event {
+        none,      /* the same file, not shorter than what was read */
+        truncated, /* the same file, now shorter than what was read, or written
+                      to since the last look without growing past it */
+        replaced,  /* another file at the name */
+        deleted,   /* no file at the name (reported once until one comes) */
+        recreated  /* a file at the name again after a deletion */
+    };
+
+    explicit FollowedFile(std::string path) : path_(std::move(path)) {}
+    const std::string &path() const { return path_; }
+
+    /* The file open at descriptor fd is the one followed from now on. */
+    void watch(int fd);
+
+    /* The file now at the name cannot be followed (it could not be
+     * opened): it is not told again until another takes its place. */
+    void pass_over();
+
+    /* Given: fd, the descriptor of the watched file, and offset, the bytes
+     * read from it so far.  Returned: what became of the name since the
+     * last look; size the watched file's size when truncated. */
+    Event look(int fd, std::int64_t offset, std::int64_t &size);
+
+  private:
+    std::string path_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool regular_ = false;
+    bool gone_ = false;
+    bool passed_ = false; /* a file at the name passed over: */
+    dev_t passed_device_ = 0;
+    ino_t passed_inode_ = 0;
+    /* The last look at the same file: its offset and modification time. */
+    bool looked_ = false;
+    std::int64_t looked_offset_ = 0;
+    struct timespec looked_mtime_ {
+    };
+};
+
+/* The name of an event for the summary: "truncation", "replacement",
+ * "deletion", "re-creation" (empty for none). */
+const char *followed_event_name(FollowedFile::Event event);
+
+#endif

@@ -1,0 +1,89 @@
+/*
+ * tle_catalogue.h - choosing one element set of a catalogue (a file of
+ * many sets), read line by line in bounded memory: only the set chosen so
+ * far is kept, however many the file holds.
+ *
+ * The choice: without a selector the file's first set.  With a catalog
+ * number, or a name (without regard to case or outer spaces), the matching
+ * sets; of several of one satellite (one catalog number) at different
+ * epochs, the one whose epoch is nearest the run's start.  A name given to
+ * different satellites is refused with their numbers.  A malformed set
+ * that could be the chosen one refuses the file; other malformed sets are
+ * passed over and told in one warning.
+ */
+#ifndef TAVRI_RUN_TLE_CATALOGUE_H
+#define TAVRI_RUN_TLE_CATALOGUE_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tle_parse.h"
+
+/* The chosen set and what the choice has to tell. */
+struct ElementSetChoice {
+    ElementSet set;
+    int matching = 0;    /* sets of the file that matched the selector */
+    std::string note;    /* which of several matching sets was taken, and why; or empty */
+    std::string warning; /* malformed sets passed over; or empty */
+};
+
+/* Takes a file's sets and faults in file order and keeps the best choice. */
+class ElementSetChooser
+{
+  public:
+    /* label: the file, for messages; selector: a name or catalog number,
+     * empty for the first set; run_epoch_unix: the run's start (Unix
+     * seconds, UTC). */
+    ElementSetChooser(std::string label, const std::string &selector, double run_epoch_unix);
+
+    void take(const ElementSet &set);
+    void take(const TleFault &fault);
+    /* Nothing after this can change the choice (the first set decided). */
+    bool decided() const;
+    /* The choice; false with "LABEL: why" in error. */
+    bool choose(ElementSetChoice &choice, std::string &error) const;
+
+  private:
+    bool matches(const std::string &name, int catalog_number) const;
+
+    std::string label_;
+    std::string shown_;  /* the selector, trimmed */
+    std::string wanted_; /* the same in capitals */
+    bool by_number_ = false;
+    int number_ = 0;
+    double run_epoch_;
+    bool have_best_ = false;
+    ElementSet best_;
+    int matching_ = 0;
+    std::vector<int> numbers_; /* different catalog numbers matched (the first few) */
+    int number_count_ = 0;     /* how many different ones */
+    bool refused_ = false;
+    TleFault refusal_;
+    int skipped_ = 0;
+    TleFault first_skipped_;
+    int sets_seen_ = 0;
+};
+
+/* The set the selector names among sets (all held, for tests and small
+ * files), chosen as ElementSetChooser chooses. */
+bool choose_element_set(const std::vector<ElementSet> &sets, const std::string &label,
+                        const std::string &selector, double run_epoch_unix,
+                        ElementSetChoice &choice, std::string &error);
+
+/* The same choice out of the text of a file named label, held whole (for
+ * tests and fuzzing: the same as reading the file). */
+bool choose_element_set_in_text(std::string_view text, const std::string &label,
+                                const std::string &selector, double run_epoch_unix,
+                                ElementSetChoice &choice, std::string &error);
+
+/* Reads the element-set file at path (a regular file; anything else is
+ * refused before a byte is read) and chooses its set.  False with the
+ * reason: "PATH: cannot open: REASON", "PATH is a directory ...", "PATH is
+ * a character device, not a regular file ...", "PATH: line L, column C:
+ * what", or the choice's refusal. */
+bool read_chosen_element_set(const std::string &path, const std::string &selector,
+                             double run_epoch_unix, ElementSetChoice &choice, std::string &error);
+
+#endif

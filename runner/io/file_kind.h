@@ -1,0 +1,13 @@
+/*
+ * file_kind.h - the kind of a file that is not a regular one, for messages.
+ */
+#ifndef TAVRI_RUN_FILE_KIND_H
+#define TAVRI_RUN_FILE_KIND_H
+
+#include <sys/types.h>
+
+/* "a pipe (FIFO)", "a character device", "a block device", "a socket",
+ * "a directory", or "not a regular file", for the st_mode of stat(2). */
+const char *file_kind(mode_t mode);
+
+#endif

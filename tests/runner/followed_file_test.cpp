@@ -1,0 +1,307 @@
+/*
+ * followed_file_test.cpp - a telemetry file followed by its name, as
+ * `tail -F` follows one: a truncated file, a file replaced at the name (log
+ * rotation), a deleted one and one created again are each reported,
+ * counted, and read from their start with the header checked again, and
+ * no row written after the event is lost.  The tests wait for the reading
+ * thread by condition, never for a fixed time.
+ */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feeds/followed_file.h"
+#include "feeds/live_telemetry_feed.h"
+#include "runner_test_util.h"
+
+namespace
+{
+
+using runner_test::test_directory;
+using runner_test::write_file;
+
+/* Long enough never to pass on a working feed, short enough to fail a
+ * broken one within the test's time limit. */
+constexpr std::chrono::milliseconds PATIENCE{20000};
+
+const std::string HEADER = "time,CDT_PS_PDInertPosX\n";
+
+std::string row_line(double time, double x)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.17g,%.17g\n", time, x);
+    return text;
+}
+
+void append_file(const std::string &path, const std::string &text)
+{
+    std::FILE *f = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+/* Waits until condition holds; false when PATIENCE passed first. */
+bool eventually(const std::function<bool()> &condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/* What the feed reports on standard error, read back. */
+using Report = runner_test::CapturedStderr;
+
+/* What a step does to the followed file at `path` (old: a name beside it). */
+enum class Change { append, truncate_and_write, replace, remove, create };
+
+struct Step {
+    Change change;
+    std::string text; /* written (appended, or the new file's whole text) */
+    double time;      /* the row (by its time) that must become current after it */
+    double x;         /* and its value */
+    int events;       /* events told so far, after it */
+};
+
+struct FollowCase {
+    const char *name;
+    std::vector<Step> steps;
+    InputEvents events;            /* counted at the end */
+    std::vector<std::string> said; /* on the report stream, in order */
+};
+
+void PrintTo(const FollowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+InputEvents counts(std::int64_t truncated, std::int64_t replaced, std::int64_t deleted,
+                   std::int64_t recreated)
+{
+    InputEvents e;
+    e.truncated = truncated, e.replaced = replaced, e.deleted = deleted, e.recreated = recreated;
+    return e;
+}
+
+const char *const TRUNCATED = " was truncated (now ";
+const char *const REPLACED = " was replaced by a new file; reading the new file from its start, "
+                             "header first";
+const char *const DELETED = " was deleted; waiting for a file of that name";
+const char *const RECREATED = " is there again; reading the new file from its start, header first";
+
+const FollowCase CASES[] = {
+    {"truncated_to_nothing_then_written_anew",
+     {{Change::truncate_and_write, HEADER + row_line(2, 20), 2, 20, 1},
+      {Change::append, row_line(3, 30), 3, 30, 1}},
+     counts(1, 0, 0, 0),
+     {TRUNCATED}},
+    {"rotated_old_file_read_to_its_end_first",
+     {{Change::append, row_line(2, 20), 2, 20, 0},
+      {Change::replace, HEADER + row_line(3, 30), 3, 30, 1},
+      {Change::append, row_line(4, 40), 4, 40, 1}},
+     counts(0, 1, 0, 0),
+     {REPLACED}},
+    {"deleted_then_created_again",
+     {{Change::remove, "", 1, 10, 1},
+      {Change::create, HEADER + row_line(5, 50), 5, 50, 2},
+      {Change::append, row_line(6, 60), 6, 60, 2}},
+     counts(0, 0, 1, 1),
+     {DELETED, RECREATED}},
+    {"every_event_in_turn",
+     {{Change::truncate_and_write, HEADER + row_line(2, 20), 2, 20, 1},
+      {Change::replace, HEADER + row_line(3, 30), 3, 30, 2},
+      {Change::remove, "", 3, 30, 3},
+      {Change::create, HEADER + row_line(4, 40), 4, 40, 4}},
+     counts(1, 1, 1, 1),
+     {TRUNCATED, REPLACED, DELETED, RECREATED}},
+    /* The new file's header is read again: a wrong one is reported as the
+     * file's line 1 and its rows are not taken. */
+    {"new_file_with_a_wrong_header",
+     {{Change::replace, "time,CDT_PS_PDInertPosQ\n", 1, 10, 1},
+      {Change::replace, HEADER + row_line(7, 70), 7, 70, 2}},
+     counts(0, 2, 0, 0),
+     {REPLACED, "line 1, column 2: unknown telemetry name \"CDT_PS_PDInertPosQ\"", REPLACED}},
+};
+
+class RunnerFollowedFile : public ::testing::TestWithParam<FollowCase>
+{
+};
+
+/* Before: the file holds the header and rows 0 and 1 (longer than any
+ * text a truncation writes, so that the cut is seen by its size). */
+TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
+{
+    const FollowCase &c = GetParam();
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    write_file(path, HEADER + row_line(0, 100000) + row_line(1, 10));
+    Report report; /* before the feed, which keeps its copy of standard error */
+    LiveTelemetryFeed feed;
+    LiveTelemetryFeed::Settings settings;
+    settings.follow = true;
+    settings.follow_interval = std::chrono::milliseconds(1);
+    std::string error;
+    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    double current_time = -1.0, current_x = 0.0;
+    auto take = [&] {
+        if (const TelemetryRow *row = feed.advance(1000.0)) {
+            current_time = row->time;
+            current_x = row->value[POS_X];
+        }
+    };
+    ASSERT_TRUE(eventually([&] {
+        take();
+        return current_time == 1.0;
+    }));
+    int n = 0;
+    for (const Step &step : c.steps) {
+        ++n;
+        switch (step.change) {
+        case Change::append:
+            append_file(path, step.text);
+            break;
+        case Change::truncate_and_write:
+            write_file(path, step.text);
+            break;
+        case Change::replace: {
+            const std::string fresh = dir + "/fresh.csv";
+            write_file(fresh, step.text);
+            std::filesystem::rename(fresh, path);
+            break;
+        }
+        case Change::remove:
+            std::filesystem::remove(path);
+            break;
+        case Change::create:
+            write_file(path, step.text);
+            break;
+        }
+        EXPECT_TRUE(eventually([&] {
+            const InputEvents e = feed.input_events();
+            return e.truncated + e.replaced + e.deleted + e.recreated >= step.events;
+        })) << "step "
+            << n << "\n"
+            << report.text();
+        EXPECT_TRUE(eventually([&] {
+            take();
+            return current_time == step.time;
+        })) << "step "
+            << n << ": the row at " << step.time << " never became current\n"
+            << report.text();
+        EXPECT_EQ(current_x, step.x) << "step " << n;
+    }
+    const InputEvents e = feed.input_events();
+    EXPECT_EQ(e.truncated, c.events.truncated);
+    EXPECT_EQ(e.replaced, c.events.replaced);
+    EXPECT_EQ(e.deleted, c.events.deleted);
+    EXPECT_EQ(e.recreated, c.events.recreated);
+    EXPECT_FALSE(feed.ended()) << "following: no event ends the input";
+    const std::string said = report.text();
+    std::size_t at = 0;
+    for (const std::string &line : c.said) {
+        const std::size_t found = said.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "'" << line << "' in order in\n" << said;
+        if (found != std::string::npos)
+            at = found + line.size();
+    }
+    EXPECT_EQ(said.find("tavri-run: " + path), 0u) << "each report names the file\n" << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedFile, ::testing::ValuesIn(CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* Rows after a truncation or replacement go on increasing in time: a row
+ * of the new file at or before the last row read is refused. */
+TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    write_file(path, HEADER + row_line(0, 1) + row_line(5, 2));
+    Report report; /* before the feed, which keeps its copy of standard error */
+    LiveTelemetryFeed feed;
+    LiveTelemetryFeed::Settings settings;
+    settings.follow = true;
+    settings.follow_interval = std::chrono::milliseconds(1);
+    std::string error;
+    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
+    const std::string fresh = dir + "/fresh.csv";
+    write_file(fresh, HEADER + row_line(4, 3) + row_line(6, 4));
+    std::filesystem::rename(fresh, path);
+    ASSERT_TRUE(feed.wait_for_lines(6, PATIENCE)) << report.text();
+    const TelemetryRow *row = feed.advance(100.0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->time, 6.0);
+    EXPECT_EQ(feed.skipped_lines(), 1);
+    EXPECT_NE(report.text().find(path + ": line 2, column 1 (time): time 4 does not increase "
+                                        "(the row before has 5); the line is skipped"),
+              std::string::npos)
+        << report.text();
+}
+
+/* The look itself: the events by the name's identity, the size and, for a
+ * file written again to the length read, the modification time. */
+TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/watched.csv";
+    write_file(path, "0123456789");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    FollowedFile followed(path);
+    followed.watch(fd);
+    std::int64_t size = -1;
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none);
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none) << "nothing changed";
+    /* Written again to the same length, with another modification time
+     * (set here: the clock of file times may not have moved). */
+    write_file(path, "abcdefghij");
+    const timespec later[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    ASSERT_EQ(futimens(fd, later), 0);
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::truncated);
+    EXPECT_EQ(size, 10);
+    /* Read again from the start: 4 bytes so far, the file longer. */
+    EXPECT_EQ(followed.look(fd, 4, size), FollowedFile::Event::none);
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none)
+        << "grown to the length read since the last look: not a truncation";
+    write_file(path, "abc");
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::truncated);
+    EXPECT_EQ(size, 3);
+    std::filesystem::remove(path);
+    EXPECT_EQ(followed.look(fd, 3, size), FollowedFile::Event::deleted);
+    EXPECT_EQ(followed.look(fd, 3, size), FollowedFile::Event::none) << "told once";
+    write_file(path, "x");
+    EXPECT_EQ(followed.look(fd, 3, size), FollowedFile::Event::recreated);
+    const std::string other = dir + "/other.csv";
+    write_file(other, "y");
+    const int fd2 = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd2, 0);
+    followed.watch(fd2);
+    EXPECT_EQ(followed.look(fd2, 0, size), FollowedFile::Event::none);
+    std::filesystem::rename(other, path);
+    EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::replaced);
+    /* A file at the name that cannot be followed is told once. */
+    followed.pass_over();
+    EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::none);
+    write_file(dir + "/third.csv", "z");
+    std::filesystem::rename(dir + "/third.csv", path);
+    EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::replaced);
+    close(fd);
+    close(fd2);
+}
+
+} // namespace
