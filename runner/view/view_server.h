@@ -37,7 +37,7 @@ class ViewServer
     static constexpr std::chrono::milliseconds BEAT{1000};
     static constexpr std::size_t BODY_LIMIT = 1024;
     static constexpr std::size_t DRAIN_LIMIT = 4 * 1024 * 1024;
-    static constexpr std::size_t MEMORY_LIMIT = 32 * 1024;
+    static constexpr std::size_t MEMORY_LIMIT = 16 * 1024;
 
     ViewServer(ViewRouter &router, ViewBroadcast &broadcast);
     ~ViewServer();
