@@ -4,10 +4,10 @@
  * --satellite, and the SGP4 source the runner makes of it.
  *
  * Input: a byte of flags (bit 0: check the checksums in the direct
- * reading), two bytes of the run's start in minutes from the chosen set's
+ * reading), two bytes of the run's start in minutes from the first set's
  * epoch (signed, big-endian: within 23 days), then the --satellite text up
- * to the first '\n', then the file.  The run lasts five minutes.  Besides running without a
- * sanitizer report:
+ * to the first '\n', then the file.  The run lasts five minutes.  Besides
+ * running without a sanitizer report:
  * - an accepted set has the values its columns say, read here on their own,
  *   within the format's ranges, and its file line holds line 1;
  * - a refusal names the file, a line of the file (or the one after the
@@ -15,12 +15,14 @@
  * - the same file with CR LF line ends reads the same;
  * - a file accepted with checksums is accepted without, with the same sets;
  * - each set read alone from its own lines is the set read in the file;
- * - the chosen set is the first whose name (case and outer spaces aside) or
- *   catalog number is the --satellite text, the first set for none, and
- *   none is chosen only when no set fits;
- * - open_tle_source reads the same file from a path to the same set or the
- *   same refusal, and a run check_tle_run lets start gives whole, finite
- *   samples at the times it checked.
+ * - the chosen set is the first set without --satellite; with it, of the
+ *   sets whose name (case and outer spaces aside) or catalog number it is,
+ *   all of one satellite, the first of those with the epoch nearest the
+ *   run's start; none only when no set fits or several satellites do;
+ * - open_tle_source, reading the file from a path line by line, chooses
+ *   the same set as the whole text when that reads; when it does not, a
+ *   set it still chooses has what its columns say and fits the choice;
+ * - a run check_tle_run lets start gives whole, finite samples.
  */
 #include <sys/mman.h>
 #include <unistd.h>
@@ -37,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "feeds/tle_catalogue.h"
 #include "feeds/tle_feed.h"
 #include "feeds/tle_parse.h"
 
@@ -170,28 +173,47 @@ void check_error(const std::string &error, const std::string &label,
         fail("refusal at a place outside the file: " + error);
 }
 
-/* The set chosen by selector, as the option's help describes the choice. */
-const ElementSet *expected_choice(const std::vector<ElementSet> &sets, const std::string &selector)
+/* Whether set fits selector (not empty): its catalog number, when the
+ * selector is a number of at most nine digits, or its name, case and outer
+ * spaces aside. */
+bool fits(const ElementSet &set, const std::string &selector)
 {
     const auto first = selector.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return sets.empty() ? nullptr : &sets.front();
     const std::string wanted = selector.substr(first, selector.find_last_not_of(' ') - first + 1);
-    auto same_name = [&](const std::string &name) {
-        if (name.size() != wanted.size() || name.empty())
-            return false;
-        for (std::size_t k = 0; k < name.size(); ++k)
-            if (std::toupper(static_cast<unsigned char>(name[k])) !=
-                std::toupper(static_cast<unsigned char>(wanted[k])))
-                return false;
-        return true;
-    };
     const bool digits =
         wanted.size() <= 9 && wanted.find_first_not_of("0123456789") == std::string::npos;
-    for (const ElementSet &set : sets)
-        if ((digits && set.catalog_number == std::atoi(wanted.c_str())) || same_name(set.name))
-            return &set;
-    return nullptr;
+    if (digits && set.catalog_number == std::atoi(wanted.c_str()))
+        return true;
+    if (set.name.size() != wanted.size() || set.name.empty())
+        return false;
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(set.name[k])) !=
+            std::toupper(static_cast<unsigned char>(wanted[k])))
+            return false;
+    return true;
+}
+
+/* The set chosen by selector for a run starting at run_epoch, as the
+ * element-set page describes the choice: none given, the first set; else
+ * of the sets that fit it, all of one satellite, the first of those whose
+ * epoch is nearest the run's start.  Null when no set fits, or sets of
+ * different catalog numbers do. */
+const ElementSet *expected_choice(const std::vector<ElementSet> &sets, const std::string &selector,
+                                  double run_epoch)
+{
+    if (selector.find_first_not_of(' ') == std::string::npos)
+        return sets.empty() ? nullptr : &sets.front();
+    const ElementSet *best = nullptr;
+    for (const ElementSet &set : sets) {
+        if (!fits(set, selector))
+            continue;
+        if (best != nullptr && best->catalog_number != set.catalog_number)
+            return nullptr;
+        if (best == nullptr ||
+            std::fabs(set.epoch_unix - run_epoch) < std::fabs(best->epoch_unix - run_epoch))
+            best = &set;
+    }
+    return best;
 }
 
 /* The lines of one set (its name line too) as a file of its own. */
@@ -238,8 +260,12 @@ class MemoryFile
     int fd_;
 };
 
-void check_source(std::string_view text, const std::string &selector, int start_minutes,
-                  const std::vector<ElementSet> &sets, const std::string &parse_error)
+/* The runner's own opening of the file, from a path: the set chosen as
+ * from the text when the text reads whole, and a run that check_tle_run
+ * lets start gives whole, finite samples. */
+void check_source(std::string_view text, const std::string &selector, std::int64_t epoch_ms,
+                  const std::vector<ElementSet> &sets, const std::string &parse_error,
+                  const std::vector<std::string> &lines)
 {
     const MemoryFile file(text);
     TleSettings settings;
@@ -247,43 +273,52 @@ void check_source(std::string_view text, const std::string &selector, int start_
     settings.satellite = selector;
     const double duration = 300.0;
     settings.sampling.duration = duration;
-    const ElementSet *chosen = sets.empty() ? nullptr : expected_choice(sets, selector);
-    if (chosen != nullptr)
-        settings.sampling.epoch_ms =
-            std::llround(chosen->epoch_unix * 1000.0) + start_minutes * 60000LL;
+    settings.sampling.epoch_ms = epoch_ms;
+    const double run_epoch = static_cast<double>(epoch_ms) / 1000.0;
+    const ElementSet *chosen = expected_choice(sets, selector, run_epoch);
     const std::string &path = settings.path;
     TleSource source;
     std::string error;
     const bool ok = open_tle_source(settings, source, error);
+    if (!ok && error.compare(0, path.size(), path) != 0)
+        fail("a refused source without the file's name: " + error);
     if (sets.empty()) {
-        if (ok || error != path + parse_error.substr(LABEL.size()))
-            fail("a path to a refused file gives \"" + error + "\", the text \"" + parse_error +
-                 "\"");
+        /* A file that does not read whole: a set it gives is one whose
+         * columns say what it holds, and one that fits the choice. */
+        if (ok) {
+            check_set(source.set, lines);
+            if (selector.find_first_not_of(' ') != std::string::npos && !fits(source.set, selector))
+                fail("a set chosen that does not fit --satellite '" + selector + "'");
+        } else if (parse_error == LABEL + ": no element set in the file" &&
+                   error != path + ": no element set in the file") {
+            fail("a file without a set gives \"" + error + "\"");
+        }
+        if (!ok)
+            return;
+    } else if (chosen == nullptr) {
+        if (ok)
+            fail("a source opened where no set is to be chosen");
+        return;
+    } else if (!ok) {
+        if (error.find("SGP4") == std::string::npos &&
+            error.find("near-Earth") == std::string::npos &&
+            error.find("deep") == std::string::npos)
+            fail("a chosen set refused for another reason than SGP4's: " + error);
         return;
     }
-    if (chosen == nullptr) {
-        if (ok || error.compare(0, path.size() + 2, path + ": ") != 0)
-            fail("a choice of none gives \"" + error + "\"");
-        return;
-    }
-    if (!ok) {
-        if (error.compare(0, path.size() + 2, path + ": ") != 0)
-            fail("a refused source without the file's name: " + error);
-        return;
-    }
-    if (!same_set(source.set, *chosen))
+    if (chosen != nullptr && !same_set(source.set, *chosen))
         fail("open_tle_source took another set than the one chosen from the text");
-    /* The run checked beforehand as the runner checks it (a minute apart);
-     * a run it lets start gives whole, finite samples at those times. */
+    /* The run checked beforehand as the runner checks it (every sample);
+     * a run it lets start gives whole, finite samples. */
     if (!check_tle_run(settings, source, duration, error)) {
         if (error.compare(0, path.size() + 2, path + ": ") != 0)
             fail("a refused run without the file's name: " + error);
         return;
     }
     TleFeed feed(source, settings.sampling);
-    for (double t = 0.0; t <= duration; t += 60.0) {
+    for (double t = 0.0; t <= duration; t += 1.0) {
         const TelemetryRow *row = feed.advance(t);
-        /* Without faults, at the times the check looked at, every value. */
+        /* Without faults, at every sample the check looked at, every value. */
         if (row == nullptr || row->readable != ALL_CHANNELS)
             fail("no whole sample at host time " + std::to_string(t) +
                  " of a run check_tle_run let start");
@@ -345,18 +380,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    /* The choice. */
+    /* The choice, at a run start minutes from the first set's epoch. */
+    const std::int64_t epoch_ms =
+        (ok ? std::llround(sets.front().epoch_unix * 1000.0) : 1798156800000LL) +
+        start_minutes * 60000LL;
     if (ok) {
+        ElementSetChoice choice;
         std::string why;
-        const ElementSet *chosen = choose_element_set(sets, selector, why);
-        if (chosen != expected_choice(sets, selector))
-            fail("--satellite '" + selector + "' chose another set");
-        if (chosen == nullptr && why.empty())
-            fail("no set chosen and no reason given");
+        const bool chose = choose_element_set(sets, LABEL, selector,
+                                              static_cast<double>(epoch_ms) / 1000.0, choice, why);
+        const ElementSet *expected =
+            expected_choice(sets, selector, static_cast<double>(epoch_ms) / 1000.0);
+        if (chose != (expected != nullptr) || (chose && !same_set(choice.set, *expected)))
+            fail("--satellite '" + selector + "' chose another set, or none: " + why);
+        if (!chose && why.compare(0, LABEL.size() + 2, LABEL + ": ") != 0)
+            fail("no set chosen and no reason given: " + why);
     }
 
     /* The runner's own opening of the file. */
-    check_source(text, selector, start_minutes, checked_ok ? checked : std::vector<ElementSet>{},
-                 checked_error);
+    check_source(text, selector, epoch_ms, checked_ok ? checked : std::vector<ElementSet>{},
+                 checked_error, lines);
     return 0;
 }

@@ -109,6 +109,17 @@ def element_set_seeds():
     for year, day in (("56", "366.50000000"), ("57", "001.00000000"), ("00", "366.99999999")):
         moved = with_checksum(l1[:18] + year + day + l1[32:68])
         seeds[f"iss_year_{year}"] = element_set_seed(at_epoch, "", "\n".join((name, moved, l2)) + "\n")
+    # One satellite at two epochs (2008 and 2026, in both orders), chosen by
+    # number and by name: the one nearest a start at or a day after the
+    # first set's epoch.
+    both = (open(os.path.join(ROOT, "data", "iss-2008.txt")).read()
+            + open(os.path.join(ROOT, "data", "iss.txt")).read())
+    seeds["iss_two_epochs_by_number"] = element_set_seed(at_epoch, "25544", both)
+    seeds["iss_two_epochs_by_name"] = element_set_seed(day_later, "ISS (ZARYA)", both)
+    seeds["iss_two_epochs_first"] = element_set_seed(at_epoch, "", both)
+    newer_first = (open(os.path.join(ROOT, "data", "iss.txt")).read()
+                   + open(os.path.join(ROOT, "data", "iss-2008.txt")).read())
+    seeds["iss_two_epochs_newer_first"] = element_set_seed(at_epoch, "25544", newer_first)
     seeds["weeks_before"] = element_set_seed(-21 * 1440, "", open(os.path.join(ROOT, "data", "iss.txt")).read())
     return seeds
 
@@ -143,7 +154,9 @@ def recordings(runner):
 
 
 def csv_seed(piece_seed, text):
-    """Four bytes seeding the piece sizes, then the text (0xff escaped)."""
+    """Four bytes seeding the piece sizes (and the top bit, the live lead
+    bound: bits 24-30 the lead, 16-23 the host time), then the text (0xff
+    escaped)."""
     return struct.pack("<I", piece_seed) + text.replace(b"\xff", b"\xff\x00")
 
 
@@ -156,6 +169,9 @@ def telemetry_csv_seeds(recorded):
         seeds[name + "_crlf_bom"] = csv_seed(7 * k + 3, b"\xef\xbb\xbf" + head.replace(b"\n", b"\r\n"))
         # A live stream cut in the middle of a row.
         seeds[name + "_cut"] = csv_seed(11 * k + 5, head[: len(head) - 100])
+        # Live, rows at most 2 s ahead of host time 1 s (the top bit of the
+        # piece seed, lead 2, host time 1).
+        seeds[name + "_lead"] = csv_seed((1 << 31) | (2 << 24) | (1 << 16) | (k + 3), head)
         # Blank lines, a row repeated (time does not increase), a row again.
         seeds[name + "_repeat"] = csv_seed(13 * k + 9, b"".join(lines[:3]) + b"\n" + lines[2] + lines[3])
     # A line just over the bound, then rows again: 64 copies of 1024 of the

@@ -17,7 +17,9 @@
  * - the reference: the text split at each '\n' here, a line longer than
  *   TELEMETRY_MAX_LINE refused, each other line handed to the line parser.
  * parse_telemetry_csv, whole and in pieces of one size, must give the rows
- * up to the first malformed line and that line's message.
+ * up to the first malformed line and that line's message.  With the top
+ * bit of the seed, every way bounds how far ahead of the run a row may be,
+ * as the live feed does (limit_lead).
  */
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,6 +40,13 @@ namespace
 {
 
 const std::string NAME = "live.csv";
+
+/* The live feed's bound on how far ahead of the run a row may be: from the
+ * top bit of the piece seed on, host time 0 to 255 s, lead 0 to 127 s. */
+struct Lead {
+    bool on = false;
+    double host_time = 0.0, lead = 0.0;
+};
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -96,10 +105,12 @@ void compare(const Reading &a, const Reading &b, const char *what)
 }
 
 /* The reference reading, line by line. */
-Reading by_lines(std::string_view text)
+Reading by_lines(std::string_view text, const Lead &lead)
 {
     Reading out;
     TelemetryCsvParser parser(NAME);
+    if (lead.on)
+        parser.limit_lead(lead.host_time, lead.lead);
     while (!text.empty()) {
         const std::size_t newline = text.find('\n');
         const std::string_view line = text.substr(0, newline);
@@ -139,10 +150,12 @@ std::size_t piece_size(std::uint32_t &state)
 }
 
 /* The reader fed pieces; seed 0: as much as it has room for. */
-Reading by_pieces(std::string_view text, std::uint32_t seed)
+Reading by_pieces(std::string_view text, std::uint32_t seed, const Lead &lead)
 {
     Reading out;
     TelemetryCsvReader reader(NAME);
+    if (lead.on)
+        reader.limit_lead(lead.host_time, lead.lead);
     std::uint32_t state = seed;
     for (;;) {
         Event e;
@@ -173,7 +186,7 @@ Reading by_pieces(std::string_view text, std::uint32_t seed)
 }
 
 /* The reader fed by read_next_row from a file descriptor. */
-Reading by_descriptor(std::string_view text)
+Reading by_descriptor(std::string_view text, const Lead &lead)
 {
     const int fd = memfd_create("live.csv", MFD_CLOEXEC);
     if (fd < 0)
@@ -187,6 +200,8 @@ Reading by_descriptor(std::string_view text)
     lseek(fd, 0, SEEK_SET);
     Reading out;
     TelemetryCsvReader reader(NAME);
+    if (lead.on)
+        reader.limit_lead(lead.host_time, lead.lead);
     for (;;) {
         Event e;
         const TelemetryCsvReader::Next n = read_next_row(fd, reader, e.values, e.error);
@@ -265,11 +280,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (text.size() > 4 * 65536 + 8192)
         return 0;
 
-    const Reading reference = by_lines(text);
-    compare(reference, by_pieces(text, 0), "read whole");
-    compare(reference, by_pieces(text, seed | 1u), "read in pieces");
-    compare(reference, by_descriptor(text), "read from a descriptor");
-    check_table(text, SIZE_MAX, reference);
-    check_table(text, 1 + seed % 4096, reference);
+    Lead lead;
+    lead.on = seed >> 31;
+    lead.host_time = static_cast<double>((seed >> 16) & 0xffu);
+    lead.lead = static_cast<double>((seed >> 24) & 0x7fu);
+
+    const Reading reference = by_lines(text, lead);
+    compare(reference, by_pieces(text, 0, lead), "read whole");
+    compare(reference, by_pieces(text, seed | 1u, lead), "read in pieces");
+    compare(reference, by_descriptor(text, lead), "read from a descriptor");
+    if (!lead.on) {
+        check_table(text, SIZE_MAX, reference);
+        check_table(text, 1 + seed % 4096, reference);
+    }
     return 0;
 }

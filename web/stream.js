@@ -55,6 +55,8 @@ export function openStream(handlers) {
     worker.port.start();
     worker.port.postMessage({ kind: 'open', token });
     addEventListener('pagehide', () => worker.port.postMessage({ kind: 'close' }));
+    // A page brought back from the back-forward cache joins again.
+    addEventListener('pageshow', (e) => { if (e.persisted) worker.port.postMessage({ kind: 'open', token }); });
     return {
       shared: true,
       get ended() { return ended; },

@@ -378,7 +378,9 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("N")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
-    app.add_option("--bind", o.bind, "With --view: address the viewer listens on")
+    app.add_option("--bind", o.bind,
+                   "With --view: address the viewer listens on, numeric IPv4 or IPv6 (beyond "
+                   "loopback, anyone who can reach it and has the URL can drive the run)")
         ->type_name("ADDR")
         ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");

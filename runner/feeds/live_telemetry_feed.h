@@ -78,8 +78,6 @@ class LiveTelemetryFeed : public TelemetryFeed
     std::int64_t skipped_lines() const override;
     InputEvents input_events() const override;
 
-    /* Reports of malformed lines go to stream instead of standard error. */
-    void report_to(std::FILE *stream) { report_.send_to(stream); }
     /* Waits until the thread has taken `lines` lines of the input (blank,
      * header and malformed ones included) or the input ended; false when
      * `limit` passed first.  For tests that drive a run's clock. */

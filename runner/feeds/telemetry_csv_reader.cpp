@@ -198,14 +198,6 @@ MalformedLineReport::~MalformedLineReport()
         std::fclose(stream_);
 }
 
-void MalformedLineReport::send_to(std::FILE *stream)
-{
-    if (own_)
-        std::fclose(stream_);
-    stream_ = stream;
-    own_ = false;
-}
-
 void MalformedLineReport::report(const std::string &message)
 {
     ++count_;

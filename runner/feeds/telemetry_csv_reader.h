@@ -93,8 +93,6 @@ class MalformedLineReport
      * line), not counted. */
     void note(const std::string &message);
     std::int64_t count() const { return count_; }
-    /* For tests: reports go to stream (not closed here) instead. */
-    void send_to(std::FILE *stream);
 
   private:
     std::FILE *stream_ = nullptr;

@@ -88,9 +88,6 @@ class ReplayFeed : public TelemetryFeed
      * last row read before the change was seen, and the run ends there. */
     bool ended() const override { return changed_after_line_ > 0 && !have_next_; }
     InputEvents input_events() const override;
-    /* For tests: reports go to stream (not closed here) instead of
-     * standard error. */
-    void report_to(std::FILE *stream) { report_.send_to(stream); }
 
   private:
     void read_ahead();

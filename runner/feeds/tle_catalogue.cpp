@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 #include "astro/utc_epoch.h"
 #include "io/file_kind.h"
@@ -262,20 +263,19 @@ class KeptLines
 
 } // namespace
 
-bool read_chosen_element_set(const std::string &path, const std::string &selector,
-                             double run_epoch_unix, ElementSetChoice &choice, std::string &error)
+namespace
 {
-    const int fd = open_regular_file(path, error);
-    if (fd < 0)
-        return false;
-    ElementSetChooser chooser(path, selector, run_epoch_unix);
-    ElementSetLines lines;
-    KeptLines reader(fd);
-    std::string line, why;
+
+/* Hands the lines of a file to lines and chooser, as the file gives them
+ * (next(line, longer) false at its end), until the choice is decided. */
+template <class NextLine>
+void take_lines(NextLine next, ElementSetLines &lines, ElementSetChooser &chooser)
+{
+    std::string_view line;
     bool longer = false;
     ElementSet set;
     TleFault fault;
-    while (!chooser.decided() && reader.next(line, longer, why)) {
+    while (!chooser.decided() && next(line, longer)) {
         ElementSetLines::Took took = lines.take(line, longer, set, fault);
         if (took == ElementSetLines::Took::fault && lines.line_begins_next_set()) {
             chooser.take(fault);
@@ -286,12 +286,56 @@ bool read_chosen_element_set(const std::string &path, const std::string &selecto
         else if (took == ElementSetLines::Took::fault)
             chooser.take(fault);
     }
+    if (!chooser.decided() && lines.finish(fault) == ElementSetLines::Took::fault)
+        chooser.take(fault);
+}
+
+} // namespace
+
+bool choose_element_set_in_text(std::string_view text, const std::string &label,
+                                const std::string &selector, double run_epoch_unix,
+                                ElementSetChoice &choice, std::string &error)
+{
+    ElementSetChooser chooser(label, selector, run_epoch_unix);
+    ElementSetLines lines;
+    std::size_t from = 0;
+    take_lines(
+        [&](std::string_view &line, bool &longer) {
+            if (from >= text.size())
+                return false;
+            std::size_t end = text.find('\n', from);
+            if (end == std::string_view::npos)
+                end = text.size();
+            std::tie(line, longer) = kept_line(text.substr(from, end - from));
+            from = end + 1;
+            return true;
+        },
+        lines, chooser);
+    return chooser.choose(choice, error);
+}
+
+bool read_chosen_element_set(const std::string &path, const std::string &selector,
+                             double run_epoch_unix, ElementSetChoice &choice, std::string &error)
+{
+    const int fd = open_regular_file(path, error);
+    if (fd < 0)
+        return false;
+    ElementSetChooser chooser(path, selector, run_epoch_unix);
+    ElementSetLines lines;
+    KeptLines reader(fd);
+    std::string kept, why;
+    take_lines(
+        [&](std::string_view &line, bool &longer) {
+            if (!reader.next(kept, longer, why))
+                return false;
+            line = kept;
+            return true;
+        },
+        lines, chooser);
     close(fd);
     if (!why.empty()) {
         error = path + ": cannot read: " + why;
         return false;
     }
-    if (!chooser.decided() && lines.finish(fault) == ElementSetLines::Took::fault)
-        chooser.take(fault);
     return chooser.choose(choice, error);
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tle_parse.h"
@@ -70,6 +71,12 @@ class ElementSetChooser
 bool choose_element_set(const std::vector<ElementSet> &sets, const std::string &label,
                         const std::string &selector, double run_epoch_unix,
                         ElementSetChoice &choice, std::string &error);
+
+/* The same choice out of the text of a file named label, held whole (for
+ * tests and fuzzing: the same as reading the file). */
+bool choose_element_set_in_text(std::string_view text, const std::string &label,
+                                const std::string &selector, double run_epoch_unix,
+                                ElementSetChoice &choice, std::string &error);
 
 /* Reads the element-set file at path (a regular file; anything else is
  * refused before a byte is read) and chooses its set.  False with the

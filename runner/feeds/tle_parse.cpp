@@ -416,7 +416,9 @@ std::pair<std::string_view, bool> kept_line(std::string_view line)
         return {line, false};
     /* Spaces at the end are no text: a line is longer only with more. */
     const std::size_t last = line.find_last_not_of(" \r");
-    if (last != std::string_view::npos && last < TLE_LINE_KEPT)
+    if (last == std::string_view::npos)
+        return {line.substr(0, 0), false};
+    if (last < TLE_LINE_KEPT)
         return {line.substr(0, last + 1), false};
     return {line.substr(0, TLE_LINE_KEPT), true};
 }

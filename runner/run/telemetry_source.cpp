@@ -121,6 +121,15 @@ bool TelemetrySource::open(const Options &o, std::string &error)
     return true;
 }
 
+bool TelemetrySource::check_sized_run(const Options &o, std::string &error)
+{
+    if (o.frames < 0 && o.duration < 0.0)
+        return true;
+    std::int64_t frames = 0;
+    return frame_count(o, 0.0, "", frames, error) &&
+           run_within_plugin_calendar(o.epoch_ms, last_frame_time(o, frames), error);
+}
+
 bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string &error) const
 {
     /* A live run has no last frame: its epoch at least must be in the

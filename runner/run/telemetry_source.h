@@ -29,6 +29,12 @@ class TelemetrySource
     /* The pacing the opened source needs. */
     Pacing pacing() const { return live_ ? Pacing::wall_clock : Pacing::as_asked; }
 
+    /* Before any input is read: a run that --frames or --duration sizes
+     * must stay within the frame count and the plug-in's calendar (so that
+     * it is refused at once, not after a pass over a large recording).
+     * False with the reason. */
+    static bool check_sized_run(const Options &options, std::string &error);
+
     /* Frames to run: --frames, --duration or the source's own span; the
      * run must stay within the plug-in's calendar.  INT64_MAX for a live
      * source without either option.  False with the reason. */

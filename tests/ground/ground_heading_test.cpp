@@ -15,10 +15,6 @@
 #include "tavri_vendra.h"
 #include "vendra_test_support.h"
 
-/* Test access to the stored-sample count (ground_heading.cpp). */
-int32_t heading_loop_count_for_test(void);
-void set_heading_loop_count_for_test(int32_t count);
-
 namespace
 {
 
@@ -193,61 +189,52 @@ double sample_at(int64_t k)
     return 20.0 * std::sin(0.001 * k) + 0.5 * std::sin(0.37 * k);
 }
 
+// Against a reference with an unbounded count over 5000 samples: the
+// ring fills, the count folds (at 200, again every 100 samples) and every
+// count the smoothing can reach is passed many times; the averages are the
+// reference's throughout, so the ring slot and the "history full" test
+// come out as for an unbounded count.
 TEST_F(Heading, CountStaysBoundedAndMatchesAnUnboundedCount)
 {
     ReferenceRing ref;
-    for (int64_t k = 0; k < 5000; k++) {
+    for (int64_t k = 0; k < 5000; k++)
         ASSERT_EQ(avg_orb_dir(sample_at(k)), ref.add(sample_at(k))) << k;
-        const int32_t count = heading_loop_count_for_test();
-        ASSERT_EQ(count % 100, ref.count % 100) << k;
-        ASSERT_EQ(count > 100, ref.count > 100) << k;
-        ASSERT_LE(count, 200) << k;
-    }
     EXPECT_EQ(warnings(), ref.warnings);
     EXPECT_GT(ref.warnings, 0);
-}
-
-TEST_F(Heading, RunsOnPastTheLargest32BitCount)
-{
-    /* Fill the history, then continue as if the plug-in had run for
-     * 2^31 - 3 frames, and on past 2^31 frames. */
-    ReferenceRing ref;
-    int64_t k = 0;
-    for (; k < 150; k++)
-        ASSERT_EQ(avg_orb_dir(sample_at(k)), ref.add(sample_at(k)));
-    const int64_t far = INT32_MAX - 3;
-    ref.count = far;
-    set_heading_loop_count_for_test((int32_t)far);
-    for (; k < 1150; k++) {
-        ASSERT_EQ(avg_orb_dir(sample_at(k)), ref.add(sample_at(k))) << k;
-        const int32_t count = heading_loop_count_for_test();
-        ASSERT_EQ(count % 100, ref.count % 100) << k;
-        ASSERT_GT(count, 100) << k;
-    }
-    EXPECT_GT(ref.count, (int64_t)INT32_MAX);
-    /* The window test is still on: 57 is not what enters the ring. */
+    /* The window test is still on after many folds: 57 is not what enters
+     * the ring. */
     double if_stored = 0.0;
     for (int64_t i = 0; i < 100; i++)
         if_stored += (i == ref.count % 100) ? 57.0 : ref.values[i];
     const double result = avg_orb_dir(57.0);
     EXPECT_EQ(result, ref.add(57.0));
     EXPECT_NE(result, if_stored / 100);
-    EXPECT_EQ(warnings(), ref.warnings);
 }
 
-TEST_F(Heading, FoldsFromTheLargestCount)
+// The count after one more sample, from every count up to 1000 and from
+// the largest 32-bit counts: the next count modulo 100 and whether it is
+// over 100 are those of count + 1 taken without bounds, and it never leaves
+// [1, 200] (so it never overflows, however long the plug-in runs).
+TEST(HeadingCount, FoldsIntoTheRingsRangeKeepingTheSlot)
 {
-    for (int call = 0; call < 100; call++)
-        avg_orb_dir(0.1 * call); /* slot i holds 0.1 i */
-    set_heading_loop_count_for_test(INT32_MAX);
-    /* INT32_MAX mod 100 = 47: slot 47 takes the sample. */
-    double expected = 0.0;
-    for (int i = 0; i < 100; i++)
-        expected += (i == 47) ? 0.0 : 0.1 * i;
-    EXPECT_EQ(avg_orb_dir(0.0), expected / 100);
+    std::vector<int32_t> counts;
+    for (int32_t c = 0; c <= 1000; c++)
+        counts.push_back(c);
+    for (int64_t c = INT32_MAX - 300; c <= INT32_MAX; c++)
+        counts.push_back((int32_t)c);
+    for (const int32_t c : counts) {
+        const int64_t unbounded = (int64_t)c + 1;
+        const int32_t next = next_loop_count(c);
+        ASSERT_EQ(next % 100, unbounded % 100) << c;
+        ASSERT_EQ(next > 100, unbounded > 100) << c;
+        ASSERT_GE(next, 1) << c;
+        ASSERT_LE(next, 200) << c;
+        if (c < 200) {
+            ASSERT_EQ(next, c + 1) << "no fold before the ring has filled twice";
+        }
+    }
     /* 2^31 mod 100 = 48. */
-    EXPECT_EQ(heading_loop_count_for_test() % 100, 48);
-    EXPECT_GT(heading_loop_count_for_test(), 100);
+    EXPECT_EQ(next_loop_count(INT32_MAX), 148);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
  * mean must be the sum taken afresh from slot 0, bit for bit (signed zeros
  * and not-a-numbers compared as bits), for long runs of ordinary headings,
  * headings with signed zeros, infinities, not-a-numbers and huge values,
- * and from sample counts set anywhere by the test hook.
+ * through every sample count the smoothing reaches.
  */
 #include <gtest/gtest.h>
 
@@ -17,10 +17,6 @@
 
 #include "tavri_vendra.h"
 #include "vendra_test_support.h"
-
-/* Test access to the stored-sample count (ground_heading.cpp). */
-int32_t heading_loop_count_for_test(void);
-void set_heading_loop_count_for_test(int32_t count);
 
 namespace
 {
@@ -83,13 +79,9 @@ double awkward_sample(std::mt19937_64 &rng)
 class HeadingIdentity : public ::testing::Test
 {
   protected:
-    /* A count of 0 makes the plug-in fill its ring afresh, like the
-     * reference's, whatever an earlier test in this process left in it. */
-    void SetUp() override
-    {
-        vendra_test::make_kivo_scene();
-        set_heading_loop_count_for_test(0);
-    }
+    /* Every test runs in a process of its own (gtest_discover_tests): the
+     * plug-in's ring starts empty, like the reference's. */
+    void SetUp() override { vendra_test::make_kivo_scene(); }
 };
 
 } // namespace
@@ -133,21 +125,21 @@ TEST_F(HeadingIdentity, NegativeZeroRuns)
     }
 }
 
-/* The count moved by the test hook to any point of its range, the ring
- * holding whatever was stored before. */
-TEST_F(HeadingIdentity, CountsSetAnywhere)
+/* Every count the smoothing reaches (0 to 200, the fold from 200 back to
+ * 101 every 100 samples after the ring has filled twice), each passed
+ * with ring contents of every kind: 200 rounds of 150 awkward samples in
+ * one run, checked at every sample. */
+TEST_F(HeadingIdentity, EveryReachableCountWithAwkwardRings)
 {
     StraightforwardRing ref;
     std::mt19937_64 rng(300);
-    std::uniform_int_distribution<int32_t> count(0, 250);
     for (int round = 0; round < 200; ++round) {
-        const int32_t c = count(rng);
-        ref.count = c;
-        set_heading_loop_count_for_test(c);
         for (int k = 0; k < 150; ++k) {
             const double sample = awkward_sample(rng);
             ASSERT_TRUE(same_bits(avg_orb_dir(sample), ref.add(sample)))
-                << "round " << round << " call " << k;
+                << "round " << round << " call " << k << ", count " << ref.count;
         }
     }
+    EXPECT_GT(ref.count, 100);
+    EXPECT_LE(ref.count, 200);
 }

@@ -7,7 +7,8 @@
  * in ISS_STATE.x.  probe_realtime() reads the same clock for in-process
  * tests.  With the option "-refuse" the entry point refuses to run; with
  * "-say" every frame writes the line "probe frame N" (N = 0, 1, ...) to
- * standard error.
+ * standard error; with "-log=TEXT" it logs TEXT as a status line when it
+ * loads.
  */
 #include <stdio.h>
 #include <string.h>
@@ -54,8 +55,11 @@ extern "C" __attribute__((visibility("default"))) int32_t TVF_InitializePluginCB
             TVF_LogStatusF("clock probe refuses to run", "clock_probe", __LINE__);
             return 0;
         }
-    for (int32_t i = 1; i < plugin->argc; ++i)
+    for (int32_t i = 1; i < plugin->argc; ++i) {
         say = say || strcmp(plugin->argv[i], "-say") == 0;
+        if (strncmp(plugin->argv[i], "-log=", 5) == 0)
+            TVF_LogStatusF(plugin->argv[i] + 5, "clock_probe", __LINE__);
+    }
     earth = TVF_GetNodeID("EARTH");
     iss_state = TVF_GetNodeID("ISS_STATE");
     TVF_InstallPluginFunction(plugin->handle, probe_frame, 1);

@@ -63,20 +63,8 @@ bool eventually(const std::function<bool()> &condition)
     return true;
 }
 
-/* A report stream the test reads back. */
-struct Report {
-    std::FILE *file = std::tmpfile();
-    ~Report() { std::fclose(file); }
-    std::string text() const
-    {
-        std::fflush(file);
-        std::rewind(file);
-        std::string s;
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            s += static_cast<char>(c);
-        return s;
-    }
-};
+/* What the feed reports on standard error, read back. */
+using Report = runner_test::CapturedStderr;
 
 /* What a step does to the followed file at `path` (old: a name beside it). */
 enum class Change { append, truncate_and_write, replace, remove, create };
@@ -161,9 +149,8 @@ TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
     const std::string dir = test_directory();
     const std::string path = dir + "/followed.csv";
     write_file(path, HEADER + row_line(0, 100000) + row_line(1, 10));
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     LiveTelemetryFeed::Settings settings;
     settings.follow = true;
     settings.follow_interval = std::chrono::milliseconds(1);
@@ -244,9 +231,8 @@ TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
     const std::string dir = test_directory();
     const std::string path = dir + "/followed.csv";
     write_file(path, HEADER + row_line(0, 1) + row_line(5, 2));
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     LiveTelemetryFeed::Settings settings;
     settings.follow = true;
     settings.follow_interval = std::chrono::milliseconds(1);

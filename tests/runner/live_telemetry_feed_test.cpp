@@ -67,28 +67,15 @@ struct Pipe {
     }
 };
 
-/* A report stream the test reads back. */
-struct Report {
-    std::FILE *file = std::tmpfile();
-    ~Report() { std::fclose(file); }
-    std::string text() const
-    {
-        std::fflush(file);
-        std::rewind(file);
-        std::string s;
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            s += static_cast<char>(c);
-        return s;
-    }
-};
+/* What the feed reports on standard error, read back. */
+using Report = runner_test::CapturedStderr;
 
 TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
 {
     Pipe pipe;
     pipe.write(HEADER);
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     std::string error;
     ASSERT_TRUE(feed.start(pipe.read_end, "standard input", {}, error)) << error;
     EXPECT_EQ(feed.advance(10.0), nullptr) << "nothing written yet";
@@ -160,9 +147,8 @@ TEST_P(RunnerLiveLead, RowTooFarAheadIsSkippedAndLaterRowsAreTaken)
     const LeadCase &c = GetParam();
     Pipe pipe;
     pipe.write(HEADER + row_line(0.0, 1.0));
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     LiveTelemetryFeed::Settings settings;
     settings.lead = c.lead;
     std::string error;
@@ -365,9 +351,8 @@ TEST(RunnerLiveRun, EachRowCurrentAtTheFirstFrameAfterItWasWrittenAndDue)
 
     Pipe pipe;
     pipe.write(HEADER);
+    Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    Report report;
-    feed.report_to(report.file);
     std::string error;
     ASSERT_TRUE(feed.start(pipe.read_end, "standard input", {}, error)) << error;
     pipe.read_end = -1;

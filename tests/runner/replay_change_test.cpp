@@ -45,20 +45,8 @@ void write_recording(const std::string &path)
     runner_test::write_file(path, text);
 }
 
-/* A report stream the test reads back. */
-struct Report {
-    std::FILE *file = std::tmpfile();
-    ~Report() { std::fclose(file); }
-    std::string text() const
-    {
-        std::fflush(file);
-        std::rewind(file);
-        std::string s;
-        for (int c; (c = std::fgetc(file)) != EOF;)
-            s += static_cast<char>(c);
-        return s;
-    }
-};
+/* What the feed reports on standard error, read back. */
+using Report = runner_test::CapturedStderr;
 
 /* The modification time of path, and setting it. */
 timespec mtime_of(const std::string &path)
@@ -148,9 +136,8 @@ TEST_P(RunnerReplayChange, SeenAndTheReplayEndsAtTheLastRowReadBeforeIt)
     const std::string dir = test_directory();
     const std::string path = dir + "/rec.csv";
     write_recording(path);
+    Report report; /* before the feed, which keeps its copy of standard error */
     ReplayFeed feed;
-    Report report;
-    feed.report_to(report.file);
     std::string error;
     ASSERT_TRUE(feed.open(path, error)) << error;
     ASSERT_EQ(feed.rows(), ROWS);
@@ -202,9 +189,8 @@ TEST(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
     const std::string dir = test_directory();
     const std::string path = dir + "/rec.csv";
     write_recording(path);
+    Report report; /* before the feed, which keeps its copy of standard error */
     ReplayFeed feed;
-    Report report;
-    feed.report_to(report.file);
     std::string error;
     ASSERT_TRUE(feed.open(path, error)) << error;
     ScriptedClock clock([&](std::int64_t k) {

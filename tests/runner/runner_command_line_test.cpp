@@ -149,6 +149,11 @@ const ErrorCase ERRORS[] = {
      "rec.csv: line 1: catalog number 28872: SGP4 gives no state at 2005-11-29T01:20:30.000Z (the "
      "sample at host time 1230.000 s): the satellite has decayed",
      DECAYED_TLE},
+    /* The options' own sizing is checked before the input is read: the
+     * calendar refuses this run, not the recording's bad last line. */
+    {"calendar_before_the_recording", "--telemetry rec.csv --duration 3e9 --rate 0.001",
+     "the run would pass 2100-02-28T23:59:59.999Z",
+     "time,USGNC_PS_Pointing_Coarse_Time_Tag\n0,100\n1,1o1\n"},
     {"missing_telemetry", "--telemetry nothing.csv --frames 3",
      "nothing.csv: cannot open: No such file or directory"},
     {"empty_telemetry", "--telemetry rec.csv --frames 3", "rec.csv: line 1: the file is empty",

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +150,47 @@ inline RunResult run_tavri_with_environment(const std::string &dir, const std::s
                                        "/stdout.txt' 2>'" + dir + "/stderr.txt' </dev/null")
                                           .c_str()));
 }
+
+/* Standard error (descriptor 2) goes to a temporary file while this
+ * lives, for tests of the runner's parts that report there.  Make it
+ * before the part that reports: such parts keep a copy of descriptor 2
+ * from when they are made. */
+class CapturedStderr
+{
+  public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~CapturedStderr()
+    {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::fclose(file_);
+    }
+    CapturedStderr(const CapturedStderr &) = delete;
+    CapturedStderr &operator=(const CapturedStderr &) = delete;
+    /* Everything written so far (read without moving the file's offset,
+     * which the writers share). */
+    std::string text() const
+    {
+        std::fflush(stderr);
+        struct stat st;
+        if (fstat(fileno(file_), &st) != 0)
+            return "";
+        std::string s(static_cast<std::size_t>(st.st_size), '\0');
+        const ssize_t n = pread(fileno(file_), s.data(), s.size(), 0);
+        s.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return s;
+    }
+
+  private:
+    std::FILE *file_ = std::tmpfile();
+    int saved_ = -1;
+};
 
 } // namespace runner_test
 

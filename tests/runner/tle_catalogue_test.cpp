@@ -12,6 +12,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "feeds/tle_catalogue.h"
@@ -186,6 +188,58 @@ TEST(TleCatalogueFile, AnythingButARegularFileIsRefused)
         std::string error;
         EXPECT_FALSE(read_chosen_element_set(c.path, "", 0.0, choice, error));
         EXPECT_EQ(error.find(c.message), 0u) << error;
+    }
+}
+
+/* The file read 64 kB at a time gives the choice the whole text gives,
+ * wherever the reads cut the lines: texts of sets, faults, long lines
+ * and padding of every length, made from a fixed seed. */
+TEST(TleCatalogueFile, ReadingInPiecesChoosesAsTheWholeText)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/t.txt";
+    const std::string pieces[] = {
+        A,
+        B,
+        set_of("", "25544", "265.5"),
+        set_of("SAT B", "25544", "266.5"),
+        bad_checksum(B),
+        "SAT\r\n" + ISS_1 + "\r\n" + ISS_2 + "\r\n",
+        ISS_1 + std::string(300, ' ') + NL + ISS_2 + NL,
+        ISS_1 + std::string(70000, ' ') + "x" + NL + ISS_2 + NL,
+        ISS_1 + std::string(20, ' ') + "x" + std::string(70000, ' ') + NL + ISS_2 + NL,
+        NAME_48 + NL + ISS_1 + NL + ISS_2 + NL,
+        NAME_48 + "N" + NL + ISS_1 + NL + ISS_2 + NL,
+        std::string(65533, 'N') + NL,
+        ISS_1 + NL,
+        "\n\n",
+    };
+    const char *const selectors[] = {"", "25544", "SAT B", "sat a", "nope"};
+    std::uint64_t state = 12345;
+    auto next = [&state](std::uint64_t n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (state >> 33) % n;
+    };
+    for (int k = 0; k < 120; ++k) {
+        /* Padding first, so that the pieces fall anywhere on the reads. */
+        std::string text = std::string(next(140000), ' ') + NL;
+        for (std::uint64_t n = 1 + next(6); n > 0; --n)
+            text += pieces[next(std::size(pieces))];
+        write_file(path, text);
+        for (const char *selector : selectors) {
+            ElementSetChoice whole, read;
+            std::string why_whole, why_read;
+            const bool a = choose_element_set_in_text(text, path, selector, SEPTEMBER_21_NOON,
+                                                      whole, why_whole);
+            const bool b =
+                read_chosen_element_set(path, selector, SEPTEMBER_21_NOON, read, why_read);
+            ASSERT_EQ(a, b) << k << " '" << selector << "': " << why_whole << " / " << why_read;
+            EXPECT_EQ(why_whole, why_read) << k;
+            EXPECT_EQ(whole.set.file_line, read.set.file_line) << k;
+            EXPECT_EQ(whole.set.name, read.set.name) << k;
+            EXPECT_EQ(whole.note, read.note) << k;
+            EXPECT_EQ(whole.warning, read.warning) << k;
+        }
     }
 }
 

@@ -579,6 +579,26 @@ TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
         ::close(fd);
 }
 
+/* An idle connection and one whose head never ends are closed by the
+ * server once their time is up (5 s): neither holds its place for ever.
+ * The wait allows 5 s more than that for a loaded machine. */
+TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
+{
+    Served s;
+    const int idle = connect_to(s.server.port());
+    const int unfinished = connect_to(s.server.port());
+    send_all(unfinished, "GET / HTTP/1.1\r\n" + s.host());
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ViewServer::TIMEOUT) +
+                       std::chrono::milliseconds(5000);
+    for (const int fd : {idle, unfinished}) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, static_cast<int>(limit.count())), 1) << "still open";
+        char c;
+        EXPECT_EQ(::recv(fd, &c, 1, 0), 0) << "not closed";
+        ::close(fd);
+    }
+}
+
 /* More connections than the server keeps: the ones idle longest make
  * room, and a new page is still served. */
 TEST(ViewServerSocket, BeyondTheMostConnectionsTheIdleMakeRoom)

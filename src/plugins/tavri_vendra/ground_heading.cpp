@@ -61,7 +61,7 @@ double calculate_orb_dir(double lat, double lon)
 /* Given: count >= 0, the stored-sample count.  Returns the count after one
  * more sample: count + 1 up to 200, then folded back by whole rings into
  * [101, 200], keeping (count + 1) mod 100.  Never overflows, from any count. */
-static int32_t next_loop_count(int32_t count)
+int32_t next_loop_count(int32_t count)
 {
     if (count < COUNT_FOLD_AT)
         return count + 1;
@@ -99,15 +99,4 @@ double avg_orb_dir(double current_orb_dir)
     const int32_t NumValuesToAvg = (LoopCount > RING_SIZE - 1) ? RING_SIZE : LoopCount;
     lastavg = partial_sums[NumValuesToAvg] / NumValuesToAvg;
     return (LoopCount > RING_SIZE - 1) ? lastavg : 0.0;
-}
-
-/* Test access to the stored-sample count (>= 0), so that tests can start the
- * smoothing from any count without running that many frames. */
-int32_t heading_loop_count_for_test(void)
-{
-    return LoopCount;
-}
-void set_heading_loop_count_for_test(int32_t count)
-{
-    LoopCount = count;
 }

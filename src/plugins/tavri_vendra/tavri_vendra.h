@@ -184,6 +184,9 @@ int32_t geodetic_lat_long_alt(const double pos[3], float *lat, float *lon, float
 void CalcLatLong_PCS(const double pos[3]);
 double calculate_orb_dir(double lat, double lon);
 double avg_orb_dir(double current_orb_dir);
+/* The heading ring's sample count after one more sample (ground_heading.cpp):
+ * count + 1 up to 200, then folded back by whole rings into [101, 200]. */
+int32_t next_loop_count(int32_t count);
 
 /* ---- Attitude display (attitude_rotations.cpp, attitude_nodes.cpp) ----- */
 void quat2euler(double ang_YPR[3], const double quat[4]);
