@@ -219,7 +219,7 @@ ssize_t ViewServer::Impl::read_stream(Stream &s, char *buffer, size_t max)
         if (!broadcast.next(s.cursor, s.out, std::chrono::milliseconds(0)))
             s.over = true;
         const auto now = Clock::now();
-        if (s.out.empty() && now - s.sent >= BEAT)
+        if (s.out.empty() && now - s.sent >= owner.beat_)
             s.out = ": waiting\n\n"; /* a quiet stream shows it is alive */
         if (s.out.empty()) {
             s.suspended = true;
@@ -440,10 +440,10 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
     impl_->listener = fd;
     /* Once a BEAT every waiting stream is woken, to send a comment on a
      * quiet stream (and so notice a browser gone). */
-    impl_->beat = std::thread([impl] {
+    impl_->beat = std::thread([impl, beat = beat_] {
         std::unique_lock<std::mutex> lock(impl->mutex);
         while (!impl->stopping) {
-            impl->beat_wake.wait_for(lock, BEAT);
+            impl->beat_wake.wait_for(lock, beat);
             if (!impl->stopping)
                 impl->resume_all();
         }

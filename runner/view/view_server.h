@@ -60,6 +60,9 @@ class ViewServer
     /* Connections kept now (not counting those shut down to make room;
      * for tests). */
     int connections() const;
+    /* How often a waiting stream is woken without news (BEAT; tests set
+     * it long, so that only news can wake a stream).  Before start(). */
+    void set_beat(std::chrono::milliseconds beat) { beat_ = beat; }
     /* The most bytes of a request body any request has kept (for tests). */
     std::size_t largest_buffer() const { return largest_.load(); }
 
@@ -69,6 +72,7 @@ class ViewServer
   private:
     std::unique_ptr<Impl> impl_;
     std::atomic<std::size_t> largest_{0};
+    std::chrono::milliseconds beat_ = BEAT;
     std::string address_;
     std::string token_;
     int port_ = 0;

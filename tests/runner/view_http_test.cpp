@@ -641,6 +641,42 @@ TEST(ViewServerSocket, StreamOverHttp10IsNotChunkedAndEndsWithTheConnection)
     EXPECT_TRUE(s.broadcast.wait_drained(AT_ONCE));
 }
 
+/* A stream waits for news without being polled and is woken by each
+ * publication: with the beat set beyond the test's waits, every frame
+ * published arrives only because the publishing side resumed the stream.
+ * Over HTTP/1.1 the stream is chunked, and the end closes it. */
+TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
+{
+    Viewer v;
+    ViewServer server{v.router, v.broadcast};
+    server.set_beat(std::chrono::hours(1));
+    std::string error;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+    const int fd = connect_to(server.port());
+    send_all(fd, std::string("GET /events HTTP/1.1\r\nHost: 127.0.0.1:") +
+                     std::to_string(server.port()) + "\r\nX-Tavri-Token: " + TOKEN + "\r\n\r\n");
+    std::string seen = read_until(fd, AT_ONCE, [](const std::string &t) {
+        return t.find("event: hello") != std::string::npos;
+    });
+    const std::string head = seen.substr(0, seen.find("\r\n\r\n"));
+    EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
+    for (int k = 1; k <= 3; ++k) {
+        const std::string marker = "\"frame\":" + std::to_string(1000 + k);
+        v.broadcast.publish_frame("event: frame\ndata: {" + marker + "}\n\n", false, 0.0, 0.0);
+        seen = read_until(
+            fd, AT_ONCE, [&](const std::string &t) { return t.find(marker) != std::string::npos; });
+        EXPECT_NE(seen.find(marker), std::string::npos) << "frame " << k << " not sent";
+    }
+    v.broadcast.close(end_event(9));
+    seen = read_until(
+        fd, AT_ONCE, [](const std::string &t) { return t.find("0\r\n\r\n") != std::string::npos; });
+    ::close(fd);
+    EXPECT_NE(seen.find("event: end"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("0\r\n\r\n"), std::string::npos) << "the chunked stream not ended";
+    EXPECT_TRUE(v.broadcast.wait_drained(AT_ONCE));
+}
+
 /* A second server on a port in use is refused, as two runs on one port must be. */
 TEST(ViewServerSocket, APortInUseIsRefused)
 {
