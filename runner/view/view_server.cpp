@@ -223,6 +223,7 @@ ssize_t ViewServer::Impl::read_stream(Stream &s, char *buffer, size_t max)
             s.out = ": waiting\n\n"; /* a quiet stream shows it is alive */
         if (s.out.empty()) {
             s.suspended = true;
+            ++owner.empty_reads_;
             MHD_suspend_connection(s.connection);
             return 0;
         }
@@ -492,4 +493,11 @@ int ViewServer::connections() const
 {
     const std::lock_guard<std::mutex> lock(impl_->mutex);
     return static_cast<int>(impl_->kept.size()) - impl_->shut;
+}
+
+int ViewServer::waiting_streams() const
+{
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(std::count_if(impl_->streams.begin(), impl_->streams.end(),
+                                          [](const Stream *s) { return s->suspended; }));
 }

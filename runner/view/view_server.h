@@ -63,6 +63,11 @@ class ViewServer
     /* How often a waiting stream is woken without news (BEAT; tests set
      * it long, so that only news can wake a stream).  Before start(). */
     void set_beat(std::chrono::milliseconds beat) { beat_ = beat; }
+    /* Streams suspended now, waiting for news, and the times a stream had
+     * nothing to send (each followed by its suspension: never a busy
+     * loop; for tests). */
+    int waiting_streams() const;
+    long empty_reads() const { return empty_reads_.load(); }
     /* The most bytes of a request body any request has kept (for tests). */
     std::size_t largest_buffer() const { return largest_.load(); }
 
@@ -72,6 +77,7 @@ class ViewServer
   private:
     std::unique_ptr<Impl> impl_;
     std::atomic<std::size_t> largest_{0};
+    std::atomic<long> empty_reads_{0};
     std::chrono::milliseconds beat_ = BEAT;
     std::string address_;
     std::string token_;

@@ -661,7 +661,15 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
     const std::string head = seen.substr(0, seen.find("\r\n\r\n"));
     EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
     EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
+    /* Waits (a condition, with a deadline) until the stream is suspended. */
+    auto suspended = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + AT_ONCE;
+        while (server.waiting_streams() != 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return server.waiting_streams() == 1;
+    };
     for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(suspended()) << "the stream does not wait before frame " << k;
         const std::string marker = "\"frame\":" + std::to_string(1000 + k);
         v.broadcast.publish_frame("event: frame\ndata: {" + marker + "}\n\n", false, 0.0, 0.0);
         seen = read_until(
@@ -675,6 +683,10 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
     EXPECT_NE(seen.find("event: end"), std::string::npos) << seen;
     EXPECT_NE(seen.find("0\r\n\r\n"), std::string::npos) << "the chunked stream not ended";
     EXPECT_TRUE(v.broadcast.wait_drained(AT_ONCE));
+    /* Each wake-up (the hello, three frames, the end) found the news or
+     * suspended the stream again: a few empty reads, not a loop's
+     * thousands. */
+    EXPECT_LE(server.empty_reads(), 10) << "the stream was polled while it had nothing to send";
 }
 
 /* A second server on a port in use is refused, as two runs on one port must be. */
