@@ -22,6 +22,8 @@
  * - open_tle_source, reading the file from a path line by line, chooses
  *   the same set as the whole text when that reads; when it does not, a
  *   set it still chooses has what its columns say and fits the choice;
+ * - read_chosen_element_set and choose_element_set_in_text give the same
+ *   choice, note, warning or refusal for any file;
  * - a run check_tle_run lets start gives whole, finite samples.
  */
 #include <sys/mman.h>
@@ -277,6 +279,18 @@ void check_source(std::string_view text, const std::string &selector, std::int64
     const double run_epoch = static_cast<double>(epoch_ms) / 1000.0;
     const ElementSet *chosen = expected_choice(sets, selector, run_epoch);
     const std::string &path = settings.path;
+    /* The file read line by line as the runner reads it, and its text held
+     * whole, choose alike, whatever the file holds. */
+    ElementSetChoice from_file, from_text;
+    std::string file_error, text_error;
+    const bool file_ok = read_chosen_element_set(path, selector, run_epoch, from_file, file_error);
+    const bool text_ok =
+        choose_element_set_in_text(text, path, selector, run_epoch, from_text, text_error);
+    if (file_ok != text_ok || file_error != text_error ||
+        (file_ok && (!same_set(from_file.set, from_text.set) ||
+                     from_file.warning != from_text.warning || from_file.note != from_text.note)))
+        fail("the file read line by line chooses otherwise than its text: \"" + file_error +
+             "\" against \"" + text_error + "\"");
     TleSource source;
     std::string error;
     const bool ok = open_tle_source(settings, source, error);

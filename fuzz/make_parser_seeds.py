@@ -120,6 +120,11 @@ def element_set_seeds():
     newer_first = (open(os.path.join(ROOT, "data", "iss.txt")).read()
                    + open(os.path.join(ROOT, "data", "iss-2008.txt")).read())
     seeds["iss_two_epochs_newer_first"] = element_set_seed(at_epoch, "25544", newer_first)
+    # Lines of spaces only, longer than a kept line, with LF and CR LF (a
+    # campaign found them read as too long a name with CR LF).
+    iss = open(os.path.join(ROOT, "data", "iss.txt")).read()
+    seeds["long_blank_lines"] = element_set_seed(at_epoch, "", " " * 80 + "\n" + iss + " " * 200 + "\n")
+    seeds["long_blank_lines_crlf"] = element_set_seed(at_epoch, "25544", (" " * 80 + "\n" + iss).replace("\n", "\r\n"))
     seeds["weeks_before"] = element_set_seed(-21 * 1440, "", open(os.path.join(ROOT, "data", "iss.txt")).read())
     return seeds
 

@@ -97,6 +97,13 @@ int main(int argc, char **argv)
             return usage_error(message);
         plan.pacer = view.pacer();
         plan.observers.push_back(view.observer());
+        /* The viewer's jump back begins the run again from frame 0. */
+        if (telemetry.can_begin_again()) {
+            plan.restart_feed = [&telemetry, &o, frames = plan.frames](std::string &error) {
+                return telemetry.fresh_feed(o, frames, error);
+            };
+            view.allow_going_back(true);
+        }
     }
     plan.info.epoch_ms = o.epoch_ms;
     plan.info.rate = o.rate;

@@ -61,7 +61,7 @@ constinit BracketState bracket;
     return state;
 }
 
-/* Plug-in records live as long as the process: a loaded module keeps its
+/* Plug-in records live as long as their module is loaded: it keeps its
  * pointer to them. */
 std::deque<PluginRecord> &plugin_records()
 {
@@ -311,6 +311,26 @@ LoadResult load_plugin(const std::string &path, const std::vector<std::string> &
     result.plugin = &record.plugin;
     result.status = initialize(&record.plugin);
     return result;
+}
+
+bool unload_plugins()
+{
+    HostState &h = host();
+    h.functions.clear();
+    h.versions.clear();
+    std::vector<std::string> paths;
+    for (PluginRecord &record : plugin_records()) {
+        paths.push_back(record.args.front());
+        dlclose(record.plugin.handle);
+    }
+    plugin_records().clear();
+    bool gone = true;
+    for (const std::string &path : paths)
+        if (void *still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+            dlclose(still);
+            gone = false;
+        }
+    return gone;
 }
 
 std::size_t installed_function_count()

@@ -56,6 +56,13 @@ struct LoadResult {
  * TVS_PLUGIN record whose argv is path followed by options. */
 LoadResult load_plugin(const std::string &path, const std::vector<std::string> &options);
 
+/* Closes every module loaded, after clearing the frame functions and
+ * versions they installed, so that a module loaded again starts from its
+ * initial state.  True when every one has left the process (false when one
+ * stays mapped, e.g. one that is also loaded elsewhere or may not be
+ * unloaded). */
+bool unload_plugins();
+
 /* Frame functions installed with TVF_InstallPluginFunction. */
 std::size_t installed_function_count();
 /* Calls every installed frame function once, in the order installed. */

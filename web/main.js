@@ -5,18 +5,24 @@ import { SceneRules, earthFixedDirection } from '/app/scene_rules.js';
 import { SceneView } from '/app/globe.js';
 import { GroundMap } from '/app/map2d.js';
 import { Panel } from '/app/panel.js';
+import { Timeline } from '/app/timeline.js';
+import { Track } from '/app/track.js';
+import { PagePace } from '/app/perf.js';
 import { loadLand } from '/app/land.js';
 import { openStream, control as postControl } from '/app/stream.js';
 
 const view = {
   ready: false, ended: false, framesReceived: 0, shownFrame: null, latest: null,
-  state: null, logs: [], hello: null, lampStates: new Set(), stateEvents: 0, animationFrames: 0,
+  state: null, logs: [], hello: null, lampStates: new Set(), stateEvents: 0, animationFrames: 0, hellos: 0,
 };
 window.tavriView = view;
 
-async function control(action, value) {
+// Every control request of the page: action with its parameters (an
+// object, or for a speed the value alone).  Returns the HTTP status.
+async function control(action, params) {
   if (view.ended) return 0;
-  const { status, text } = await postControl(action, value === undefined ? {} : { value });
+  const given = params === undefined ? {} : typeof params === 'object' ? params : { value: String(params) };
+  const { status, text } = await postControl(action, given);
   view.panel?.showError(status === 200 ? '' : text.trim());
   return status;
 }
@@ -34,23 +40,23 @@ async function start() {
   ]);
   const rules = new SceneRules(description);
   const ground = description.ground;
-  const scene = new SceneView(document.getElementById('scene'), document.getElementById('insets'), rules, land);
-  const map = new GroundMap(document.getElementById('map'), land, rules.earthRadius);
+  const track = new Track(rules.earthRadius);
+  const scene = new SceneView(document.getElementById('scene'), document.getElementById('insets'), rules, land, track);
+  const map = new GroundMap(document.getElementById('map'), land, rules.earthRadius, track);
+  const timeline = new Timeline(control);
+  const pace = new PagePace(document.getElementById('perf'));
+  timeline.onError = (text) => view.panel?.showError(text);
   view.scene = scene;
   view.rules = rules;
   view.globe = scene.globe;
-  view.map = map;
   view.station = scene.station;
+  view.track = track;
+  view.map = map;
+  view.timeline = timeline;
+  view.pace = pace;
   view.THREE = THREE;
   view.earthFixedDirection = earthFixedDirection;
 
-  document.getElementById('pause').onclick = () => control('pause');
-  document.getElementById('resume').onclick = () => control('resume');
-  for (const b of document.querySelectorAll('#speeds button')) b.onclick = () => control('speed', b.dataset.speed);
-  document.getElementById('speed-form').onsubmit = (e) => {
-    e.preventDefault();
-    control('speed', document.getElementById('speed-input').value.trim());
-  };
   const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station');
   overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); };
   eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); };
@@ -58,21 +64,32 @@ async function start() {
   const lampNode = rules.shown('lamp')[0];
   let columnIndex = new Map();
   view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, columnIndex));
+  const faultOf = (value) => (value(`${lampNode.node}.attrib`) & 4) !== 0;
+  let lastGround = null;
 
   const connection = document.getElementById('connection');
   let lastLog = 0;
   view.stream = openStream({
     hello(hello) {
       view.hello = hello;
-      view.hellos = (view.hellos ?? 0) + 1;
+      view.hellos += 1;
       columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
-      view.panel = new Panel(hello.columns, rules);
-      // The hello carries the whole track so far: a reconnect starts it anew.
-      map.clearTrack();
-      for (const [lat, lon] of hello.track) map.addPoint(lat, lon);
+      // One panel for the run; a hello again (a reconnect, or the run
+      // begun again) keeps its log and starts its speeds anew.
+      if (!view.panel) view.panel = new Panel(hello.columns, rules);
+      else view.panel.restart();
+      // The hello carries the whole track so far (a reconnect, or the run
+      // begun again from frame 0): the track starts anew from it.
+      track.clear();
+      scene.restart();
+      lastGround = null;
+      for (const [lat, lon, utc = null, distance = null] of hello.track) track.add(lat, lon, distance, utc);
+      view.latest = null;
+      timeline.setRun(hello.run);
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
     },
     frame(f) {
+      f.arrived = performance.now();
       view.latest = f;
       view.framesReceived += 1;
       // The lamp each frame received would show, also for frames replaced
@@ -81,13 +98,16 @@ async function start() {
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
       if (f.kind === 'fresh' || f.kind === 'stale') {
-        map.addPoint(value(ground.latitude), value(ground.longitude));
+        lastGround = [value(ground.latitude), value(ground.longitude)];
+        track.add(lastGround[0], lastGround[1], value(ground.distance), f.utc_ms);
       }
+      if (lastGround && f.kind === 'rejected') track.mark(lastGround[0], lastGround[1], 'rejected');
+      if (lastGround && faultOf(value)) track.mark(lastGround[0], lastGround[1], 'fault');
     },
     state(state) {
       view.state = state;
       view.stateEvents += 1;
-      view.panel?.showState(view.state);
+      timeline.showState(state);
     },
     log(entry) {
       // After a reconnect the server sends the entries it keeps again.
@@ -100,6 +120,7 @@ async function start() {
     end(e) {
       view.ended = true;
       view.endFrame = e.frame;
+      timeline.end();
     },
     status(kind, text) {
       view.connection = kind;
@@ -107,25 +128,29 @@ async function start() {
       connection.className = kind;
       connection.textContent = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting', busy: 'waiting for a place', refused: 'refused', ended: 'run ended' }[kind] ?? kind;
       showStreamNote(kind, text);
-      if (kind === 'ended') endRun();
+      if (kind === 'ended') { endRun(); timeline.end(); }
     },
   });
 
   const loop = () => {
     const f = view.latest;
+    let arrival = null;
     if (f && view.panel && f !== view.shownFrame) {
       const value = valueReader(f, columnIndex);
       scene.apply(value, f);
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
-      view.panel.showFrame(f, lamp);
+      view.panel.showFrame(f, lamp, value);
       document.getElementById('sun-note').hidden = scene.sunSource !== 'ephemeris';
-      if (view.state) view.panel.showState(view.state);
-      const sun = scene.sunKnown ? scene.sunDirection.clone().applyQuaternion(scene.globe.quaternion.clone().invert()) : null;
+      timeline.showFrame(f);
+      const sun = scene.sunEarthFixed();
+      track.classify(sun, scene.sunUtc);
       map.draw(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun);
       view.shownFrame = f;
+      arrival = f.arrived;
     }
     scene.render();
+    pace.tick(arrival);
     view.animationFrames += 1;
     requestAnimationFrame(loop);
   };
@@ -142,7 +167,7 @@ function showStreamNote(kind, text) {
     note = document.createElement('div');
     note.id = 'stream-note';
     note.setAttribute('role', 'status');
-    document.getElementById('stage').append(note);
+    document.getElementById('view3d').append(note);
   }
   const shown = { busy: text, refused: text, reconnecting: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];
   note.hidden = !shown;
@@ -154,7 +179,7 @@ function showStreamNote(kind, text) {
 function endRun() {
   view.ended = true;
   document.body.dataset.run = 'ended';
-  for (const el of document.querySelectorAll('#controls button, #controls input, [data-run-control]')) el.disabled = true;
+  for (const el of document.querySelectorAll('#timeline button, #timeline input, [data-run-control]')) el.disabled = true;
 }
 
 start().catch((error) => {

@@ -414,7 +414,8 @@ std::pair<std::string_view, bool> kept_line(std::string_view line)
 {
     if (line.size() <= TLE_LINE_KEPT)
         return {line, false};
-    /* Spaces at the end are no text: a line is longer only with more. */
+    /* Spaces at the end are no text: a line is longer only with more, and
+     * one of spaces only is blank, however long. */
     const std::size_t last = line.find_last_not_of(" \r");
     if (last == std::string_view::npos)
         return {line.substr(0, 0), false};

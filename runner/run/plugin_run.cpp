@@ -207,7 +207,7 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
     std::int64_t k = 0;
     for (; k < plan.frames && !run_signals::stop_requested(); ++k) {
         const double t = static_cast<double>(k) / o.rate;
-        if (plan.pacer != nullptr && !plan.pacer->wait_until(t))
+        if (plan.pacer != nullptr && !plan.pacer->wait_for_frame(k, t))
             break;
         record.sample = plan.feed->advance(t);
         if (run_signals::stop_requested())
@@ -277,6 +277,69 @@ int end_run(const RunPlan &plan, const RunOutputs &outputs, RunStatistics &stats
     return status;
 }
 
+/* The host, the scene, the telemetry channels and the clock at the start
+ * of a run, the host log going to log. */
+SceneNodes begin_host(const Options &o, LogContext &log)
+{
+    tavri_host::reset();
+    keshisp_standin::reset();
+    tavri_host::record_notices(false);
+    tavri_host::record_log(false);
+    tavri_host::set_log_sink([&log](const tavri_host::LogEntry &e) { log.take(e); });
+    const SceneNodes nodes = set_up_scene(o);
+    register_channels();
+    tavri_host::set_seconds(0.0);
+    virtual_clock::start(o.epoch_ms);
+    return nodes;
+}
+
+/* Tells the observers the run begins, with the log entries of the load. */
+void start_observers(const RunPlan &plan, LogContext &log, std::vector<FrameObserver *> &observers)
+{
+    for (FrameObserver *observer : observers)
+        observer->on_start(plan.info);
+    for (const auto &[time, entry] : log.early)
+        for (FrameObserver *observer : observers)
+            observer->on_log(-1, time, entry);
+    log.early.clear();
+    log.observers = &observers;
+}
+
+/* The run from frame 0 again, for a pacer that asked for it: the plug-in
+ * module closed and loaded anew (so every variable of it starts from its
+ * initial value), a fresh feed, the outputs created anew.  False with the
+ * reason when the module would not leave the process or load again. */
+bool begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs &outputs,
+                 std::vector<FrameObserver *> &observers, SceneNodes &nodes, std::string &error)
+{
+    const Options &o = *plan.options;
+    log.observers = nullptr;
+    tavri_host::set_log_sink({});
+    if (!tavri_host::unload_plugins()) {
+        error = "cannot go back to frame 0: the plug-in module '" + plan.plugin_path +
+                "' stays loaded after it was closed, so it would not start afresh";
+        return false;
+    }
+    outputs.discard();
+    outputs = RunOutputs{};
+    observers.assign(plan.observers.begin(), plan.observers.end());
+    stats = RunStatistics{};
+    stats.frames_planned = plan.frames;
+    log.early.clear();
+    log.frame = -1, log.time = 0.0;
+    nodes = begin_host(o, log);
+    plan.feed = plan.restart_feed(error);
+    if (plan.feed == nullptr || !load(plan, error))
+        return false;
+    if (!outputs.open(o, *plan.feed, error))
+        return false;
+    observers = outputs.observers();
+    for (FrameObserver *extra : plan.observers)
+        observers.push_back(extra);
+    start_observers(plan, log, observers);
+    return true;
+}
+
 } // namespace
 
 FrameKind classify_frame(std::int64_t modified_calls, std::int64_t reads, bool posvel_readable,
@@ -304,23 +367,15 @@ std::int64_t frames_for_duration(double duration, double rate)
     return last + 1;
 }
 
-int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
+int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
 {
+    RunPlan plan = given;
     const Options &o = *plan.options;
     stats = RunStatistics{};
     stats.frames_planned = plan.frames;
     LogContext log;
     log.counts = &stats;
-
-    tavri_host::reset();
-    keshisp_standin::reset();
-    tavri_host::record_notices(false);
-    tavri_host::record_log(false);
-    tavri_host::set_log_sink([&log](const tavri_host::LogEntry &e) { log.take(e); });
-    const SceneNodes nodes = set_up_scene(o);
-    register_channels();
-    tavri_host::set_seconds(0.0);
-    virtual_clock::start(o.epoch_ms);
+    SceneNodes nodes = begin_host(o, log);
 
     RunOutputs outputs;
     StderrCapture plugin_stderr;
@@ -338,13 +393,18 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     std::vector<FrameObserver *> observers = outputs.observers();
     for (FrameObserver *extra : plan.observers)
         observers.push_back(extra);
-    for (FrameObserver *observer : observers)
-        observer->on_start(plan.info);
-    for (const auto &[time, entry] : log.early)
-        for (FrameObserver *observer : observers)
-            observer->on_log(-1, time, entry);
-    log.observers = &observers;
-    run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
+    start_observers(plan, log, observers);
+    bool began_again = true;
+    for (;;) {
+        run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
+        if (plan.pacer == nullptr || !plan.restart_feed || run_signals::stop_requested() ||
+            !plan.pacer->take_restart())
+            break;
+        if (!begin_again(plan, log, stats, outputs, observers, nodes, error)) {
+            began_again = false;
+            break;
+        }
+    }
     /* Every output is completed and every failure named, whatever failed
      * before it; a second signal meanwhile changes nothing. */
     const bool stderr_written = plugin_stderr.stop(error);
@@ -353,6 +413,8 @@ int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error)
     const bool written = finish_observers(observers, error) && stderr_written;
     stats.stop_signal = run_signals::stop_signal();
     run_signals::restore();
+    if (!began_again)
+        return end_run(plan, outputs, stats, 1);
     if (!written)
         return end_run(plan, outputs, stats, EXIT_OUTPUT_FAILED);
     if (stats.interrupted)

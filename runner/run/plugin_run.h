@@ -6,6 +6,7 @@
 #define TAVRI_RUN_PLUGIN_RUN_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,11 @@ struct RunPlan {
     std::string plugin_path;
     std::int64_t frames = 0; /* INT64_MAX: until the feed ends or an interrupt */
     TelemetryFeed *feed = nullptr;
-    FramePacer *pacer = nullptr;            /* null: as fast as the machine allows */
+    FramePacer *pacer = nullptr; /* null: as fast as the machine allows */
+    /* A fresh feed from the start, for a pacer that begins the run again
+     * from frame 0 (null with the reason when there is none); empty when
+     * the telemetry cannot be had again (live). */
+    std::function<TelemetryFeed *(std::string &error)> restart_feed;
     std::vector<FrameObserver *> observers; /* besides the files the options name */
     RunInfo info;
 };
@@ -59,8 +64,10 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
  * run ended at the change, with complete files. */
 constexpr int EXIT_INPUT_CHANGED = 4;
 
-/* Runs the plan.  Returns the exit status: 0 completed, 1 the module could
- * not be loaded or refused to run, 2 an output file could not be created
+/* Runs the plan; a pacer that asks for it (take_restart) has the run
+ * begin again from frame 0 with the plug-in module loaded anew, a fresh
+ * feed and the output files created anew.  Returns the exit status: 0 completed, 1 the module could
+ * not be loaded, refused to run or could not be loaded anew, 2 an output file could not be created
  * (none is left behind), EXIT_OUTPUT_FAILED an output could not be
  * written completely (it takes precedence over a signal), 128 + the
  * signal's number when a stopping signal ended the run (files complete),

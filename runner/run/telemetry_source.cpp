@@ -159,3 +159,18 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
     }
     return feed_.get();
 }
+
+TelemetryFeed *TelemetrySource::fresh_feed(const Options &o, std::int64_t frames,
+                                           std::string &error)
+{
+    feed_.reset();
+    if (live_)
+        return nullptr;
+    if (!o.telemetry.empty()) {
+        auto replay = std::make_unique<ReplayFeed>();
+        if (!replay->open(o.telemetry, error))
+            return nullptr;
+        feed_ = std::move(replay);
+    }
+    return feed(o, frames);
+}

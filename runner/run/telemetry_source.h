@@ -47,6 +47,14 @@ class TelemetrySource
     /* The feed for a run of the given frames; the source stays its owner. */
     TelemetryFeed *feed(const Options &options, std::int64_t frames);
 
+    /* True when the telemetry can be had again from its start (all but a
+     * live source). */
+    bool can_begin_again() const { return !live_; }
+    /* A fresh feed from the start, in place of the one given before (which
+     * goes); null with the reason in error when the recording can no
+     * longer be read. */
+    TelemetryFeed *fresh_feed(const Options &options, std::int64_t frames, std::string &error);
+
     /* One line naming the source, and lines the summary adds after it. */
     const std::string &description() const { return description_; }
     std::string summary_text() const { return description_ + tle_.summary_lines; }

@@ -9,10 +9,13 @@ void ViewBroadcast::set_run(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     run_ = info;
-    run_known_ = true;
+    ++run_seq_;
+    track_.clear();
+    frame_event_.clear(); /* of the run before it began again */
 }
 
-void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon)
+void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon,
+                                  std::int64_t utc_ms, double distance)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -25,7 +28,7 @@ void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat,
                     track_[kept++] = track_[i];
                 track_.resize(kept);
             }
-            track_.emplace_back(lat, lon);
+            track_.push_back({lat, lon, utc_ms, distance});
         }
     }
     told();
@@ -103,17 +106,17 @@ int ViewBroadcast::clients() const
 
 bool ViewBroadcast::has_news(const ViewCursor &c) const
 {
-    return closed_ || (!c.greeted && run_known_) || c.frame != frame_seq_ ||
-           c.state != state_seq_ || (!logs_.empty() && logs_.back().first > c.log);
+    return closed_ || c.run != run_seq_ || c.frame != frame_seq_ || c.state != state_seq_ ||
+           (!logs_.empty() && logs_.back().first > c.log);
 }
 
 bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     news_.wait_for(lock, timeout, [&] { return has_news(c); });
-    if (!c.greeted && run_known_) {
+    if (c.run != run_seq_) {
         out += hello_event(run_, track_);
-        c.greeted = true;
+        c.run = run_seq_;
     }
     if (c.state != state_seq_) {
         out += state_event_;

@@ -20,9 +20,17 @@
 
 #include "frame/frame_observer.h"
 
+/* A place of the ground track: degrees; the plug-in clock's UTC (Unix ms)
+ * and the distance from the Earth's centre (km), 0 where not known. */
+struct ViewTrackPoint {
+    double lat = 0.0, lon = 0.0;
+    std::int64_t utc_ms = 0;
+    double distance = 0.0;
+};
+
 /* Where one browser is in the stream. */
 struct ViewCursor {
-    bool greeted = false;
+    std::uint64_t run = 0;   /* sequence of the run greeted (0: none yet) */
     std::uint64_t frame = 0; /* sequence of the last frame event sent */
     std::int64_t log = 0;    /* number of the last log entry sent */
     std::uint64_t state = 0; /* sequence of the last state event sent */
@@ -40,8 +48,14 @@ class ViewBroadcast
     static constexpr std::size_t TRACK_KEPT = 16384;
 
     /* ---- the pump */
+    /* The run, or the run begun again from frame 0: every browser is
+     * greeted anew and the track starts empty. */
     void set_run(const RunInfo &info);
-    void publish_frame(std::string event, bool on_ground, double lat, double lon);
+    /* A frame's event; on the ground, its place joins the track (with
+     * the plug-in clock's UTC in Unix ms and the distance from the Earth's
+     * centre in km, so that a page can tell its light; 0: not known). */
+    void publish_frame(std::string event, bool on_ground, double lat, double lon,
+                       std::int64_t utc_ms = 0, double distance = 0.0);
     void publish_log(std::int64_t number, std::string event);
     void publish_state(std::string event);
     /* The last event; afterwards next() ends every stream once it is sent. */
@@ -73,8 +87,8 @@ class ViewBroadcast
     mutable std::mutex mutex_;
     std::condition_variable news_;
     RunInfo run_;
-    bool run_known_ = false;
-    std::vector<std::pair<double, double>> track_;
+    std::uint64_t run_seq_ = 0; /* 0: no run known yet */
+    std::vector<ViewTrackPoint> track_;
     std::string frame_event_;
     std::uint64_t frame_seq_ = 0;
     std::deque<std::pair<std::int64_t, std::string>> logs_;

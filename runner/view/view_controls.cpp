@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "view_speed.h"
+#include "view_timeline.h"
 
 namespace
 {
@@ -50,6 +51,8 @@ ViewResponse view_control(std::string_view action, const ViewRequest &request, V
             return text_answer(400, "speed: '" + text.substr(0, 40) +
                                         "' refused: " + VIEW_SPEED_RULE + "\n");
         pacer.set_speed(speed);
+    } else if (action == "step" || action == "go") {
+        return timeline_control(action, request, pacer);
     } else {
         return text_answer(404, "not found\n");
     }

@@ -2,6 +2,8 @@
  * view_controls.h - what the page's control buttons do to the run:
  *   POST /control/pause, /control/resume
  *   POST /control/speed?value=X   (or value=X in a form body)
+ *   POST /control/step?frames=N | ?seconds=S, /control/go?frame=N
+ *                                 the timeline (view_timeline.h)
  * Each answers the pacer's state afterwards as {"speed":X,"paused":B};
  * a bad value gets 400 with the reason and changes nothing.  Who may
  * send a control is decided before (view_access.h).

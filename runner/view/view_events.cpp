@@ -44,11 +44,13 @@ std::vector<std::string> node_value_names()
     return names;
 }
 
-std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track)
+std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track)
 {
     nlohmann::json points = nlohmann::json::array();
-    for (const auto &[lat, lon] : track)
-        points.push_back({lat, lon});
+    for (const ViewTrackPoint &p : track)
+        points.push_back({p.lat, p.lon,
+                          p.utc_ms != 0 ? nlohmann::json(p.utc_ms) : nlohmann::json(nullptr),
+                          p.distance > 0.0 ? nlohmann::json(p.distance) : nlohmann::json(nullptr)});
     const bool endless = info.frames == INT64_MAX;
     const std::vector<std::string> names = node_value_names();
     return event("hello",
@@ -99,9 +101,14 @@ std::string log_event(const ViewLogEntry &e)
                          {"text", e.text}});
 }
 
-std::string state_event(double speed, bool paused)
+std::string state_event(const ViewPacerState &s)
 {
-    return event("state", {{"speed", speed}, {"paused", paused}});
+    return event("state", {{"speed", s.speed},
+                           {"paused", s.paused},
+                           {"frame", s.frame},
+                           {"target", s.target},
+                           {"restarting", s.restarting},
+                           {"can_go_back", s.can_go_back}});
 }
 
 std::string end_event(std::int64_t last_frame)

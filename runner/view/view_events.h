@@ -5,14 +5,17 @@
  * the same digits as the file.
  *
  *   hello  {"columns":[...20 names...], "track_columns":[lat, lon column],
- *           "run":{...}, "track":[[lat,lon],...]}
+ *           "run":{...}, "track":[[lat,lon,utc_ms,distance],...]}
+ *           (utc_ms and distance null where not known)
  *   frame  {"frame":k, "time":"t", "utc":"ISO", "utc_ms":n, "kind":"stale",
  *           "values":["...",...], "counts":{"fresh":..,...},
  *           "sun":{"itrs":[x,y,z],"from":"ephemeris"}}   (sun: only when the
  *           telemetry has given no Sun line of sight)
  *   log    {"number":n, "frame":k, "time":"t", "level":"warning", "file":..,
  *           "line":.., "text":..}
- *   state  {"speed":x, "paused":false}
+ *   state  {"speed":x, "paused":false, "frame":k, "target":n, "restarting":false,
+ *           "can_go_back":true}   (frame: the last frame let run; target: the
+ *           frame a step or jump runs to, -1 for none)
  *   end    {"frame":k}   (the last frame; -1 when none ran)
  */
 #ifndef TAVRI_RUN_VIEW_EVENTS_H
@@ -23,18 +26,20 @@
 #include <vector>
 
 #include "frame/frame_observer.h"
+#include "view_broadcast.h"
 #include "view_handover.h"
 #include "view_log_ring.h"
+#include "view_pacer.h"
 
 /* The column names of the frames CSV after frame and time, in order. */
 std::vector<std::string> node_value_names();
 
-std::string hello_event(const RunInfo &info, const std::vector<std::pair<double, double>> &track);
+std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track);
 /* sun_itrs: the Sun from the ephemeris for a frame whose telemetry gave
  * none (null: the page takes it from the telemetry). */
 std::string frame_event(const ViewFrame &frame, const double *sun_itrs = nullptr);
 std::string log_event(const ViewLogEntry &entry);
-std::string state_event(double speed, bool paused);
+std::string state_event(const ViewPacerState &state);
 std::string end_event(std::int64_t last_frame);
 
 #endif

@@ -19,6 +19,7 @@
 
 /* What the viewer shows of one frame. */
 struct ViewFrame {
+    std::uint64_t run = 0;   /* which start of the run (1, 2, ...: begun again) */
     std::int64_t frame = -1; /* -1: none yet */
     double time = 0.0;       /* host seconds */
     std::int64_t utc_ms = 0; /* the plug-in clock's reading during the frame */

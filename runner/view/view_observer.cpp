@@ -9,7 +9,8 @@ void ViewObserver::on_start(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
     info_ = info;
-    have_info_ = true;
+    scratch_.run = ++starts_;
+    telemetry_sun_ = false;
 }
 
 void ViewObserver::on_log(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
@@ -40,10 +41,11 @@ bool ViewObserver::finish(std::string &)
     return true;
 }
 
-bool ViewObserver::run_info(RunInfo &info) const
+bool ViewObserver::run_info(RunInfo &info, std::uint64_t &starts) const
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
-    if (have_info_)
+    if (starts_ > 0)
         info = info_;
-    return have_info_;
+    starts = starts_;
+    return starts_ > 0;
 }

@@ -24,8 +24,9 @@ class ViewObserver : public FrameObserver
     /* The viewer's side. */
     FrameHandover &frames() { return handover_; }
     const ViewLogRing &log() const { return log_; }
-    /* The run's description, once on_start came (false before). */
-    bool run_info(RunInfo &info) const;
+    /* The run's description, once on_start came (false before), and how
+     * often it came (a run begun again from frame 0 starts anew). */
+    bool run_info(RunInfo &info, std::uint64_t &starts) const;
     /* True once the last frame has been handed over. */
     bool ended() const { return ended_.load(std::memory_order_acquire); }
     /* Ends the stream of a run that never started or ran its frames. */
@@ -38,7 +39,7 @@ class ViewObserver : public FrameObserver
     bool telemetry_sun_ = false;
     mutable std::mutex info_mutex_;
     RunInfo info_;
-    bool have_info_ = false;
+    std::uint64_t starts_ = 0;
     std::atomic<bool> ended_{false};
 };
 

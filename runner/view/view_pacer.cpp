@@ -1,5 +1,6 @@
 /*
- * view_pacer.cpp - waiting for the wall clock at a viewer's speed.
+ * view_pacer.cpp - waiting for the wall clock at a viewer's speed, and the
+ * steps and jumps of the viewer's timeline.
  */
 #include "view_pacer.h"
 
@@ -15,15 +16,61 @@ constexpr auto SLICE = std::chrono::milliseconds(50);
 
 } // namespace
 
-ViewPacer::ViewPacer(double speed) : speed_(speed) {}
+ViewPacer::ViewPacer(double speed) : speed_(speed)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    changed();
+}
 
 bool ViewPacer::wait_until(double t)
 {
-    /* Unpaced and running: no lock, no clock. */
-    if (speed_.load(std::memory_order_relaxed) == 0.0 && !paused_.load(std::memory_order_relaxed) &&
-        t < pause_at_.load(std::memory_order_relaxed))
-        return !released_.load(std::memory_order_relaxed) && !run_signals::stop_requested();
     std::unique_lock<std::mutex> lock(mutex_);
+    return paced_wait(lock, t);
+}
+
+bool ViewPacer::wait_for_frame(std::int64_t frame, double t)
+{
+    /* Running free: no lock, no clock. */
+    if (free_running_.load(std::memory_order_acquire) &&
+        frame <= stop_after_.load(std::memory_order_relaxed) &&
+        t < pause_at_.load(std::memory_order_relaxed)) {
+        last_frame_.store(frame, std::memory_order_relaxed);
+        return !released_.load(std::memory_order_relaxed) && !run_signals::stop_requested();
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (restart_asked_)
+        return false;
+    const std::int64_t target = stop_after_.load();
+    if (frame > target) {
+        /* The jump's frame has run: pause.  A loop that ran past it before
+         * it saw the jump goes back to it when it can. */
+        if (last_frame_.load() > target && can_go_back_) {
+            restart_asked_ = true;
+            changed();
+            return false;
+        }
+        stop_after_.store(NO_TARGET);
+        paused_.store(true);
+        anchored_ = false;
+        changed();
+    }
+    if (stop_after_.load() != NO_TARGET && !paused_.load()) {
+        /* Jumping: at full speed, whatever the speed. */
+        anchored_ = false;
+        last_frame_.store(frame);
+        return !released_.load() && !run_signals::stop_requested();
+    }
+    const bool go = paced_wait(lock, t);
+    if (go)
+        last_frame_.store(frame);
+    /* A jump asked for while this wait went on. */
+    if (restart_asked_)
+        return false;
+    return go;
+}
+
+bool ViewPacer::paced_wait(std::unique_lock<std::mutex> &lock, double t)
+{
     if (t >= pause_at_.load()) {
         pause_at_.store(HUGE_VAL);
         paused_.store(true);
@@ -31,12 +78,16 @@ bool ViewPacer::wait_until(double t)
         changed();
     }
     for (;;) {
-        if (released_.load() || run_signals::stop_requested())
+        if (released_.load() || run_signals::stop_requested() || restart_asked_)
             return false;
         if (paused_.load()) {
             anchored_ = false;
             wake_.wait_for(lock, SLICE);
             continue;
+        }
+        if (stop_after_.load() != NO_TARGET) {
+            anchored_ = false;
+            return true;
         }
         const double speed = speed_.load();
         const Clock::time_point now = Clock::now();
@@ -55,34 +106,104 @@ bool ViewPacer::wait_until(double t)
     }
 }
 
+bool ViewPacer::take_restart()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!restart_asked_)
+        return false;
+    restart_asked_ = false;
+    last_frame_.store(NO_FRAME);
+    anchored_ = false;
+    changed();
+    return true;
+}
+
 void ViewPacer::set_speed(double speed)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        speed_.store(speed);
-        anchored_ = false;
-    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    speed_.store(speed);
+    anchored_ = false;
     changed();
 }
 
 void ViewPacer::set_paused(bool paused)
 {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        paused_.store(paused);
-        anchored_ = false;
-    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    paused_.store(paused);
+    stop_after_.store(NO_TARGET);
+    anchored_ = false;
     changed();
+}
+
+void ViewPacer::allow_going_back(bool allowed)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    can_go_back_ = allowed;
+    changed();
+}
+
+bool ViewPacer::go_to(std::int64_t frame)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return go_to_locked(frame);
+}
+
+void ViewPacer::step(std::int64_t frames)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    /* From the frame a jump under way lands on, else from the last one run. */
+    const std::int64_t target = stop_after_.load();
+    const std::int64_t from = target != NO_TARGET ? target : last_frame_.load();
+    go_to_locked(from + std::max<std::int64_t>(frames, 1));
+}
+
+bool ViewPacer::go_to_locked(std::int64_t frame)
+{
+    frame = std::max<std::int64_t>(frame, 0);
+    const std::int64_t last = last_frame_.load();
+    if (frame == last && paused_.load() && !restart_asked_) {
+        stop_after_.store(NO_TARGET);
+        changed();
+        return true;
+    }
+    if (frame <= last) {
+        if (!can_go_back_)
+            return false;
+        restart_asked_ = true;
+    }
+    stop_after_.store(frame);
+    paused_.store(false);
+    anchored_ = false;
+    changed();
+    return true;
+}
+
+ViewPacerState ViewPacer::state() const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    ViewPacerState s;
+    s.speed = speed_.load();
+    s.paused = paused_.load();
+    s.frame = last_frame_.load();
+    const std::int64_t target = stop_after_.load();
+    s.target = target == NO_TARGET ? NO_FRAME : target;
+    s.restarting = restart_asked_;
+    s.can_go_back = can_go_back_;
+    return s;
 }
 
 void ViewPacer::changed()
 {
+    free_running_.store(!paused_.load() && !restart_asked_ && !released_.load() &&
+                            (speed_.load() == 0.0 || stop_after_.load() != NO_TARGET),
+                        std::memory_order_release);
     changes_.fetch_add(1, std::memory_order_acq_rel);
     wake_.notify_all();
 }
 
 void ViewPacer::release()
 {
+    const std::lock_guard<std::mutex> lock(mutex_);
     released_.store(true);
-    wake_.notify_all();
+    changed();
 }

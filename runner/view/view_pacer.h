@@ -1,8 +1,11 @@
 /*
  * view_pacer.h - frame pacing that a viewer controls: a speed (host
  * seconds per wall-clock second, or 0 for as fast as the machine allows),
- * paused or running.  Changes come from the viewer's threads; the frame
- * loop waits in wait_until, which a change or a stopping signal (Ctrl-C)
+ * paused or running, and the timeline: a step of some frames, a jump to a
+ * frame ahead (at full speed, then paused), a jump back (the run begins
+ * again from frame 0 with a fresh plug-in, at full speed to the frame,
+ * then paused).  Changes come from the viewer's threads; the frame loop
+ * waits in wait_for_frame, which a change or a stopping signal (Ctrl-C)
  * ends at once or within a twentieth of a second.
  */
 #ifndef TAVRI_RUN_VIEW_PACER_H
@@ -12,45 +15,93 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "frame/frame_pacer.h"
 
+/* What the viewer shows of the pacer. */
+struct ViewPacerState {
+    double speed = 1.0;
+    bool paused = false;
+    std::int64_t frame = -1;  /* the last frame let run (-1: none yet) */
+    std::int64_t target = -1; /* the frame a jump or step runs to (-1: none) */
+    bool restarting = false;  /* a jump back is beginning the run again */
+    bool can_go_back = false; /* the run can begin again (not live telemetry) */
+};
+
 class ViewPacer : public FramePacer
 {
   public:
+    /* No frame number. */
+    static constexpr std::int64_t NO_FRAME = -1;
+
     explicit ViewPacer(double speed);
 
-    /* The frame loop's wait.  After any change of speed or a resume, the
+    /* The frame loop's waits.  After any change of speed or a resume, the
      * frame waited for next runs at once and host time goes on from it at
-     * the new speed. */
+     * the new speed.  wait_until is the wait of a loop that does not
+     * number its frames (no step or jump applies to it). */
     bool wait_until(double t) override;
+    bool wait_for_frame(std::int64_t frame, double t) override;
+    bool take_restart() override;
 
     /* From any thread.  speed must satisfy view_speed_valid. */
     void set_speed(double speed);
+    /* Pausing or resuming ends a step or jump under way. */
     void set_paused(bool paused);
     /* Pauses the run once, before the first frame at host time t or later
      * (before the run starts only). */
     void pause_at(double t) { pause_at_.store(t); }
-    /* Ends every wait, now and later: wait_until returns false. */
+    /* Whether a jump back may begin the run again (not for live telemetry). */
+    void allow_going_back(bool allowed);
+    /* Frames per host second of the run, for steps given in seconds. */
+    void set_frame_rate(double rate) { rate_.store(rate); }
+    double frame_rate() const { return rate_.load(); }
+
+    /* The timeline.  go_to runs at full speed until frame has run, then
+     * pauses; a frame not after the last one run begins the run again from
+     * frame 0 (false, nothing changed, when that is not allowed).  A frame
+     * the loop has passed before it saw the jump is reached by beginning
+     * again too, when allowed.  step goes frames (at least one) ahead of
+     * the frame a jump under way lands on, else of the last frame run. */
+    bool go_to(std::int64_t frame);
+    void step(std::int64_t frames);
+
+    /* Ends every wait, now and later: the waits return false. */
     void release();
 
     double speed() const { return speed_.load(std::memory_order_relaxed); }
     bool paused() const { return paused_.load(std::memory_order_relaxed); }
-    /* Counts changes of speed or pause, for those who show the state. */
+    ViewPacerState state() const;
+    /* Counts changes of speed, pause or timeline, for those who show the state. */
     unsigned changes() const { return changes_.load(std::memory_order_acquire); }
 
   private:
     using Clock = std::chrono::steady_clock;
+    static constexpr std::int64_t NO_TARGET = INT64_MAX;
+
+    /* Under mutex_: the shortcut flag from the state, then the news. */
     void changed();
+    bool go_to_locked(std::int64_t frame);
+    bool paced_wait(std::unique_lock<std::mutex> &lock, double t);
 
     std::atomic<double> speed_;
+    std::atomic<double> rate_{60.0};
     std::atomic<bool> paused_{false};
     std::atomic<double> pause_at_{HUGE_VAL}; /* host time of the pause to come */
     std::atomic<bool> released_{false};
     std::atomic<unsigned> changes_{0};
-    std::mutex mutex_;
+    /* Frames may pass without the lock: running, unpaced or jumping, no
+     * restart asked for.  A frame beyond stop_after_ or at pause_at_ takes
+     * the lock all the same. */
+    std::atomic<bool> free_running_{false};
+    std::atomic<std::int64_t> stop_after_{NO_TARGET}; /* the frame a jump runs to */
+    std::atomic<std::int64_t> last_frame_{NO_FRAME};  /* the last frame let run */
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
+    bool restart_asked_ = false;      /* under mutex_ */
+    bool can_go_back_ = false;        /* under mutex_ */
     bool anchored_ = false;           /* under mutex_: anchor_time_ and anchor_wall_ hold */
     double anchor_time_ = 0.0;        /* host seconds ... */
     Clock::time_point anchor_wall_{}; /* ... due at this wall time */

@@ -48,35 +48,45 @@ void ViewPump::run()
     }
 }
 
+void ViewPump::greet()
+{
+    /* A run begun again from frame 0 is greeted anew, its track empty. */
+    RunInfo info;
+    std::uint64_t starts = 0;
+    if (stream_.run_info(info, starts) && starts != run_starts_) {
+        broadcast_.set_run(info);
+        run_starts_ = starts;
+    }
+}
+
 bool ViewPump::round()
 {
     /* Looked at before the frames, so that the last frame handed over is
      * taken in the round that sees the end. */
     const bool ended = stream_.ended();
-    if (!have_run_) {
-        RunInfo info;
-        if (stream_.run_info(info)) {
-            broadcast_.set_run(info);
-            have_run_ = true;
-        }
-    }
+    greet();
     const unsigned changes = pacer_.changes();
     if (changes != last_state_) {
         last_state_ = changes;
-        broadcast_.publish_state(state_event(pacer_.speed(), pacer_.paused()));
+        broadcast_.publish_state(state_event(pacer_.state()));
     }
     std::vector<ViewLogEntry> entries;
     last_log_ = stream_.log().since(last_log_, entries);
     for (const ViewLogEntry &e : entries)
         broadcast_.publish_log(e.number, log_event(e));
-    if (const ViewFrame *f = stream_.frames().take()) {
+    const ViewFrame *f = stream_.frames().take();
+    if (f != nullptr && f->run != run_starts_)
+        greet(); /* the run began again since the greeting above */
+    /* A frame of the run before it began again is not shown. */
+    if (f != nullptr && f->run == run_starts_) {
         last_frame_ = f->frame;
         const bool on_ground = f->kind == FrameKind::fresh || f->kind == FrameKind::stale;
         double sun[3];
         if (!f->telemetry_sun)
             sun_.itrs(f->utc_ms, sun);
         broadcast_.publish_frame(frame_event(*f, f->telemetry_sun ? nullptr : sun), on_ground,
-                                 f->values[EARTH_P], f->values[EARTH_Y]);
+                                 f->values[EARTH_P], f->values[EARTH_Y], f->utc_ms,
+                                 f->values[HORIZON_Z]);
     }
     if (!ended)
         return true;

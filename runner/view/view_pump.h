@@ -32,6 +32,8 @@ class ViewPump
 
   private:
     void run();
+    /* Publishes the run's description when it (re)started. */
+    void greet();
     /* One round; false once the end is published. */
     bool round();
 
@@ -39,7 +41,7 @@ class ViewPump
     const ViewPacer &pacer_;
     ViewBroadcast &broadcast_;
     std::thread thread_;
-    bool have_run_ = false;
+    std::uint64_t run_starts_ = 0;
     std::int64_t last_log_ = 0;
     unsigned last_state_ = ~0u;
     std::int64_t last_frame_ = -1;

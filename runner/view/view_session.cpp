@@ -27,6 +27,7 @@ bool ViewSession::start(const Options &o, std::string &error)
         return false;
     }
     pacer_.set_speed(o.speed);
+    pacer_.set_frame_rate(o.rate);
     if (o.pause_at >= 0.0)
         pacer_.pause_at(o.pause_at);
     /* Before the attempt, so that it is seen also when the address is

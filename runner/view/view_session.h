@@ -32,6 +32,8 @@ class ViewSession
     bool start(const Options &options, std::string &error);
     FrameObserver *observer() { return &stream_; }
     FramePacer *pacer() { return &pacer_; }
+    /* Whether the page's jump back may begin the run again from frame 0. */
+    void allow_going_back(bool allowed) { pacer_.allow_going_back(allowed); }
     /* Ends the stream (after the last frame, or when the run failed to
      * start), waits until every browser still connected has the end or
      * has been dropped (ViewServer::end_delivery_limit at most), and

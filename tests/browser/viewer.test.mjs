@@ -123,7 +123,7 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
   await waitIn(page, () => window.tavriView.shownFrame === window.tavriView.latest, undefined);
   const panel = await page.evaluate(() => ({
     frame: document.getElementById('frame').textContent,
-    time: document.getElementById('host-time').textContent,
+    time: document.getElementById('host-time').dataset.exact,
     values: Object.fromEntries([...document.querySelectorAll('td[data-column]')].map((td) => [td.dataset.column, td.textContent])),
   }));
   assert.equal(Number(panel.frame), paused);

@@ -55,8 +55,9 @@ async function litAndDark(page) {
       // The surface point 50 degrees from the disc's centre, towards +-s.
       const a = 50 * Math.PI / 180;
       const p = side.clone().multiplyScalar(Math.cos(a)).addScaledVector(s, towards * Math.sin(a)).multiplyScalar(6371);
-      const ndc = p.project(scene.camera);
-      const x = Math.round((ndc.x + 1) / 2 * canvas.width), y = Math.round((1 - ndc.y) / 2 * canvas.height);
+      // The point's place in the main view (a box of the canvas), in canvas pixels.
+      const at = scene.screenOf(p), box = canvas.getBoundingClientRect();
+      const x = Math.round((at.x - box.left) * canvas.width / box.width), y = Math.round((at.y - box.top) * canvas.height / box.height);
       const d = ctx.getImageData(x - 3, y - 3, 7, 7).data;
       let sum = 0;
       for (let i = 0; i < d.length; i += 4) sum += 0.2126 * d[i] + 0.7152 * d[i + 1] + 0.0722 * d[i + 2];

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,7 +108,7 @@ TEST(RunnerMapLayers, TrackOverTheSubsolarPointSunlitOverTheAntisolarPointInShad
     const Case cases[] = {
         {"subsolar", lat, lon, "track in sunlight"},
         {"antisolar", -lat, lon > 0 ? lon - 180.0 : lon + 180.0,
-         "track in Earth's shadow \\(cylindrical model\\)"},
+         "track in Earth's shadow (cylindrical model)"},
     };
     for (const Case &c : cases) {
         /* A short piece of track through the point, a second apart. */
@@ -122,7 +121,7 @@ TEST(RunnerMapLayers, TrackOverTheSubsolarPointSunlitOverTheAntisolarPointInShad
         ASSERT_EQ(track.size(), 1u) << c.name;
         EXPECT_EQ(track[0].colour, legend_colour(svg, c.legend)) << c.name;
         EXPECT_NE(legend_colour(svg, "track in sunlight"),
-                  legend_colour(svg, "track in Earth's shadow \\(cylindrical model\\)"));
+                  legend_colour(svg, "track in Earth's shadow (cylindrical model)"));
     }
 }
 
@@ -243,8 +242,7 @@ TEST(RunnerMapLayers, ShadowEntryAndExitWithinOneDrawnVertexOfACylinderModel)
     }
     const std::string svg = map_of(DECEMBER_MS, fixes, "shadow");
     const Projection map(svg);
-    const std::string shadow =
-        legend_colour(svg, "track in Earth's shadow \\(cylindrical model\\)");
+    const std::string shadow = legend_colour(svg, "track in Earth's shadow (cylindrical model)");
 
     /* The drawn vertices in order, each with its colour; a new polyline of
      * the other colour starts at the switch. */

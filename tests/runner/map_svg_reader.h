@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,17 +71,34 @@ struct Pixel {
 };
 using Ring = std::vector<Pixel>;
 
+/* The value of the attribute name="..." in the element that starts at
+ * from, or "" (no std::regex: its matching recurses per character, too
+ * deep for path data of a megabyte). */
+inline std::string attribute(const std::string &svg, std::size_t from, const std::string &name)
+{
+    const std::size_t end = svg.find('>', from);
+    const std::size_t at = svg.find(" " + name + "=\"", from);
+    if (at == std::string::npos || at > end)
+        return "";
+    const std::size_t begin = at + name.size() + 3;
+    return svg.substr(begin, svg.find('"', begin) - begin);
+}
+
 /* The map area and its projection. */
 struct Projection {
     double x0 = 0, y0 = 0, w = 1, h = 1;
     explicit Projection(const std::string &svg)
     {
-        std::smatch m;
-        const std::regex area("<clipPath id=\"map-area\"><rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" "
-                              "width=\"([0-9.]+)\" height=\"([0-9.]+)\"");
-        EXPECT_TRUE(std::regex_search(svg, m, area));
-        if (!m.empty())
-            x0 = std::stod(m[1]), y0 = std::stod(m[2]), w = std::stod(m[3]), h = std::stod(m[4]);
+        const std::string area = "<clipPath id=\"map-area\"><rect ";
+        const std::size_t at = svg.find(area);
+        EXPECT_NE(at, std::string::npos);
+        if (at == std::string::npos)
+            return;
+        const std::size_t rect = at + area.size() - 6;
+        x0 = std::stod(attribute(svg, rect, "x"));
+        y0 = std::stod(attribute(svg, rect, "y"));
+        w = std::stod(attribute(svg, rect, "width"));
+        h = std::stod(attribute(svg, rect, "height"));
     }
     double lon(double x) const { return (x - x0) / w * 360.0 - 180.0; }
     double lat(double y) const { return 90.0 - (y - y0) / h * 180.0; }
@@ -111,19 +127,6 @@ inline std::vector<Ring> rings_of(const std::string &d)
         }
     }
     return rings;
-}
-
-/* The value of the attribute name="..." in the element that starts at
- * from, or "" (no std::regex: its matching recurses per character, too
- * deep for path data of a megabyte). */
-inline std::string attribute(const std::string &svg, std::size_t from, const std::string &name)
-{
-    const std::size_t end = svg.find('>', from);
-    const std::size_t at = svg.find(" " + name + "=\"", from);
-    if (at == std::string::npos || at > end)
-        return "";
-    const std::size_t begin = at + name.size() + 3;
-    return svg.substr(begin, svg.find('"', begin) - begin);
 }
 
 /* The d attributes of the <path> elements inside <g id="...">. */
@@ -155,11 +158,19 @@ inline bool inside(const std::vector<Ring> &rings, const Pixel &p)
 /* The colour of a legend line whose label is text. */
 inline std::string legend_colour(const std::string &svg, const std::string &text)
 {
-    std::smatch m;
-    const std::regex entry("stroke=\"(#[0-9a-f]{6})\" stroke-width=\"2.5\"/>\n<text [^>]*>" + text +
-                           "</text>");
-    EXPECT_TRUE(std::regex_search(svg, m, entry)) << text;
-    return m.empty() ? "" : m[1].str();
+    const std::string line_end = "\" stroke-width=\"2.5\"/>\n<text ";
+    const std::string label = ">" + text + "</text>";
+    for (std::size_t at = svg.find(line_end); at != std::string::npos;
+         at = svg.find(line_end, at + 1)) {
+        const std::size_t text_end = svg.find('>', at + line_end.size());
+        if (text_end == std::string::npos || svg.compare(text_end, label.size(), label) != 0)
+            continue;
+        const std::size_t colour = svg.rfind("stroke=\"#", at);
+        if (colour != std::string::npos && at - colour == 15)
+            return svg.substr(colour + 8, 7);
+    }
+    ADD_FAILURE() << text;
+    return "";
 }
 
 /* The track's polylines in drawing order: colour and vertices. */

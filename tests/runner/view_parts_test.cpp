@@ -186,12 +186,14 @@ TEST(ViewBroadcast, LateBrowsersGetHelloLatestFrameAndEnd)
     info.source = "test";
     b.set_run(info);
     b.publish_frame(frame_event(frame_numbered(1)), true, 10.0, 20.0);
-    b.publish_frame(frame_event(frame_numbered(2)), true, 11.0, 21.0);
+    b.publish_frame(frame_event(frame_numbered(2)), true, 11.0, 21.0, 1575914400000, 6790.5);
     ViewCursor c;
     std::string out;
     EXPECT_TRUE(b.next(c, out, std::chrono::milliseconds(0)));
     EXPECT_EQ(out.rfind("event: hello", 0), 0u);
-    EXPECT_NE(out.find("[[10.0,20.0],[11.0,21.0]]"), std::string::npos) << out;
+    /* Each place with its UTC and distance, null where not known. */
+    EXPECT_NE(out.find("[[10.0,20.0,null,null],[11.0,21.0,1575914400000,6790.5]]"), std::string::npos)
+        << out;
     EXPECT_EQ(out.find("\"frame\":1,"), std::string::npos); /* replaced by frame 2 */
     EXPECT_NE(out.find("\"frame\":2,"), std::string::npos);
     b.close(end_event(2));

@@ -2,11 +2,12 @@
  * tle_parse_test.cpp - the element-set reader: published sets read field by
  * field, the exponent fields, the two-digit epoch years, epoch days as
  * ERFA's calendar dates, the published checksums, and a table of malformed
- * sets with the message each gets.
+ * sets with the message each gets, and blank lines of any length.
  */
 #include <gtest/gtest.h>
 
 #include <erfa.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -111,6 +112,30 @@ TEST(TleParse, TwoLineSetsNamesWithZeroAndBlankLinesAndChoosing)
         else
             EXPECT_EQ(error, "t.txt: no element set named or numbered 'HUBBLE'");
     }
+}
+
+// A line of spaces only is blank however long it is, with LF or CR LF,
+// in the whole-text reading and in the file read line by line.
+TEST(TleParse, LinesOfSpacesOnlyAreBlankAtAnyLength)
+{
+    for (const std::size_t spaces : {79u, 80u, 81u, 200u})
+        for (const char *end : {"\n", "\r\n"}) {
+            const std::string text = std::string(spaces, ' ') + end + "0 " + ISS_NAME + end +
+                                     ISS_1 + end + ISS_2 + end + std::string(spaces, ' ') + end;
+            std::vector<ElementSet> sets;
+            std::string error;
+            EXPECT_TRUE(parse_element_sets(text, "t.txt", sets, error))
+                << spaces << " spaces: " << error;
+            char path[] = "/tmp/tle_blank_XXXXXX";
+            const int fd = mkstemp(path);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            close(fd);
+            ElementSetChoice choice;
+            EXPECT_TRUE(read_chosen_element_set(path, "25544", 0.0, choice, error))
+                << spaces << " spaces: " << error;
+            unlink(path);
+        }
 }
 
 struct FieldCase {

@@ -1,0 +1,275 @@
+// The viewer page as a user meets it, in a real headless Chromium: the
+// station on the screen over the latitude and longitude the panel gives;
+// the timeline's step, jump ahead and jump back landing on the exact frame
+// (the frames CSV agrees, and a run that went back writes the frames of
+// one that never did); the keys; the phone layout; no part covering
+// another at 1280×720 and 800×600.  Runs go unpaced to a pause and wait
+// there, so nothing depends on the machine's speed or the wall clock.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { RUNNER, startRunner, launchBrowser, openPage } from './launch.mjs';
+import { waitIn, pausedAt, csvRow, shownValues, overlaps } from './page_checks.mjs';
+
+const EPOCH = '2019-12-09T18:00:00Z';
+const RATE = 60;
+let work, chromium;
+const runners = [];
+function run(args) {
+  const r = startRunner(args);
+  runners.push(r);
+  return r;
+}
+
+before(async () => {
+  work = mkdtempSync(path.join(tmpdir(), 'tavri-page-test-'));
+  chromium = await launchBrowser();
+});
+after(async () => {
+  for (const r of runners) if (r.child.exitCode === null) r.child.kill('SIGINT');
+  await chromium?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// Latitude and longitude as the panel must write them, formatted here on
+// their own: four decimals, the hemisphere's letter.
+const latitudeText = (v) => `${Math.abs(v).toFixed(4)}° ${v < 0 ? 'S' : 'N'}`;
+const longitudeText = (v) => `${Math.abs(v).toFixed(4)}° ${v < 0 ? 'W' : 'E'}`;
+
+test('the station on the screen stands over the latitude and longitude the panel gives', async () => {
+  const runner = run(['--epoch', EPOCH, '--duration', '5400', '--speed', '0', '--pause-at', '60', '--quiet']);
+  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  await page.setViewport({ width: 1280, height: 720 });
+  await pausedAt(page, 60 * RATE - 1);
+  // Frames about a quarter orbit apart: far north, far south, near the equator.
+  for (const minutes of [12, 35, 58, 81]) {
+    const frame = minutes * 60 * RATE;
+    assert.equal(await page.evaluate((f) => window.tavriView.control('go', { frame: String(f) }), frame), 200);
+    await pausedAt(page, frame);
+    const shown = await shownValues(page);
+    const lat = Number(shown.values['EARTH.P']), lon = Number(shown.values['EARTH.Y']);
+    // Where the station's mark is on the screen, and the ground seen
+    // through that point of the screen.
+    const seen = await page.evaluate(() => {
+      const { THREE, scene } = window.tavriView;
+      scene.station.updateMatrixWorld(true);
+      scene.globe.updateMatrixWorld(true);
+      const at = scene.station.getWorldPosition(new THREE.Vector3());
+      const p = scene.screenOf(at);
+      const ground = scene.groundAt(p.x, p.y);
+      // The mark's size on the screen: its radius across the line of sight.
+      const side = new THREE.Vector3().setFromMatrixColumn(scene.camera.matrixWorld, 0).multiplyScalar(scene.marker.scale.x);
+      const edge = scene.screenOf(at.clone().add(side));
+      return { ground, px: 2 * Math.hypot(edge.x - p.x, edge.y - p.y), lat: document.getElementById('latitude').textContent,
+        lon: document.getElementById('longitude').textContent };
+    });
+    // 1e-4 degrees (11 m): the eye, the station and the Earth's centre are
+    // on one line, so only rounding separates them; an eye off that line
+    // sees the station, 420 km up, degrees away from the point under it.
+    assert.ok(seen.ground, `at ${minutes} min: no ground under the station's mark`);
+    assert.ok(Math.abs(seen.ground.lat - lat) < 1e-4, `at ${minutes} min: the mark is over latitude ${seen.ground.lat}, the panel says ${lat}`);
+    const dlon = ((seen.ground.lon - lon + 540) % 360) - 180;
+    assert.ok(Math.abs(dlon) < 1e-4, `at ${minutes} min: the mark is over longitude ${seen.ground.lon}, the panel says ${lon}`);
+    assert.equal(seen.lat, latitudeText(lat));
+    assert.equal(seen.lon, longitudeText(lon));
+    assert.ok(seen.px >= 12, `the station's mark is ${seen.px} px across`);
+  }
+  // One host second on: two frames a second apart give the speeds, those
+  // of the simulated orbit (about 7.66 km/s inertial at 420 km; over the
+  // ground the Earth's turn and the lower radius take some 0.4 km/s off).
+  const last = await page.evaluate(() => window.tavriView.latest.frame);
+  await page.click('#step-second');
+  await pausedAt(page, last + RATE);
+  const speeds = await page.evaluate(() => ['ground-speed', 'inertial-speed'].map((id) => document.getElementById(id).textContent));
+  const [ground, inertial] = speeds.map((t) => Number(/^(\d+\.\d{3}) km\/s$/.exec(t)?.[1]));
+  assert.ok(ground > 6.9 && ground < 7.5, `ground speed ${speeds[0]}: ${await page.evaluate(() => JSON.stringify(window.tavriView.panel.motion.places))}`);
+  assert.ok(inertial > 7.55 && inertial < 7.75, `inertial speed ${speeds[1]}`);
+  assert.deepEqual(problems, []);
+  await page.close();
+  runner.child.kill('SIGINT');
+  await runner.exited;
+});
+
+test('step, jump ahead and jump back land on the exact frame; the frames CSV agrees; the keys', async () => {
+  const out = path.join(work, 'timeline');
+  const args = ['--epoch', EPOCH, '--duration', '900', '--faults', 'all', '--seed', '11'];
+  const runner = run([...args, '--speed', '0', '--pause-at', '10', '--out-dir', out, '--quiet']);
+  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  await page.setViewport({ width: 1280, height: 720 });
+  const landed = [];
+  const land = async (frame, what) => {
+    await pausedAt(page, frame);
+    const shown = await shownValues(page);
+    assert.equal(shown.frame, frame, what);
+    landed.push({ what, ...shown });
+  };
+  await land(599, '--pause-at 10');
+  await page.keyboard.press('.');
+  await land(600, 'the "." key: one frame');
+  await page.click('#step-second');
+  await land(660, '+1 s');
+  await page.click('#step-frame');
+  await land(661, '+1 frame');
+  const goTo = async (text) => {
+    await page.click('#goto-input', { clickCount: 3 });
+    await page.type('#goto-input', text);
+    await page.keyboard.press('Enter');
+  };
+  await goTo('300');
+  await land(300 * RATE, 'go to 300 s: ahead at full speed');
+  await goTo('18:02:30');
+  await land(150 * RATE, 'go to 18:02:30 UTC: back, the run begun again');
+  assert.equal(await page.evaluate(() => window.tavriView.hellos), 2, 'the run begun again is greeted anew');
+  assert.equal(await page.evaluate(() => window.tavriView.track.points.every((q) => q.utc === null || q.utc <= window.tavriView.latest.utc_ms)), true,
+    'the track of before the jump back is kept');
+  // The bar: a click at a quarter of its width goes to the frame there.
+  const bar = await page.$eval('#bar', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, width: r.width, y: r.top + r.height / 2 }; });
+  const x = Math.round(bar.left + bar.width / 4);
+  await page.mouse.click(x, bar.y);
+  await land(Math.round(((x - bar.left) / bar.width) * (900 * RATE)), 'a click on the bar');
+
+  // Keys: at 60×, space resumes and pauses, "-" and "+" walk the speeds, "?" shows the help.
+  await page.click('#speeds [data-speed="60"]');
+  await waitIn(page, () => window.tavriView.state.speed === 60, undefined);
+  await page.keyboard.press(' ');
+  await waitIn(page, () => window.tavriView.state.paused === false, undefined);
+  await page.keyboard.press(' ');
+  await waitIn(page, () => window.tavriView.state.paused === true, undefined);
+  await page.keyboard.press('-');
+  await waitIn(page, () => window.tavriView.state.speed === 30, undefined);
+  await page.keyboard.press('+');
+  await waitIn(page, () => window.tavriView.state.speed === 60, undefined);
+  await page.keyboard.press('+');
+  await waitIn(page, () => window.tavriView.state.speed === 120, undefined);
+  assert.equal(await page.$eval('#speeds [data-speed="60"]', (b) => b.classList.contains('on')), false);
+  await page.keyboard.press('?');
+  assert.equal(await page.$eval('#help', (e) => !e.hidden && e.getBoundingClientRect().height > 50), true, 'no help shown');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#help', (e) => e.hidden), true);
+
+  // The log: warnings and status lines readable, the debug lines folded away.
+  const log = await page.evaluate(() => ({
+    shown: [...document.querySelectorAll('#log li')].map((li) => li.textContent),
+    debug: document.querySelectorAll('#debug-lines li').length,
+    debugOpen: document.getElementById('debug-log').open,
+  }));
+  assert.ok(log.shown.some((t) => t.startsWith('⚠ warning')), 'no warning shown');
+  assert.ok(log.shown.every((t) => !/\n|\bis -?\d/.test(t)), 'a raw or debug line among the log lines');
+  assert.ok(log.debug > 0 && !log.debugOpen, 'debug lines not folded away');
+
+  // To the end, which the page sees, with the controls off.
+  assert.equal(await page.evaluate(() => window.tavriView.control('resume')), 200);
+  await waitIn(page, () => window.tavriView.ended === true, undefined);
+  assert.equal(await page.$eval('#step-frame', (b) => b.disabled), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+  assert.equal((await runner.exited).code, 0, runner.output().stderr);
+
+  // Every landing, before and after the jump back, is that frame's row of
+  // the frames CSV: the run begun again ran the frames of the first start.
+  const file = path.join(out, 'frames.csv');
+  for (const l of landed) {
+    const row = csvRow(file, l.frame);
+    assert.equal(l.time, row.time, l.what);
+    for (const [column, text] of Object.entries(l.values)) assert.equal(text, row[column], `${l.what}: ${column}`);
+  }
+  // And the whole file is that of a run that never went back.
+  const plain = path.join(work, 'timeline-plain');
+  const made = spawnSync(RUNNER, [...args, '--out-dir', plain, '--quiet', '--plugin-stderr', '/dev/null']);
+  assert.equal(made.status, 0, String(made.stderr));
+  assert.ok(readFileSync(file, 'utf8') === readFileSync(path.join(plain, 'frames.csv'), 'utf8'), 'the frames differ from a run that never went back');
+});
+
+// The boxes of the page's parts, by name.
+function partBoxes(page) {
+  return page.evaluate(() => {
+    const box = (e) => { if (!e || e.hidden) return null; const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
+    const boxes = {};
+    for (const id of ['view3d', 'timeline', 'side']) boxes[id] = box(document.getElementById(id));
+    document.querySelectorAll('.inset').forEach((e, i) => {
+      boxes[`inset ${i} label`] = box(e.querySelector('.inset-label'));
+      boxes[`inset ${i} drawing`] = box(e.querySelector('.inset-box'));
+    });
+    const inside = {};
+    for (const id of ['stage-title', 'view-switch', 'run-banner', 'perf', 'connection']) inside[id] = box(document.getElementById(id));
+    const bar = {};
+    for (const id of ['controls', 'bar', 'bar-labels']) bar[id] = box(document.getElementById(id));
+    return { boxes, inside, bar, page: { width: innerWidth, height: innerHeight, scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight } };
+  });
+}
+
+test('no part of the page covers another at 1280×720 and 800×600; the pace is shown; a late page has the track with its light', async () => {
+  const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
+  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  for (const [width, height] of [[1280, 720], [800, 600]]) {
+    await page.setViewport({ width, height });
+    await pausedAt(page, 120 * RATE - 1);
+    await waitIn(page, () => !document.getElementById('run-banner').hidden, undefined);
+    const { boxes, inside, bar, page: p } = await partBoxes(page);
+    const at = `${width}×${height}`;
+    assert.deepEqual(overlaps(boxes), [], `${at}: parts overlap`);
+    assert.deepEqual(overlaps(inside), [], `${at}: the scene's notes overlap`);
+    assert.deepEqual(overlaps(bar), [], `${at}: the timeline's parts overlap`);
+    // The notes lie in the scene's box; every part on the screen, no scrolling.
+    for (const [name, b] of Object.entries(inside)) {
+      assert.ok(b.left >= boxes.view3d.left - 0.5 && b.right <= boxes.view3d.right + 0.5 && b.top >= boxes.view3d.top - 0.5 &&
+        b.bottom <= boxes.view3d.bottom + 0.5, `${at}: ${name} outside the scene`);
+    }
+    for (const [name, b] of Object.entries(boxes)) assert.ok(b.right <= p.width + 0.5 && b.bottom <= p.height + 0.5, `${at}: ${name} off the screen`);
+    assert.ok(p.scrollWidth <= p.width && p.scrollHeight <= p.height, `${at}: the page scrolls (${p.scrollWidth}×${p.scrollHeight})`);
+    assert.ok(boxes.view3d.width > 300 && boxes.view3d.height > 250, `${at}: the scene is ${boxes.view3d.width}×${boxes.view3d.height}`);
+    for (let i = 0; i < 4; ++i) assert.ok(boxes[`inset ${i} drawing`].height > 60, `${at}: small view ${i} too low`);
+  }
+  await waitIn(page, () => /^\d+ fps · delay /.test(document.getElementById('perf').textContent), undefined);
+  // The page came after the run had paused: its whole track came with the
+  // hello, each place with its time and distance, so that its light is known.
+  const track = await page.evaluate(() => window.tavriView.track.points.map((q) => [q.utc, q.distance, q.sunlit]));
+  assert.ok(track.length > 0, 'no track');
+  assert.deepEqual(track.filter(([utc, distance, sunlit]) => utc === null || !(distance > 6500) || sunlit === null), [],
+    'places of the track without their time, distance or light');
+  assert.deepEqual(problems, []);
+  await page.close();
+  runner.child.kill('SIGINT');
+  await runner.exited;
+});
+
+test('on a phone (390×844) the scene is on top and drawn, the panel below', async () => {
+  const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
+  const page = await chromium.browser.newPage();
+  await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  await page.goto(await runner.url, { waitUntil: 'load', timeout: 120000 });
+  await pausedAt(page, 120 * RATE - 1);
+  const shape = await page.evaluate(async () => {
+    const r = (id) => document.getElementById(id).getBoundingClientRect();
+    const view = r('view3d'), side = r('side'), timeline = r('timeline'), canvas = r('scene');
+    // How much of the scene's box the picture lights (the globe and the stars).
+    const c = document.getElementById('scene');
+    const image = new Image();
+    image.src = c.toDataURL('image/png');
+    await image.decode();
+    const copy = document.createElement('canvas');
+    copy.width = image.width; copy.height = image.height;
+    const ctx = copy.getContext('2d');
+    ctx.drawImage(image, 0, 0);
+    const scale = image.width / canvas.width;
+    const data = ctx.getImageData((view.left - canvas.left) * scale, (view.top - canvas.top) * scale, view.width * scale, view.height * scale).data;
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 90) lit += 1;
+    return { view: { width: view.width, height: view.height, top: view.top }, sideTop: side.top, timelineTop: timeline.top,
+      viewBottom: view.bottom, lit: lit / (data.length / 4), scrollWidth: document.scrollingElement.scrollWidth };
+  });
+  assert.ok(shape.view.width >= 380 && shape.view.height >= 250, `the scene is ${shape.view.width}×${shape.view.height}`);
+  assert.ok(shape.view.top < 5, 'the scene is not on top');
+  assert.ok(shape.timelineTop >= shape.viewBottom && shape.sideTop >= shape.timelineTop, 'the timeline and the panel are not below the scene');
+  assert.ok(shape.lit > 0.1, `only ${shape.lit} of the scene drawn`);
+  assert.ok(shape.scrollWidth <= 390, `the page is ${shape.scrollWidth} px wide`);
+  assert.deepEqual(problems, []);
+  await page.close();
+  runner.child.kill('SIGINT');
+  await runner.exited;
+});
