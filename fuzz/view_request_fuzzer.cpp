@@ -26,7 +26,8 @@
  * - anything but 403 needs a Host naming this server; a stream (200 to
  *   /events) and a control answered 200 need the token, a control answered
  *   otherwise changes neither speed nor pause, one answered 200 reports
- *   the pacer's state.
+ *   the pacer's state (the timeline's controls, the frame and target
+ *   after it).
  * A failing input replays with build-fuzz/fuzz/view_request_fuzz FILE;
  * TAVRI_FUZZ_TRACE=1 prints each request and its answer.
  */
@@ -317,9 +318,15 @@ void check_answer(const ViewRequest &request, const ViewResponse &r, const Conne
                  &request);
     } else {
         char expected[96];
-        std::snprintf(expected, sizeof expected, "{\"speed\":%.17g,\"paused\":%s}\n", pacer.speed(),
-                      pacer.paused() ? "true" : "false");
-        if (r.body != expected)
+        /* The pacer's state first; the timeline's controls (step, go) add
+         * the frame and target after it. */
+        const int n = std::snprintf(expected, sizeof expected, "{\"speed\":%.17g,\"paused\":%s",
+                                    pacer.speed(), pacer.paused() ? "true" : "false");
+        const std::string_view rest =
+            std::string_view(r.body).substr(std::min<std::size_t>(n, r.body.size()));
+        if (r.body.compare(0, static_cast<std::size_t>(n), expected) != 0 ||
+            !(rest == "}\n" ||
+              (rest.size() > 2 && rest.front() == ',' && rest.substr(rest.size() - 2) == "}\n")))
             fail("a control's answer is not the pacer's state: " + r.body, &request);
     }
     /* The tree: an asset is the file its path names, and only an asset
