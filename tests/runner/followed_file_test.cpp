@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "feed_test_support.h"
 #include "feeds/followed_file.h"
 #include "feeds/live_telemetry_feed.h"
 #include "runner_test_util.h"
@@ -27,12 +28,9 @@
 namespace
 {
 
+using feed_test::PATIENCE;
 using runner_test::test_directory;
 using runner_test::write_file;
-
-/* Long enough never to pass on a working feed, short enough to fail a
- * broken one within the test's time limit. */
-constexpr std::chrono::milliseconds PATIENCE{20000};
 
 const std::string HEADER = "time,CDT_PS_PDInertPosX\n";
 
