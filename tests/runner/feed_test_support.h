@@ -1,7 +1,7 @@
 /*
  * feed_test_support.h - what the tests of the telemetry feeds share: how
- * long a wait for the reading thread may take, and a run clock driven by
- * the test frame by frame.
+ * long a wait for the reading thread may take, the settings of a feed
+ * that follows its file, and a run clock driven by the test frame by frame.
  */
 #ifndef FEED_TEST_SUPPORT_H
 #define FEED_TEST_SUPPORT_H
@@ -11,6 +11,7 @@
 #include <functional>
 #include <utility>
 
+#include "feeds/live_telemetry_feed.h"
 #include "frame/frame_pacer.h"
 
 namespace feed_test
@@ -19,6 +20,16 @@ namespace feed_test
 /* Long enough never to pass on a working feed, short enough to fail a
  * broken one within the test's time limit. */
 constexpr std::chrono::milliseconds PATIENCE{20000};
+
+/* A live feed's settings for following its file by name, looked at every
+ * millisecond so that a test's change to the file is soon seen. */
+inline LiveTelemetryFeed::Settings followed_settings()
+{
+    LiveTelemetryFeed::Settings settings;
+    settings.follow = true;
+    settings.follow_interval = std::chrono::milliseconds(1);
+    return settings;
+}
 
 /* The run's clock, driven by the test: before frame k it calls step(k). */
 class ScriptedClock : public FramePacer

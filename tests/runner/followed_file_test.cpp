@@ -28,6 +28,7 @@
 namespace
 {
 
+using feed_test::followed_settings;
 using feed_test::PATIENCE;
 using runner_test::test_directory;
 using runner_test::write_file;
@@ -149,9 +150,7 @@ TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
     write_file(path, HEADER + row_line(0, 100000) + row_line(1, 10));
     Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = true;
-    settings.follow_interval = std::chrono::milliseconds(1);
+    const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
     double current_time = -1.0, current_x = 0.0;
@@ -231,9 +230,7 @@ TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
     write_file(path, HEADER + row_line(0, 1) + row_line(5, 2));
     Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = true;
-    settings.follow_interval = std::chrono::milliseconds(1);
+    const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
     ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));

@@ -29,6 +29,7 @@
 namespace
 {
 
+using feed_test::followed_settings;
 using feed_test::PATIENCE;
 using feed_test::ScriptedClock;
 using runner_test::read_file;
@@ -251,9 +252,7 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
     const std::string path = dir + "/growing.csv";
     write_file(path, HEADER + row_line(0, 1));
     LiveTelemetryFeed feed;
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = true;
-    settings.follow_interval = std::chrono::milliseconds(1);
+    const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
     ASSERT_TRUE(feed.wait_for_lines(2, PATIENCE));
