@@ -1,22 +1,23 @@
 /*
- * view_request_fuzzer.cpp - libFuzzer target of the viewer's request
- * handling, without a socket: the bytes a connection delivers go through
- * parse_view_request and ViewRouter::handle and response_head, as the
- * server takes them, request after request (keep-alive, pipelined).
+ * view_request_fuzzer.cpp - libFuzzer target of the viewer's answers,
+ * without a socket: requests built from the input go through
+ * ViewRouter::handle, the function the HTTP server (libmicrohttpd) calls
+ * for every request it has read, request after request as on one
+ * keep-alive connection.
  *
  * Input: a byte of flags (bits 0-1: the address listened on, 127.0.0.1,
  * ::1, 0.0.0.0 or 192.0.2.7; bit 2: the connection came in on ::1 rather
  * than 127.0.0.1; bit 3: the run has ended; bit 4: stream answers keep their
- * places), then the connection's bytes.  The run's token is TOKEN and its
- * port PORT, so that seeds can carry both.  Besides running without a
- * sanitizer report:
- * - a refusal by the parser has one of its statuses (400, 411, 413, 431,
- *   501, 505), an answer of the router one of its (200, 400, 403, 404, 405,
- *   410, 503); the head is well-formed, one "Name: value" a line, no
- *   control characters, the Content-Length the body's;
- * - a request read whole is read the same whatever piece of it came first:
- *   any shorter beginning of it is incomplete, never refused or complete,
- *   and no request of VIEW_REQUEST_LIMIT bytes or more is incomplete;
+ * places), then raw HTTP/1.x requests, cut into method, path, query,
+ * version, headers and body by split_request below (a splitter of this
+ * harness, as loose as it can be: the server's own reading is the
+ * library's), each body at most the server's 1 KiB.  The run's token is
+ * TOKEN and its port PORT, so that seeds can carry both.  Besides running
+ * without a sanitizer report:
+ * - an answer has one of the router's statuses (200, 400, 403, 404, 405,
+ *   410, 503); its headers are names of token characters and values
+ *   without control characters, none of those the server writes itself
+ *   (Content-Length, Transfer-Encoding, Connection); a stream has no body;
  * - an asset (200 to a GET) is the file its path names in the served tree,
  *   read here: web/index.html for / and /index.html, web/NAME for /app/NAME
  *   (a plain name), vendor/NAME for the four browser packages' files and
@@ -48,7 +49,6 @@
 #include "view/view_broadcast.h"
 #include "view/view_http.h"
 #include "view/view_pacer.h"
-#include "view/view_request_parser.h"
 #include "view/view_router.h"
 
 namespace
@@ -59,7 +59,9 @@ constexpr int PORT = 8765;
 /* Requests of one input, at most (keep-alive). */
 constexpr int MOST_REQUESTS = 32;
 
-const std::set<int> PARSER_STATUSES = {400, 411, 413, 431, 501, 505};
+/* The most body the server hands the router. */
+constexpr std::size_t BODY_LIMIT = 1024;
+
 const std::set<int> ROUTER_STATUSES = {200, 400, 403, 404, 405, 410, 503};
 
 [[noreturn]] void fail(const std::string &what, const ViewRequest *request = nullptr)
@@ -178,35 +180,107 @@ bool names_this_server(const std::string &host, const std::string &bound, const 
     return false;
 }
 
-/* A well-formed head: status line, "Name: value" lines without control
- * characters, Content-Length the body's (when not a stream), blank line. */
-void check_head(const std::string &head, const ViewResponse &r, const ViewRequest *request)
+/* Headers the server can write as they are. */
+void check_headers(const ViewResponse &r, const ViewRequest &request)
 {
-    const std::string first =
-        "HTTP/1.1 " + std::to_string(r.status) + " " + status_reason(r.status) + "\r\n";
-    if (head.compare(0, first.size(), first) != 0 || head.size() < 4 ||
-        head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)
-        fail("a head not framed as HTTP/1.1: " + head.substr(0, 80), request);
-    std::size_t at = first.size();
-    bool length_seen = false;
-    while (at + 2 < head.size()) {
-        const std::size_t eol = head.find("\r\n", at);
-        const std::string line = head.substr(at, eol - at);
-        const std::size_t colon = line.find(": ");
-        if (colon == std::string::npos || colon == 0)
-            fail("a header line without a name: " + line, request);
-        for (const char c : line)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                fail("a control character in the header line " + line, request);
-        if (line.compare(0, colon, "Content-Length") == 0) {
-            if (line.substr(colon + 2) != std::to_string(r.content().size()))
-                fail("a Content-Length that is not the body's: " + line, request);
-            length_seen = true;
-        }
-        at = eol + 2;
+    for (const auto &[name, value] : r.headers) {
+        if (name.empty() ||
+            name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                   "0123456789-!#$%&'*+.^_`|~") != std::string::npos)
+            fail("a header name that is not a token: " + name, &request);
+        for (const char ch : value)
+            if ((static_cast<unsigned char>(ch) < 0x20 && ch != '\t') || ch == 0x7f)
+                fail("a control character in the value of " + name, &request);
+        for (const char *own : {"content-length", "transfer-encoding", "connection"})
+            if (lowered(name) == own)
+                fail("a header the server writes itself: " + name, &request);
     }
-    if (!r.slot && !length_seen)
-        fail("an answer with a body and no Content-Length", request);
+    if (r.slot && !r.content().empty())
+        fail("a stream answer with a body of its own", &request);
+}
+
+/* ---- the harness's splitter: raw requests into fields */
+
+std::string trimmed(std::string_view s)
+{
+    const std::size_t a = s.find_first_not_of(" \t");
+    if (a == std::string_view::npos)
+        return "";
+    const std::size_t b = s.find_last_not_of(" \t");
+    return std::string(s.substr(a, b - a + 1));
+}
+
+/* Cuts the first request off in (head up to a blank line, a body of its
+ * Content-Length or its chunks) into r; false when in holds none. */
+bool split_request(std::string &in, ViewRequest &r)
+{
+    std::size_t end = in.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        if (in.empty())
+            return false;
+        end = in.size();
+    }
+    std::string_view head(in.data(), end);
+    std::size_t at = end == in.size() ? end : end + 4;
+    const std::size_t eol = head.find("\r\n");
+    const std::string_view line = head.substr(0, eol);
+    const std::size_t sp1 = line.find(' ');
+    const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    r.method = std::string(line.substr(0, sp1));
+    const std::string target(sp1 == std::string_view::npos
+                                 ? std::string_view()
+                                 : line.substr(sp1 + 1, sp2 == std::string_view::npos
+                                                            ? std::string_view::npos
+                                                            : sp2 - sp1 - 1));
+    const std::size_t q = target.find('?');
+    r.path = target.substr(0, q);
+    r.query = q == std::string::npos ? "" : target.substr(q + 1);
+    r.minor = sp2 != std::string_view::npos && line.substr(sp2 + 1) == "HTTP/1.0" ? 0 : 1;
+    std::size_t from = eol == std::string_view::npos ? head.size() : eol + 2;
+    while (from < head.size()) {
+        std::size_t next = head.find("\r\n", from);
+        if (next == std::string_view::npos)
+            next = head.size();
+        const std::string_view h = head.substr(from, next - from);
+        const std::size_t colon = h.find(':');
+        if (colon != std::string_view::npos && colon > 0)
+            r.headers.emplace_back(std::string(h.substr(0, colon)), trimmed(h.substr(colon + 1)));
+        from = next + 2;
+    }
+    std::size_t length = 0;
+    for (const auto &[n, v] : r.headers)
+        if (lowered(n) == "content-length" && !v.empty() && v.size() < 6 &&
+            v.find_first_not_of("0123456789") == std::string::npos)
+            length = std::stoul(v);
+    if (length > 0) {
+        const std::size_t take = std::min(length, in.size() - at);
+        r.body = in.substr(at, std::min(take, BODY_LIMIT));
+        at += take;
+    } else {
+        for (const auto &[n, v] : r.headers)
+            if (lowered(n) == "transfer-encoding" && lowered(v) == "chunked") {
+                /* chunks: a hexadecimal size, CRLF, the bytes, CRLF; a size 0 ends */
+                for (;;) {
+                    const std::size_t size_end = in.find("\r\n", at);
+                    if (size_end == std::string::npos)
+                        break;
+                    const std::string size_text =
+                        in.substr(at, std::min<std::size_t>(size_end - at, 6));
+                    char *stop = nullptr;
+                    const unsigned long size = std::strtoul(size_text.c_str(), &stop, 16);
+                    at = size_end + 2;
+                    if (size == 0 || stop == size_text.c_str())
+                        break;
+                    const std::size_t take = std::min<std::size_t>(size, in.size() - at);
+                    if (r.body.size() < BODY_LIMIT)
+                        r.body += in.substr(at, std::min(take, BODY_LIMIT - r.body.size()));
+                    at = std::min(in.size(), at + take + 2);
+                }
+                break;
+            }
+    }
+    in.erase(0, std::min(at, in.size()));
+    return true;
 }
 
 struct Connection {
@@ -221,8 +295,7 @@ void check_answer(const ViewRequest &request, const ViewResponse &r, const Conne
 {
     if (!ROUTER_STATUSES.count(r.status))
         fail("a status the router does not give: " + std::to_string(r.status), &request);
-    check_head(response_head(r, false), r, &request);
-    check_head(response_head(r, true), r, &request);
+    check_headers(r, request);
     const std::vector<std::string> hosts = header_values(request, "Host");
     if (r.status != 403 && (hosts.empty() || !names_this_server(hosts.front(), c.bound, c.local)))
         fail("answered " + std::to_string(r.status) + " without a Host naming this server",
@@ -293,38 +366,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     for (int n = 0; n < MOST_REQUESTS; ++n) {
         ViewRequest request;
-        const ViewParse p = parse_view_request(in, request);
-        if (p.state == ViewParse::incomplete) {
-            if (in.size() >= VIEW_REQUEST_LIMIT)
-                fail("incomplete after " + std::to_string(in.size()) + " bytes");
+        if (!split_request(in, request))
             break;
-        }
-        if (p.state == ViewParse::refused) {
-            if (trace)
-                std::fprintf(stderr, "refused %d: %s\n", p.status, p.reason);
-            if (!PARSER_STATUSES.count(p.status))
-                fail("the parser refuses with " + std::to_string(p.status) + ": " + p.reason);
-            ViewResponse r;
-            r.status = p.status;
-            r.body = std::string(p.reason) + "\n";
-            check_head(response_head(r, false), r, nullptr);
-            break;
-        }
-        if (p.used == 0 || p.used > in.size() || p.used > VIEW_REQUEST_LIMIT)
-            fail("a request of " + std::to_string(p.used) + " bytes out of " +
-                 std::to_string(in.size()));
-        /* Any beginning of the request, as a slow connection delivers it. */
-        for (const std::size_t cut : {p.used - 1, p.used / 2, (p.used * 7) / 8}) {
-            ViewRequest early;
-            const ViewParse q = parse_view_request(std::string_view(in).substr(0, cut), early);
-            if (q.state != ViewParse::incomplete)
-                fail("the first " + std::to_string(cut) + " of a request's " +
-                         std::to_string(p.used) + " bytes are " +
-                         (q.state == ViewParse::refused ? "refused: " + std::string(q.reason)
-                                                        : std::string("taken as a request")),
-                     &request);
-        }
-        in.erase(0, p.used);
         request.local = c.local;
         const double speed_before = pacer.speed();
         const bool paused_before = pacer.paused();

@@ -1,8 +1,8 @@
 /*
  * view_http.h - one HTTP request to the viewer and the answer to it, as
- * plain values: what the server read from a connection (already checked
- * against the bounds of the request parser) and what it writes back.
- * Nothing here knows of sockets.
+ * plain values: what the server read from a connection (already within
+ * its bounds) and what it writes back.  Nothing here knows of sockets or
+ * of the HTTP library.
  */
 #ifndef TAVRI_RUN_VIEW_HTTP_H
 #define TAVRI_RUN_VIEW_HTTP_H
@@ -22,7 +22,7 @@ struct ViewRequest {
     std::string query;  /* "value=60" (without the '?') */
     int minor = 1;      /* HTTP/1.minor */
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;  /* decoded (de-chunked), at most the parser's bound */
+    std::string body;  /* decoded (de-chunked), at most the server's bound */
     std::string local; /* the address the connection came in on, e.g. "127.0.0.1" or "::1" */
 };
 
@@ -53,12 +53,5 @@ const std::string *find_header(const ViewRequest &request, std::string_view name
  * urlencoded text (a query or a form body), %-decoded with '+' as blank;
  * false when name is absent or its value is not well-formed. */
 bool form_value(std::string_view text, std::string_view name, std::string &value);
-
-/* The reason phrase of an HTTP status ("Not Found"). */
-const char *status_reason(int status);
-
-/* The response head: "HTTP/1.1 status reason\r\n" and the headers, then
- * Content-Length (unless a stream) and the blank line. */
-std::string response_head(const ViewResponse &response, bool keep_alive);
 
 #endif

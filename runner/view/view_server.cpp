@@ -1,57 +1,51 @@
 /*
- * view_server.cpp - the viewer's connections on one thread, with poll(2).
+ * view_server.cpp - the viewer's requests read by libmicrohttpd, answered
+ * by the router.
  */
 #include "view_server.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <list>
-#include <vector>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
+#include <microhttpd.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "view_request_parser.h"
+#include "view_listen.h"
 
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto BEAT = std::chrono::milliseconds(1000);   /* a comment on a quiet stream */
-constexpr auto LINGER = std::chrono::milliseconds(1000); /* reading on after a refusal */
-constexpr std::size_t READ_PIECE = 4096;
-constexpr auto ACCEPT_PAUSE = std::chrono::milliseconds(100); /* after running out of descriptors */
+/* The largest piece of a stream handed to the library at once. */
+constexpr std::size_t STREAM_PIECE = 16 * 1024;
 
-/* One connection and where it is in its request and answer. */
-struct Connection {
-    enum Phase { reading, writing, streaming, closing } phase = reading;
+/* One request while it is read: the target as sent (split into path and
+ * query here, neither decoded) and the body kept so far. */
+struct Call {
+    std::string target;
+    bool started = false;
+    bool refused = false; /* the body went beyond BODY_LIMIT: 413 at its end */
+    std::size_t seen = 0; /* bytes of body read */
+    ViewRequest request;
+};
+
+/* One connection as the server counts it, to make room when full. */
+struct Kept {
     int fd = -1;
-    std::string local;    /* the address it came in on */
-    std::string in;       /* bytes read, not yet a whole request (bounded) */
-    bool started = false; /* in holds part of a request */
-    std::string out;      /* bytes to write ... */
-    std::size_t out_at = 0;
-    ViewResponse answer; /* ... then answer.shared_body, and the stream's slot */
-    std::size_t shared_at = 0;
-    bool keep_alive = false;
-    bool stream_over = false; /* the end has been added to out */
-    ViewCursor cursor;
-    Clock::time_point deadline; /* reading: the request; writing: progress; closing: the close */
-    Clock::time_point beat;     /* streaming: the last bytes added */
-
-    bool pending() const
-    {
-        return out_at < out.size() ||
-               (answer.shared_body != nullptr && shared_at < answer.shared_body->size());
-    }
+    Clock::time_point since; /* idle or reading a head since */
+    bool busy = false;       /* a request is being answered */
+    bool shut = false;       /* shut down to make room */
 };
 
 std::string address_text(const sockaddr_storage &a)
@@ -69,27 +63,343 @@ std::string address_text(const sockaddr_storage &a)
     return text;
 }
 
+int connection_fd(MHD_Connection *c)
+{
+    const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info != nullptr ? info->connect_fd : -1;
+}
+
+/* The address a connection came in on ("127.0.0.1", "::1"). */
+std::string local_address(MHD_Connection *c)
+{
+    const int fd = connection_fd(c);
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &size) != 0)
+        return "";
+    return address_text(local);
+}
+
+MHD_Result collect_header(void *cls, MHD_ValueKind, const char *name, const char *value)
+{
+    auto &headers = *static_cast<std::vector<std::pair<std::string, std::string>> *>(cls);
+    headers.emplace_back(name, value != nullptr ? value : "");
+    return MHD_YES;
+}
+
+/* Leaves every escape of the path as sent: the router compares paths
+ * byte for byte and decodes form values itself. */
+size_t keep_escapes(void *, MHD_Connection *, char *s)
+{
+    return std::strlen(s);
+}
+
+/* Content-Length as a number (beyond any bound: ULLONG_MAX); false when
+ * absent, true with ok false when not a number. */
+bool content_length(const ViewRequest &r, unsigned long long &length, bool &ok)
+{
+    const std::string *text = find_header(r, "Content-Length");
+    if (text == nullptr)
+        return false;
+    ok = !text->empty() && text->find_first_not_of("0123456789") == std::string::npos;
+    length = !ok ? 0 : text->size() > 18 ? ~0ull : std::stoull(*text);
+    return true;
+}
+
+ViewResponse refusal(int status, const char *reason)
+{
+    ViewResponse r;
+    r.status = status;
+    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    r.body = std::string(reason) + "\n";
+    return r;
+}
+
 } // namespace
 
-struct ViewServer::Loop {
-    int listener = -1;
-    int wake = -1; /* eventfd: news in the broadcast, or stopping */
-    std::list<Connection> connections;
+/* One stream being sent: the events not yet handed over, and where the
+ * browser is in the broadcast. */
+struct Stream {
+    ViewServer::Impl *server = nullptr;
+    MHD_Connection *connection = nullptr;
+    ViewResponse answer; /* holds the stream's place */
+    ViewCursor cursor;
+    std::string out;
+    std::size_t at = 0;
+    bool over = false;      /* the end is in out */
+    bool suspended = false; /* waiting for news; guarded by Impl::mutex */
+    Clock::time_point sent;
 };
 
+struct ViewServer::Impl {
+    ViewServer &owner;
+    ViewRouter &router;
+    ViewBroadcast &broadcast;
+    MHD_Daemon *daemon = nullptr;
+    int listener = -1;
+
+    std::mutex mutex; /* the streams' suspension, stopping, the kept connections */
+    std::set<Stream *> streams;
+    std::map<MHD_Connection *, Kept> kept;
+    int shut = 0;
+    bool stopping = false;
+    std::condition_variable beat_wake;
+    std::thread beat;
+
+    Impl(ViewServer &o, ViewRouter &r, ViewBroadcast &b) : owner(o), router(r), broadcast(b) {}
+
+    /* Resumes every stream waiting for news (the lock held). */
+    void resume_all()
+    {
+        for (Stream *s : streams)
+            if (s->suspended) {
+                s->suspended = false;
+                MHD_resume_connection(s->connection);
+            }
+    }
+
+    /* Makes room for a new connection: the one idle or reading a head
+     * longest is shut down (the library then sees it end and closes it;
+     * its descriptor stays the library's).  The lock held. */
+    void make_room(MHD_Connection *fresh)
+    {
+        if (static_cast<int>(kept.size()) - shut <= MAX_CONNECTIONS)
+            return;
+        Kept *oldest = nullptr;
+        for (auto &[c, k] : kept)
+            if (c != fresh && !k.busy && !k.shut && (oldest == nullptr || k.since < oldest->since))
+                oldest = &k;
+        if (oldest == nullptr)
+            return;
+        ::shutdown(oldest->fd, SHUT_RDWR);
+        oldest->shut = true;
+        ++shut;
+    }
+
+    MHD_Result queue(MHD_Connection *c, Call &call, ViewResponse answer);
+    MHD_Result access(MHD_Connection *c, const char *method, const char *version,
+                      const char *upload, size_t *upload_size, Call &call);
+    ssize_t read_stream(Stream &s, char *buffer, size_t max);
+};
+
+namespace
+{
+
+ssize_t stream_reader(void *cls, uint64_t, char *buffer, size_t max)
+{
+    auto &s = *static_cast<Stream *>(cls);
+    return s.server->read_stream(s, buffer, max);
+}
+
+void stream_gone(void *cls)
+{
+    auto *s = static_cast<Stream *>(cls);
+    {
+        const std::lock_guard<std::mutex> lock(s->server->mutex);
+        s->server->streams.erase(s);
+    }
+    delete s; /* gives the stream's place back */
+}
+
+} // namespace
+
+ssize_t ViewServer::Impl::read_stream(Stream &s, char *buffer, size_t max)
+{
+    if (s.at == s.out.size()) {
+        s.out.clear();
+        s.at = 0;
+        if (s.over)
+            return MHD_CONTENT_READER_END_OF_STREAM;
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (stopping)
+            return MHD_CONTENT_READER_END_WITH_ERROR;
+        /* Looked at under the lock the publishing thread's resume takes,
+         * so that news published now is either read here or wakes the
+         * stream once suspended. */
+        if (!broadcast.next(s.cursor, s.out, std::chrono::milliseconds(0)))
+            s.over = true;
+        const auto now = Clock::now();
+        if (s.out.empty() && now - s.sent >= owner.beat_)
+            s.out = ": waiting\n\n"; /* a quiet stream shows it is alive */
+        if (s.out.empty()) {
+            s.suspended = true;
+            ++owner.empty_reads_;
+            MHD_suspend_connection(s.connection);
+            return 0;
+        }
+        s.sent = now;
+    }
+    const std::size_t n = std::min(max, s.out.size() - s.at);
+    std::memcpy(buffer, s.out.data() + s.at, n);
+    s.at += n;
+    return static_cast<ssize_t>(n);
+}
+
+MHD_Result ViewServer::Impl::queue(MHD_Connection *c, Call &, ViewResponse answer)
+{
+    MHD_Response *response = nullptr;
+    const int status = answer.status;
+    if (answer.slot) {
+        auto *s = new Stream;
+        s->server = this;
+        s->connection = c;
+        s->sent = Clock::now();
+        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, STREAM_PIECE, stream_reader,
+                                                     s, stream_gone);
+        if (response == nullptr) {
+            delete s;
+            return MHD_NO;
+        }
+        for (const auto &[name, value] : answer.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        s->answer = std::move(answer);
+        const std::lock_guard<std::mutex> lock(mutex);
+        streams.insert(s);
+    } else {
+        const std::string_view body = answer.content();
+        response = MHD_create_response_from_buffer(
+            body.size(), const_cast<char *>(body.data()),
+            answer.shared_body != nullptr ? MHD_RESPMEM_PERSISTENT : MHD_RESPMEM_MUST_COPY);
+        if (response == nullptr)
+            return MHD_NO;
+        for (const auto &[name, value] : answer.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        /* A refused request's connection is not read on. */
+        if (status >= 400)
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+    }
+    const MHD_Result queued = MHD_queue_response(c, static_cast<unsigned>(status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+MHD_Result ViewServer::Impl::access(MHD_Connection *c, const char *method, const char *version,
+                                    const char *upload, size_t *upload_size, Call &call)
+{
+    ViewRequest &r = call.request;
+    if (!call.started) {
+        call.started = true;
+        r.method = method;
+        const std::size_t q = call.target.find('?');
+        r.path = call.target.substr(0, q);
+        r.query = q == std::string::npos ? "" : call.target.substr(q + 1);
+        r.minor = std::strcmp(version, MHD_HTTP_VERSION_1_0) == 0 ? 0 : 1;
+        MHD_get_connection_values(c, MHD_HEADER_KIND, collect_header, &r.headers);
+        r.local = local_address(c);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto k = kept.find(c);
+            if (k != kept.end())
+                k->second.busy = true;
+        }
+        /* What the head alone decides, answered at once without reading a
+         * body. */
+        unsigned long long length = 0;
+        bool number = true;
+        const bool has_length = content_length(r, length, number);
+        const std::string *coding = find_header(r, "Transfer-Encoding");
+        if (coding != nullptr && *coding != "chunked")
+            return queue(c, call, refusal(501, "the only transfer coding taken is chunked"));
+        if (r.method == "POST" && !has_length && coding == nullptr)
+            return queue(c, call,
+                         refusal(411, "a POST needs a Content-Length (or chunked coding)"));
+        if (has_length && !number)
+            return queue(c, call, refusal(400, "the Content-Length is not a number"));
+        if (has_length && length > BODY_LIMIT)
+            return queue(c, call, refusal(413, "a request body is at most 1 KiB"));
+        return MHD_YES;
+    }
+    if (*upload_size != 0) {
+        /* A body beyond the bound is counted and dropped, never kept; the
+         * library takes an answer only once the body is read, so 413 comes
+         * at its end, and a body that goes on beyond DRAIN_LIMIT ends the
+         * connection without one. */
+        if (!call.refused && r.body.size() + *upload_size > BODY_LIMIT) {
+            call.refused = true;
+            r.body.clear();
+            r.body.shrink_to_fit();
+        }
+        call.seen += *upload_size;
+        if (!call.refused) {
+            r.body.append(upload, *upload_size);
+            if (r.body.size() > owner.largest_.load())
+                owner.largest_.store(r.body.size());
+        }
+        *upload_size = 0;
+        return call.seen <= DRAIN_LIMIT ? MHD_YES : MHD_NO;
+    }
+    if (call.refused)
+        return queue(c, call, refusal(413, "a request body is at most 1 KiB"));
+    return queue(c, call, router.handle(r));
+}
+
+namespace
+{
+
+ViewServer::Impl &impl_of(void *cls)
+{
+    return *static_cast<ViewServer::Impl *>(cls);
+}
+
+void *request_begun(void *, const char *uri, MHD_Connection *)
+{
+    auto *call = new Call;
+    call->target = uri != nullptr ? uri : "";
+    return call;
+}
+
+MHD_Result access_handler(void *cls, MHD_Connection *c, const char *, const char *method,
+                          const char *version, const char *upload, size_t *upload_size,
+                          void **request)
+{
+    auto *call = static_cast<Call *>(*request);
+    if (call == nullptr) /* not through request_begun: never expected */
+        *request = call = new Call;
+    return impl_of(cls).access(c, method, version, upload, upload_size, *call);
+}
+
+void request_ended(void *cls, MHD_Connection *c, void **request, MHD_RequestTerminationCode)
+{
+    delete static_cast<Call *>(*request);
+    *request = nullptr;
+    ViewServer::Impl &impl = impl_of(cls);
+    const std::lock_guard<std::mutex> lock(impl.mutex);
+    const auto k = impl.kept.find(c);
+    if (k != impl.kept.end()) {
+        k->second.busy = false;
+        k->second.since = Clock::now();
+    }
+}
+
+void connection_event(void *cls, MHD_Connection *c, void **, MHD_ConnectionNotificationCode code)
+{
+    ViewServer::Impl &impl = impl_of(cls);
+    const std::lock_guard<std::mutex> lock(impl.mutex);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        impl.kept[c] = Kept{connection_fd(c), Clock::now(), false, false};
+        impl.make_room(c);
+    } else {
+        /* Told before the library closes the descriptor, so that a shut
+         * down never reaches a descriptor used again. */
+        const auto k = impl.kept.find(c);
+        if (k != impl.kept.end()) {
+            if (k->second.shut)
+                --impl.shut;
+            impl.kept.erase(k);
+        }
+    }
+}
+
+} // namespace
+
 ViewServer::ViewServer(ViewRouter &router, ViewBroadcast &broadcast)
-    : router_(router), broadcast_(broadcast), loop_(std::make_unique<Loop>())
+    : impl_(std::make_unique<Impl>(*this, router, broadcast))
 {
 }
 
 ViewServer::~ViewServer()
 {
     stop();
-    broadcast_.set_notify(nullptr);
-    if (loop_->listener >= 0)
-        ::close(loop_->listener);
-    if (loop_->wake >= 0)
-        ::close(loop_->wake);
 }
 
 bool ViewServer::start(const std::string &address, int port, const std::string &token,
@@ -98,65 +408,47 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
     /* A browser that goes away while its answer is written must end that
      * write with an error, not the process. */
     std::signal(SIGPIPE, SIG_IGN);
-    sockaddr_storage where{};
-    socklen_t length = 0;
-    auto *v4 = reinterpret_cast<sockaddr_in *>(&where);
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&where);
-    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(static_cast<std::uint16_t>(port));
-        length = sizeof *v4;
-    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-        length = sizeof *v6;
-    } else {
-        error = "--view: '" + address + "' is not an IPv4 or IPv6 address";
+    const int fd = view_listen(address, port, port_, error);
+    if (fd < 0)
         return false;
-    }
-    const int fd = ::socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = std::string("--view: cannot open a socket: ") + std::strerror(errno);
-        return false;
-    }
-    /* SO_REUSEADDR lets a new run take the port of one just ended (in
-     * TIME_WAIT) but never one that another socket listens on; no
-     * SO_REUSEPORT, which would let two runs share it. */
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (where.ss_family == AF_INET6)
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&where), length) != 0 || ::listen(fd, 511) != 0) {
-        const int e = errno;
-        ::close(fd);
-        if (e == EADDRINUSE)
-            error = "--view: port " + std::to_string(port) +
-                    " is in use (another run or program listens there; --port 0 picks a free port)";
-        else if (e == EADDRNOTAVAIL)
-            error = "--view: " + address + " is not an address of this machine";
-        else
-            error = "--view: cannot listen on " + address + " port " + std::to_string(port) + ": " +
-                    std::strerror(e);
-        return false;
-    }
-    socklen_t got = sizeof where;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&where), &got);
-    port_ = ntohs(where.ss_family == AF_INET6 ? v6->sin6_port : v4->sin_port);
-    loop_->listener = fd;
-    loop_->wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (loop_->wake < 0) {
-        error = std::string("--view: cannot make an event descriptor: ") + std::strerror(errno);
-        return false;
-    }
     address_ = address;
     token_ = token;
-    router_.set_access(ViewAccess{token, address, port_});
-    const int wake = loop_->wake;
-    broadcast_.set_notify([wake] {
-        const std::uint64_t n = 1;
-        [[maybe_unused]] const ssize_t w = ::write(wake, &n, sizeof n);
+    impl_->router.set_access(ViewAccess{token, address, port_});
+    Impl *impl = impl_.get();
+    impl_->broadcast.set_notify([impl] {
+        const std::lock_guard<std::mutex> lock(impl->mutex);
+        impl->resume_all();
     });
-    thread_ = std::thread([this] { run(); });
+    /* The connection limit of the library is above the kept ones, so that
+     * a new connection is taken and room made for it (make_room). */
+    impl_->daemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+        nullptr, access_handler, impl, MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(TIMEOUT.count()),
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(MAX_CONNECTIONS + 64),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, MEMORY_LIMIT, MHD_OPTION_URI_LOG_CALLBACK,
+        request_begun, impl, MHD_OPTION_NOTIFY_COMPLETED, request_ended, impl,
+        MHD_OPTION_NOTIFY_CONNECTION, connection_event, impl, MHD_OPTION_UNESCAPE_CALLBACK,
+        keep_escapes, impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
+        MHD_OPTION_END);
+    if (impl_->daemon == nullptr) {
+        ::close(fd);
+        impl_->broadcast.set_notify(nullptr);
+        error = "--view: the HTTP server (libmicrohttpd) did not start on " + address + " port " +
+                std::to_string(port_);
+        return false;
+    }
+    impl_->listener = fd;
+    /* Once a BEAT every waiting stream is woken, to send a comment on a
+     * quiet stream (and so notice a browser gone). */
+    impl_->beat = std::thread([impl, beat = beat_] {
+        std::unique_lock<std::mutex> lock(impl->mutex);
+        while (!impl->stopping) {
+            impl->beat_wake.wait_for(lock, beat);
+            if (!impl->stopping)
+                impl->resume_all();
+        }
+    });
     return true;
 }
 
@@ -169,280 +461,43 @@ std::string ViewServer::url() const
 
 std::chrono::milliseconds ViewServer::end_delivery_limit()
 {
-    /* A stream that had just begun waiting is woken by the end at once;
-     * the second of margin is for a loaded machine's scheduling. */
-    return 2 * WRITE_TIMEOUT + std::chrono::milliseconds(1000);
+    /* A waiting stream is woken by the end at once and sends it in
+     * milliseconds; the rest is for a loaded machine and a browser that
+     * reads slowly.  One that has not taken it by then is closed. */
+    return std::chrono::milliseconds(5000);
 }
 
 void ViewServer::stop()
 {
-    if (!thread_.joinable())
+    if (impl_->daemon == nullptr)
         return;
-    stopping_.store(true);
-    const std::uint64_t n = 1;
-    [[maybe_unused]] const ssize_t w = ::write(loop_->wake, &n, sizeof n);
-    thread_.join();
-}
-
-namespace
-{
-
-void close_connection(Connection &c)
-{
-    if (c.fd >= 0)
-        ::close(c.fd);
-    c.fd = -1;
-    c.answer = ViewResponse{}; /* gives a stream's place back */
-}
-
-/* Writes what is pending; false when the connection has failed. */
-bool write_pending(Connection &c, Clock::time_point now)
-{
-    while (c.pending()) {
-        const bool head = c.out_at < c.out.size();
-        const char *data =
-            head ? c.out.data() + c.out_at : c.answer.shared_body->data() + c.shared_at;
-        const std::size_t size =
-            head ? c.out.size() - c.out_at : c.answer.shared_body->size() - c.shared_at;
-        const ssize_t n = ::send(c.fd, data, size, MSG_NOSIGNAL);
-        if (n < 0)
-            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
-        (head ? c.out_at : c.shared_at) += static_cast<std::size_t>(n);
-        c.deadline = now + ViewServer::WRITE_TIMEOUT;
+    /* No new connection; every stream woken to end (the library must
+     * not be stopped with a connection suspended). */
+    MHD_quiesce_daemon(impl_->daemon);
+    {
+        const std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->stopping = true;
+        impl_->resume_all();
     }
-    c.out.clear();
-    c.out_at = 0;
-    return true;
+    impl_->beat_wake.notify_all();
+    if (impl_->beat.joinable())
+        impl_->beat.join();
+    impl_->broadcast.set_notify(nullptr);
+    MHD_stop_daemon(impl_->daemon);
+    impl_->daemon = nullptr;
+    ::close(impl_->listener);
+    impl_->listener = -1;
 }
 
-/* Starts the answer to a refused request: a short text, then the close. */
-void refuse(Connection &c, int status, const char *reason, Clock::time_point now)
+int ViewServer::connections() const
 {
-    ViewResponse r;
-    r.status = status;
-    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-    r.body = std::string(reason) + "\n";
-    c.out = response_head(r, false) + r.body;
-    c.out_at = 0;
-    c.answer = ViewResponse{};
-    c.keep_alive = false;
-    c.phase = Connection::writing;
-    c.deadline = now + ViewServer::WRITE_TIMEOUT;
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->kept.size()) - impl_->shut;
 }
 
-} // namespace
-
-void ViewServer::run()
+int ViewServer::waiting_streams() const
 {
-    Loop &loop = *loop_;
-    std::vector<pollfd> fds;
-    Clock::time_point accept_again{};
-    std::vector<Connection *> polled;
-    char piece[READ_PIECE];
-
-    /* Reads a whole request from c.in if it is there and starts its answer. */
-    auto take_request = [&](Connection &c, Clock::time_point now) {
-        ViewRequest request;
-        const ViewParse p = parse_view_request(c.in, request);
-        if (p.state == ViewParse::incomplete)
-            return;
-        if (p.state == ViewParse::refused) {
-            c.in.clear();
-            refuse(c, p.status, p.reason, now);
-            return;
-        }
-        c.in.erase(0, p.used);
-        request.local = c.local;
-        c.answer = router_.handle(request);
-        const std::string *connection = find_header(request, "Connection");
-        const bool close_asked =
-            connection != nullptr && connection->find("close") != std::string::npos;
-        c.keep_alive =
-            request.minor == 1 && !close_asked && !c.answer.slot && c.answer.status < 400;
-        c.out = response_head(c.answer, c.keep_alive);
-        if (c.answer.shared_body == nullptr)
-            c.out += c.answer.body;
-        c.out_at = c.shared_at = 0;
-        c.phase = c.answer.slot ? Connection::streaming : Connection::writing;
-        c.deadline = now + WRITE_TIMEOUT;
-        c.beat = now;
-        c.cursor = ViewCursor{};
-        c.stream_over = false;
-    };
-
-    /* A new connection; when all places are taken, the one idle or reading
-     * longest makes room. */
-    auto accept_all = [&](Clock::time_point now) {
-        for (;;) {
-            sockaddr_storage peer{};
-            socklen_t size = sizeof peer;
-            const int fd = ::accept4(loop.listener, reinterpret_cast<sockaddr *>(&peer), &size,
-                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) {
-                /* Out of descriptors: the listener stays readable, so it is
-                 * left alone for a while instead of being polled at once
-                 * again and again. */
-                if (errno == EMFILE || errno == ENFILE)
-                    accept_again = now + ACCEPT_PAUSE;
-                return;
-            }
-            const auto live = std::count_if(loop.connections.begin(), loop.connections.end(),
-                                            [](const Connection &c) { return c.fd >= 0; });
-            if (live >= MAX_CONNECTIONS) {
-                Connection *oldest = nullptr;
-                for (Connection &c : loop.connections)
-                    if (c.fd >= 0 && c.phase == Connection::reading &&
-                        (oldest == nullptr || c.deadline < oldest->deadline))
-                        oldest = &c;
-                if (oldest == nullptr) {
-                    ::close(fd);
-                    continue;
-                }
-                close_connection(*oldest);
-            }
-            Connection c;
-            c.fd = fd;
-            sockaddr_storage local{};
-            socklen_t local_size = sizeof local;
-            if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &local_size) == 0)
-                c.local = address_text(local);
-            c.deadline = now + IDLE_TIMEOUT;
-            loop.connections.push_back(std::move(c));
-        }
-    };
-
-    /* Adds the stream's news to out once the last is written. */
-    auto feed_stream = [&](Connection &c, Clock::time_point now) {
-        if (c.pending() || c.stream_over)
-            return;
-        const bool more = broadcast_.next(c.cursor, c.out, std::chrono::milliseconds(0));
-        if (!more)
-            c.stream_over = true;
-        if (c.out.empty() && now - c.beat >= BEAT)
-            c.out = ": waiting\n\n";
-        if (!c.out.empty()) {
-            c.beat = now;
-            c.deadline = now + WRITE_TIMEOUT;
-        }
-    };
-
-    while (!stopping_.load()) {
-        Clock::time_point now = Clock::now();
-        for (Connection &c : loop.connections)
-            if (c.phase == Connection::streaming)
-                feed_stream(c, now);
-        fds.clear();
-        polled.clear();
-        fds.push_back({loop.wake, POLLIN, 0});
-        fds.push_back({loop.listener, static_cast<short>(now >= accept_again ? POLLIN : 0), 0});
-        Clock::time_point next = now + BEAT;
-        if (accept_again > now)
-            next = std::min(next, accept_again);
-        for (Connection &c : loop.connections) {
-            short events = 0;
-            if (c.phase == Connection::reading || c.phase == Connection::closing)
-                events = POLLIN;
-            else if (c.pending())
-                events = POLLOUT;
-            else
-                events = POLLIN; /* a stream waiting for news: notices a close */
-            fds.push_back({c.fd, events, 0});
-            polled.push_back(&c);
-            if (c.phase != Connection::streaming || c.pending())
-                next = std::min(next, c.deadline);
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
-        const int ready = ::poll(fds.data(), fds.size(),
-                                 static_cast<int>(std::clamp<long long>(wait + 1, 0, 1000)));
-        if (ready < 0 && errno != EINTR)
-            break;
-        now = Clock::now();
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t n;
-            [[maybe_unused]] const ssize_t r = ::read(loop.wake, &n, sizeof n);
-        }
-        if (fds[1].revents & POLLIN)
-            accept_all(now);
-        for (std::size_t i = 0; i < polled.size(); ++i) {
-            Connection &c = *polled[i];
-            const short got = fds[i + 2].revents;
-            if (c.fd < 0 || got == 0)
-                continue;
-            if (got & POLLIN) {
-                if (c.phase == Connection::reading || c.phase == Connection::closing ||
-                    c.phase == Connection::streaming) {
-                    const std::size_t room =
-                        c.phase == Connection::reading
-                            ? VIEW_REQUEST_LIMIT - std::min(c.in.size(), VIEW_REQUEST_LIMIT)
-                            : sizeof piece;
-                    const ssize_t n = ::recv(c.fd, piece, std::min(room, sizeof piece), 0);
-                    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                        close_connection(c);
-                        continue;
-                    }
-                    if (n > 0 && c.phase == Connection::reading) {
-                        if (!c.started) {
-                            c.started = true;
-                            c.deadline = now + REQUEST_TIMEOUT;
-                        }
-                        c.in.append(piece, static_cast<std::size_t>(n));
-                        if (c.in.size() > largest_.load())
-                            largest_.store(c.in.size());
-                        take_request(c, now);
-                    }
-                    /* a stream's or a refused connection's further bytes are dropped */
-                }
-            } else if (got & (POLLERR | POLLHUP | POLLNVAL)) {
-                close_connection(c);
-                continue;
-            }
-        }
-        /* Writes, and what follows a written answer. */
-        for (Connection &c : loop.connections) {
-            if (c.fd < 0 || c.phase == Connection::reading || c.phase == Connection::closing)
-                continue;
-            if (c.phase == Connection::streaming)
-                feed_stream(c, now);
-            if (!write_pending(c, now)) {
-                close_connection(c);
-                continue;
-            }
-            if (c.pending())
-                continue;
-            if (c.phase == Connection::streaming) {
-                if (c.stream_over)
-                    close_connection(c);
-            } else if (c.keep_alive) {
-                c.answer = ViewResponse{};
-                c.phase = Connection::reading;
-                c.started = !c.in.empty();
-                c.deadline = now + (c.started ? REQUEST_TIMEOUT : IDLE_TIMEOUT);
-                if (c.started)
-                    take_request(c, now);
-            } else {
-                /* Reads on briefly, dropping what comes, so that the answer
-                 * is not lost to a reset while the client still sends. */
-                ::shutdown(c.fd, SHUT_WR);
-                c.answer = ViewResponse{};
-                c.phase = Connection::closing;
-                c.deadline = now + LINGER;
-            }
-        }
-        /* Timeouts; closed connections go. */
-        for (auto it = loop.connections.begin(); it != loop.connections.end();) {
-            Connection &c = *it;
-            const bool waiting_stream = c.phase == Connection::streaming && !c.pending();
-            if (c.fd >= 0 && !waiting_stream && now >= c.deadline)
-                close_connection(c);
-            if (c.fd < 0)
-                it = loop.connections.erase(it);
-            else
-                ++it;
-        }
-        open_.store(static_cast<int>(loop.connections.size()));
-    }
-    for (Connection &c : loop.connections)
-        close_connection(c);
-    loop.connections.clear();
-    open_.store(0);
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(std::count_if(impl_->streams.begin(), impl_->streams.end(),
+                                          [](const Stream *s) { return s->suspended; }));
 }

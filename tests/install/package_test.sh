@@ -30,7 +30,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = science ] || fail "Section: $(field Section)"
 field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer: $(field Maintainer)"
 field Description | grep -q 'tavri_vendra' || fail "Description: $(field Description)"
-for lib in libc6 libstdc++6 liberfa1; do
+# libmicrohttpd12: the HTTP server of --view, linked into tavri-run.
+for lib in libc6 libstdc++6 liberfa1 libmicrohttpd12; do
   field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx './triggers' || fail "no ldconfig trigger"

@@ -267,8 +267,27 @@ TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
     write_file(path, "abcdefghij");
     const timespec later[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
     ASSERT_EQ(futimens(fd, later), 0);
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none)
+        << "a new time at the old size waits for the next look";
     EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::truncated);
     EXPECT_EQ(size, 10);
+    /* An append seen between its two steps: a write sets the file's time
+     * before its size, so one look finds a new time at the old size and
+     * the next finds the file grown.  That is no rewrite. */
+    const int fd3 = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd3, 0);
+    FollowedFile appended(path);
+    appended.watch(fd3);
+    EXPECT_EQ(appended.look(fd3, 10, size), FollowedFile::Event::none);
+    const timespec append_time[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(futimens(fd3, append_time), 0);
+    EXPECT_EQ(appended.look(fd3, 10, size), FollowedFile::Event::none);
+    append_file(path, "klm");
+    EXPECT_EQ(appended.look(fd3, 10, size), FollowedFile::Event::none)
+        << "grown since: an append, not a rewrite";
+    EXPECT_EQ(appended.look(fd3, 13, size), FollowedFile::Event::none);
+    close(fd3);
+    write_file(path, "abcdefghij");
     /* Read again from the start: 4 bytes so far, the file longer. */
     EXPECT_EQ(followed.look(fd, 4, size), FollowedFile::Event::none);
     EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none)

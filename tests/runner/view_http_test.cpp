@@ -1,8 +1,9 @@
 /*
  * view_http_test.cpp - the viewer's HTTP side: who may read and drive the
- * run (Host, token, Origin), the bounds of the request parser, and the
- * server on a loopback socket (slow and idle connections, a 2 MB chunked
- * body, a POST without a length, a stream over HTTP/1.0, a port in use).
+ * run (Host, token, Origin), and the server on a loopback socket: the
+ * bounds of a request (malformed heads, bodies beyond 1 KiB however sent),
+ * slow and idle connections, a 2 MB chunked body, a POST without a length,
+ * a stream over HTTP/1.0, a port in use.
  * The answers are asked of ViewRouter::handle, the function the server
  * calls for every request, and then again over a socket.
  */
@@ -29,7 +30,6 @@
 #include "view/view_broadcast.h"
 #include "view/view_events.h"
 #include "view/view_pacer.h"
-#include "view/view_request_parser.h"
 #include "view/view_router.h"
 #include "view/view_server.h"
 
@@ -254,137 +254,6 @@ TEST(ViewRouterStream, NinthViewerIsToldToRetryAndAFreedPlaceServesAgain)
     EXPECT_NE(late.body.find("the run has ended"), std::string::npos);
 }
 
-/* ---- The parser's bounds. */
-
-std::string chunked_post(std::size_t total, std::size_t piece)
-{
-    std::string s = "POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:8765\r\n"
-                    "Transfer-Encoding: chunked\r\n\r\n";
-    char size[16];
-    std::snprintf(size, sizeof size, "%zx\r\n", piece);
-    for (std::size_t sent = 0; sent < total; sent += piece)
-        s += size + std::string(piece, 'v') + "\r\n";
-    return s + "0\r\n\r\n";
-}
-
-std::string blank_lines(std::size_t n)
-{
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i)
-        s += "\r\n";
-    return s;
-}
-
-struct ParseCase {
-    const char *name;
-    std::string bytes;
-    ViewParse::State state;
-    int status; /* refused: the status; complete: the bytes used */
-};
-
-/* A POST with its Content-Length before a dozen more headers (the request
- * headers grow, and move, after the length has been seen). */
-std::string length_first_post()
-{
-    std::string text = "POST /control/pause HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n";
-    for (int k = 0; k < 12; ++k)
-        text += "X-Header-" + std::to_string(k) + ": value\r\n";
-    return text + "\r\nabc";
-}
-
-TEST(ViewRequestParser, BoundsAndRefusals)
-{
-    const std::string head = "GET / HTTP/1.1\r\nHost: h\r\n\r\n";
-    const ParseCase cases[] = {
-        {"a plain GET", head, ViewParse::complete, static_cast<int>(head.size())},
-        {"pipelined: the first only", head + head, ViewParse::complete,
-         static_cast<int>(head.size())},
-        {"a head not yet ended", "GET / HTTP/1.1\r\nHost: h\r\n", ViewParse::incomplete, 0},
-        {"POST, no length, no chunking: at once", "POST /control/pause HTTP/1.1\r\nHost: h\r\n\r\n",
-         ViewParse::refused, 411},
-        {"length beyond 1 KiB: at once",
-         "POST /control/pause HTTP/1.1\r\nHost: h\r\nContent-Length: 4096\r\n\r\n",
-         ViewParse::refused, 413},
-        {"length of many digits",
-         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 99999999999999999999999\r\n\r\n",
-         ViewParse::refused, 413},
-        {"length not a number", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: -1\r\n\r\n",
-         ViewParse::refused, 400},
-        {"two lengths",
-         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
-         ViewParse::refused, 400},
-        {"length and chunked",
-         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n",
-         ViewParse::refused, 400},
-        {"gzip coding", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\n",
-         ViewParse::refused, 501},
-        {"a body waited for", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\n\r\nab",
-         ViewParse::incomplete, 0},
-        {"a length before other headers, as a browser sends it", length_first_post(),
-         ViewParse::complete, static_cast<int>(length_first_post().size())},
-        {"the same length twice, headers between",
-         "POST / HTTP/1.1\r\nContent-Length: 2\r\nHost: h\r\nA: 1\r\nB: 2\r\nC: 3\r\n"
-         "Content-Length: 2\r\nD: 4\r\n\r\nab",
-         ViewParse::complete, 92},
-        {"chunked, within the bound", chunked_post(1000, 100), ViewParse::complete,
-         static_cast<int>(chunked_post(1000, 100).size())},
-        {"chunked, one chunk announced beyond the bound: at once",
-         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n",
-         ViewParse::refused, 413},
-        {"chunked, small chunks beyond the bound", chunked_post(2000, 100), ViewParse::refused,
-         413},
-        {"chunk size not hexadecimal",
-         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
-         ViewParse::refused, 400},
-        {"HTTP/2.0", "GET / HTTP/2.0\r\nHost: h\r\n\r\n", ViewParse::refused, 505},
-        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", ViewParse::refused, 400},
-        {"HTTP/1.0 without Host", "GET / HTTP/1.0\r\n\r\n", ViewParse::complete, 18},
-        {"absolute target", "GET http://h/ HTTP/1.1\r\nHost: h\r\n\r\n", ViewParse::refused, 400},
-        {"folded header", "GET / HTTP/1.1\r\nHost: h\r\n x\r\n\r\n", ViewParse::refused, 400},
-        {"blank before the colon", "GET / HTTP/1.1\r\nHost : h\r\n\r\n", ViewParse::refused, 400},
-        {"head beyond 8 KiB",
-         "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(9000, 'a') + "\r\n\r\n",
-         ViewParse::refused, 431},
-        {"unended head beyond 8 KiB", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'),
-         ViewParse::refused, 431},
-        {"blank lines beyond the bound", blank_lines(VIEW_REQUEST_LIMIT / 2), ViewParse::refused,
-         431},
-    };
-    for (const ParseCase &c : cases) {
-        ViewRequest r;
-        const ViewParse p = parse_view_request(c.bytes, r);
-        EXPECT_EQ(p.state, c.state) << c.name << ": " << p.reason;
-        if (c.state == ViewParse::refused) {
-            EXPECT_EQ(p.status, c.status) << c.name << ": " << p.reason;
-        }
-        if (c.state == ViewParse::complete) {
-            EXPECT_EQ(p.used, static_cast<std::size_t>(c.status)) << c.name;
-        }
-    }
-}
-
-/* A 2 MB chunked body, delivered in any number of pieces: the parser is
- * never left waiting for more once it holds VIEW_REQUEST_LIMIT bytes, so
- * a connection's buffer stays within that, and the answer is 413. */
-TEST(ViewRequestParser, ChunkedTwoMegabytesIsRefusedWithinTheBound)
-{
-    for (const std::size_t piece : {std::size_t{7}, std::size_t{100}, std::size_t{4096}}) {
-        const std::string bytes = chunked_post(2 << 20, piece);
-        std::size_t held = 0;
-        ViewParse p;
-        ViewRequest r;
-        while (held < bytes.size()) {
-            held = std::min(bytes.size(), held + 61);
-            p = parse_view_request(std::string_view(bytes).substr(0, held), r);
-            if (p.state != ViewParse::incomplete)
-                break;
-        }
-        EXPECT_EQ(p.state, ViewParse::refused) << piece;
-        EXPECT_EQ(p.status, 413) << piece;
-        EXPECT_LE(held, VIEW_REQUEST_LIMIT) << piece;
-    }
-}
-
 TEST(ViewBind, NumericAddressesOnlyAndLoopbackKnown)
 {
     struct {
@@ -419,15 +288,17 @@ int connect_to(int port)
     return fd;
 }
 
-void send_all(int fd, const std::string &bytes)
+/* False when the peer stopped taking the bytes. */
+bool send_all(int fd, const std::string &bytes)
 {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
         if (n <= 0)
-            return;
+            return false;
         at += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 /* Reads until until(text) holds, the peer closes, or the deadline passes. */
@@ -489,6 +360,115 @@ struct Served : Viewer {
     }
 };
 
+std::string chunked_post(std::size_t total, std::size_t piece)
+{
+    std::string s = "POST /control/pause HTTP/1.1\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n"
+                    "Transfer-Encoding: chunked\r\n\r\n";
+    char size[16];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece);
+    for (std::size_t sent = 0; sent < total; sent += piece)
+        s += size + std::string(piece, 'v') + "\r\n";
+    return s + "0\r\n\r\n";
+}
+
+std::string blank_lines(std::size_t n)
+{
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i)
+        s += "\r\n";
+    return s;
+}
+
+/* A POST with its Content-Length before a dozen more headers, as a
+ * browser sends it. */
+std::string length_first_post()
+{
+    std::string text =
+        "POST /control/pause HTTP/1.1\r\nHOST\r\nContent-Length: 3\r\nX-Tavri-Token: TOKEN\r\n";
+    for (int k = 0; k < 12; ++k)
+        text += "X-Header-" + std::to_string(k) + ": value\r\n";
+    return text + "\r\nabc";
+}
+
+/* The bytes of one connection, HOST and TOKEN replaced by this server's
+ * Host header and the run's token. */
+std::string filled(std::string bytes, const std::string &host)
+{
+    for (std::size_t at; (at = bytes.find("HOST\r\n")) != std::string::npos;)
+        bytes.replace(at, 6, host);
+    for (std::size_t at; (at = bytes.find("TOKEN")) != std::string::npos;)
+        bytes.replace(at, 5, TOKEN);
+    return bytes;
+}
+
+struct BoundCase {
+    const char *name;
+    std::string bytes;
+    int status;  /* of the first answer */
+    bool paused; /* the run paused afterwards (a control answered) */
+};
+
+/* Malformed or oversized requests are refused, at once (well within the
+ * server's 5 s timeout), with the status that says why; well-formed ones
+ * reach the router.  Every case on a fresh connection. */
+TEST(ViewServerSocket, RequestBoundsAndRefusals)
+{
+    const std::string get = "GET / HTTP/1.1\r\nHOST\r\n\r\n";
+    const std::string pause = "POST /control/pause HTTP/1.1\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n";
+    const BoundCase cases[] = {
+        {"a plain GET", get, 200, false},
+        {"POST, no length, no chunking: at once", pause + "\r\n", 411, false},
+        {"length beyond 1 KiB: at once", pause + "Content-Length: 4096\r\n\r\n", 413, false},
+        {"length of many digits", pause + "Content-Length: 99999999999999999999999\r\n\r\n", 413,
+         false},
+        {"length not a number", pause + "Content-Length: -1\r\n\r\n", 400, false},
+        {"gzip coding", pause + "Transfer-Encoding: gzip\r\n\r\n", 501, false},
+        {"a length before other headers, as a browser sends it", length_first_post(), 200, true},
+        {"a body within the bound", pause + "Content-Length: 1024\r\n\r\n" + std::string(1024, 'b'),
+         200, true},
+        {"a body one beyond the bound",
+         pause + "Content-Length: 1025\r\n\r\n" + std::string(1025, 'b'), 413, false},
+        {"chunked, within the bound", chunked_post(1000, 100), 200, true},
+        {"chunked, one chunk beyond the bound", chunked_post(0x1000, 0x1000), 413, false},
+        {"chunked, small chunks beyond the bound", chunked_post(2000, 100), 413, false},
+        {"chunk size not hexadecimal", pause + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400,
+         false},
+        {"HTTP/2.0", "GET / HTTP/2.0\r\nHOST\r\n\r\n", 505, false},
+        {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400, false},
+        {"HTTP/1.0 without Host: no name of this server", "GET / HTTP/1.0\r\n\r\n", 403, false},
+        {"head beyond the connection's memory",
+         "GET / HTTP/1.1\r\nHOST\r\nX: " + std::string(ViewServer::MEMORY_LIMIT, 'a') + "\r\n\r\n",
+         431, false},
+        /* taken as one request line too long for the connection's memory */
+        {"blank lines beyond the connection's memory", blank_lines(ViewServer::MEMORY_LIMIT), 414,
+         false},
+    };
+    for (const BoundCase &c : cases) {
+        Served s;
+        const std::string answer = s.get(filled(c.bytes, s.host()));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u)
+            << c.name << ": " << answer.substr(0, 120);
+        EXPECT_EQ(s.pacer.paused(), c.paused) << c.name;
+    }
+}
+
+/* Two requests sent at once on one connection: both answered, in order. */
+TEST(ViewServerSocket, PipelinedRequestsAreAnsweredInOrder)
+{
+    Served s;
+    const int fd = connect_to(s.server.port());
+    send_all(fd, "GET /scene.json HTTP/1.1\r\n" + s.host() + "\r\nGET / HTTP/1.1\r\n" + s.host() +
+                     "\r\n");
+    const std::string both = read_until(
+        fd, AT_ONCE, [](const std::string &t) { return t.find("</html>") != std::string::npos; });
+    ::close(fd);
+    const std::size_t second = both.find("HTTP/1.1 200 OK\r\n", 1);
+    EXPECT_EQ(both.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << both.substr(0, 100);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(both.substr(0, second).find("application/json"), std::string::npos);
+    EXPECT_NE(both.substr(second).find("text/html"), std::string::npos);
+}
+
 TEST(ViewServerSocket, ForeignHostAndMissingTokenAre403)
 {
     Served s;
@@ -537,7 +517,27 @@ TEST(ViewServerSocket, ChunkedTwoMegabytesIsRefusedWithoutBeingKept)
     ::close(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
     EXPECT_FALSE(s.pacer.paused());
-    EXPECT_LE(s.server.largest_buffer(), VIEW_REQUEST_LIMIT);
+    EXPECT_LE(s.server.largest_buffer(), ViewServer::BODY_LIMIT);
+}
+
+/* A chunked body going on beyond what the server reads to answer 413:
+ * the connection is ended, so that the sender cannot send it all, and
+ * nothing of it is kept. */
+TEST(ViewServerSocket, AnEndlessChunkedBodyEndsTheConnection)
+{
+    Served s;
+    const int fd = connect_to(s.server.port());
+    const std::string bytes = chunked_post(4 * ViewServer::DRAIN_LIMIT, 65536);
+    bool all_sent = true;
+    std::thread sender([&] { all_sent = send_all(fd, filled(bytes, s.host())); });
+    const std::string answer =
+        read_until(fd, std::chrono::seconds(30), [](const std::string &) { return false; });
+    sender.join();
+    ::close(fd);
+    EXPECT_FALSE(all_sent);
+    EXPECT_EQ(answer.find("HTTP/1.1 200"), std::string::npos) << answer.substr(0, 100);
+    EXPECT_FALSE(s.pacer.paused());
+    EXPECT_LE(s.server.largest_buffer(), ViewServer::BODY_LIMIT);
 }
 
 /* 200 connections that send part of a head (one byte at a time) and 200
@@ -588,7 +588,8 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
     const int idle = connect_to(s.server.port());
     const int unfinished = connect_to(s.server.port());
     send_all(unfinished, "GET / HTTP/1.1\r\n" + s.host());
-    const auto limit = ViewServer::IDLE_TIMEOUT + std::chrono::milliseconds(5000);
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ViewServer::TIMEOUT) +
+                       std::chrono::milliseconds(5000);
     for (const int fd : {idle, unfinished}) {
         pollfd p{fd, POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, static_cast<int>(limit.count())), 1) << "still open";
@@ -638,6 +639,54 @@ TEST(ViewServerSocket, StreamOverHttp10IsNotChunkedAndEndsWithTheConnection)
     ASSERT_GE(rest.size(), end.size()) << rest;
     EXPECT_EQ(rest.substr(rest.size() - end.size()), end);
     EXPECT_TRUE(s.broadcast.wait_drained(AT_ONCE));
+}
+
+/* A stream waits for news without being polled and is woken by each
+ * publication: with the beat set beyond the test's waits, every frame
+ * published arrives only because the publishing side resumed the stream.
+ * Over HTTP/1.1 the stream is chunked, and the end closes it. */
+TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
+{
+    Viewer v;
+    ViewServer server{v.router, v.broadcast};
+    server.set_beat(std::chrono::hours(1));
+    std::string error;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+    const int fd = connect_to(server.port());
+    send_all(fd, std::string("GET /events HTTP/1.1\r\nHost: 127.0.0.1:") +
+                     std::to_string(server.port()) + "\r\nX-Tavri-Token: " + TOKEN + "\r\n\r\n");
+    std::string seen = read_until(fd, AT_ONCE, [](const std::string &t) {
+        return t.find("event: hello") != std::string::npos;
+    });
+    const std::string head = seen.substr(0, seen.find("\r\n\r\n"));
+    EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+    EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
+    /* Waits (a condition, with a deadline) until the stream is suspended. */
+    auto suspended = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + AT_ONCE;
+        while (server.waiting_streams() != 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        return server.waiting_streams() == 1;
+    };
+    for (int k = 1; k <= 3; ++k) {
+        ASSERT_TRUE(suspended()) << "the stream does not wait before frame " << k;
+        const std::string marker = "\"frame\":" + std::to_string(1000 + k);
+        v.broadcast.publish_frame("event: frame\ndata: {" + marker + "}\n\n", false, 0.0, 0.0);
+        seen = read_until(
+            fd, AT_ONCE, [&](const std::string &t) { return t.find(marker) != std::string::npos; });
+        EXPECT_NE(seen.find(marker), std::string::npos) << "frame " << k << " not sent";
+    }
+    v.broadcast.close(end_event(9));
+    seen = read_until(
+        fd, AT_ONCE, [](const std::string &t) { return t.find("0\r\n\r\n") != std::string::npos; });
+    ::close(fd);
+    EXPECT_NE(seen.find("event: end"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("0\r\n\r\n"), std::string::npos) << "the chunked stream not ended";
+    EXPECT_TRUE(v.broadcast.wait_drained(AT_ONCE));
+    /* Each wake-up (the hello, three frames, the end) found the news or
+     * suspended the stream again: a few empty reads, not a loop's
+     * thousands. */
+    EXPECT_LE(server.empty_reads(), 10) << "the stream was polled while it had nothing to send";
 }
 
 /* A second server on a port in use is refused, as two runs on one port must be. */
