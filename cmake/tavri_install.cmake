@@ -6,6 +6,18 @@
 
 include(CMakePackageConfigHelpers)
 
+# Installs each "name|file" entry of entries (file under node_modules/) as
+# destination/name.
+function(tavri_install_from_node_modules entries destination)
+  foreach(entry IN LISTS entries)
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 name)
+    list(GET parts 1 file)
+    install(FILES "${PROJECT_SOURCE_DIR}/node_modules/${file}"
+      DESTINATION ${destination} RENAME ${name})
+  endforeach()
+endfunction()
+
 # ---- Programs and libraries ---------------------------------------------
 install(TARGETS tavri-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS tavri EXPORT tavriTargets
@@ -18,24 +30,12 @@ install(FILES include/tavri.h standin_host/tavri_host.h
 # ---- Data: the viewer's page, browser code, land, scene description ------
 install(DIRECTORY web/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/web)
 install(FILES standin_host/scene_description.json DESTINATION ${TAVRI_DATA_INSTALL_DIR})
-foreach(entry IN LISTS TAVRI_VENDOR_FILES)
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 file)
-  install(FILES "${PROJECT_SOURCE_DIR}/node_modules/${file}"
-    DESTINATION ${TAVRI_DATA_INSTALL_DIR}/vendor RENAME ${name})
-endforeach()
+tavri_install_from_node_modules("${TAVRI_VENDOR_FILES}" ${TAVRI_DATA_INSTALL_DIR}/vendor)
 
 # ---- Documentation and licences -----------------------------------------
 install(FILES README.md packaging/THIRD-PARTY.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
-foreach(entry IN LISTS TAVRI_VENDOR_LICENSES)
-  string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 name)
-  list(GET parts 1 file)
-  install(FILES "${PROJECT_SOURCE_DIR}/node_modules/${file}"
-    DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses RENAME ${name})
-endforeach()
+tavri_install_from_node_modules("${TAVRI_VENDOR_LICENSES}" ${CMAKE_INSTALL_DOCDIR}/licenses)
 
 # ---- Man page: generated from --help and --version by help2man, with the
 # hand-written sections of packaging/tavri-run.h2m --------------------------

@@ -17,6 +17,7 @@ void FollowedFile::watch(int fd)
     gone_ = false;
     passed_ = false;
     looked_ = false;
+    time_changed_ = false;
 }
 
 void FollowedFile::pass_over()
@@ -54,15 +55,18 @@ FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t
     };
     if (!regular_ || fstat(fd, &open_file) != 0)
         return Event::none;
-    const bool rewritten = looked_ && looked_offset_ == offset && open_file.st_size == offset &&
-                           (open_file.st_mtim.tv_sec != looked_mtime_.tv_sec ||
-                            open_file.st_mtim.tv_nsec != looked_mtime_.tv_nsec);
+    const bool same_size = looked_ && looked_offset_ == offset && open_file.st_size == offset;
+    const bool new_time = same_size && (open_file.st_mtim.tv_sec != looked_mtime_.tv_sec ||
+                                        open_file.st_mtim.tv_nsec != looked_mtime_.tv_nsec);
+    const bool rewritten = time_changed_ && same_size && !new_time;
+    time_changed_ = new_time;
     looked_ = true;
     looked_offset_ = offset;
     looked_mtime_ = open_file.st_mtim;
     if (open_file.st_size >= offset && !rewritten)
         return Event::none;
     looked_ = false;
+    time_changed_ = false;
     size = open_file.st_size;
     return Event::truncated;
 }

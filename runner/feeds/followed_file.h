@@ -7,7 +7,10 @@
  * short and written again up to or past the length read before one look
  * and the next cannot be told from one that grew (tail -F cannot either);
  * one written again up to that length only, with no byte read between two
- * looks, is told by its modification time.
+ * looks, is told by its modification time.  A write sets the time before
+ * it sets the size, so a new time at the old size is taken for a rewrite
+ * only when the next look still finds it so: an append caught between the
+ * two steps has grown by then.
  */
 #ifndef TAVRI_RUN_FOLLOWED_FILE_H
 #define TAVRI_RUN_FOLLOWED_FILE_H
@@ -59,6 +62,7 @@ class FollowedFile
     std::int64_t looked_offset_ = 0;
     struct timespec looked_mtime_ {
     };
+    bool time_changed_ = false; /* the last look found a new time at the same size */
 };
 
 /* The name of an event for the summary: "truncation", "replacement",

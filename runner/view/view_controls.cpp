@@ -5,20 +5,12 @@
 
 #include <cstdio>
 
+#include "view_answer.h"
 #include "view_speed.h"
 #include "view_timeline.h"
 
 namespace
 {
-
-ViewResponse text_answer(int status, std::string text)
-{
-    ViewResponse r;
-    r.status = status;
-    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-    r.body = std::move(text);
-    return r;
-}
 
 /* The parameter name from the query, or else from the body. */
 bool parameter(const ViewRequest &request, std::string_view name, std::string &value)
@@ -31,10 +23,7 @@ ViewResponse pacer_state(const ViewPacer &pacer)
     char body[96];
     std::snprintf(body, sizeof body, "{\"speed\":%.17g,\"paused\":%s}\n", pacer.speed(),
                   pacer.paused() ? "true" : "false");
-    ViewResponse r;
-    r.headers.emplace_back("Content-Type", "application/json");
-    r.body = body;
-    return r;
+    return view_answer(200, body, "application/json");
 }
 
 } // namespace
@@ -48,13 +37,13 @@ ViewResponse view_control(std::string_view action, const ViewRequest &request, V
         double speed = 0.0;
         const bool given = parameter(request, "value", text);
         if (!given || !parse_view_speed(text, speed))
-            return text_answer(400, "speed: '" + text.substr(0, 40) +
-                                        "' refused: " + VIEW_SPEED_RULE + "\n");
+            return view_text_answer(400, "speed: '" + text.substr(0, 40) +
+                                             "' refused: " + VIEW_SPEED_RULE + "\n");
         pacer.set_speed(speed);
     } else if (action == "step" || action == "go") {
         return timeline_control(action, request, pacer);
     } else {
-        return text_answer(404, "not found\n");
+        return view_text_answer(404, "not found\n");
     }
     return pacer_state(pacer);
 }

@@ -3,6 +3,7 @@
  */
 #include "view_router.h"
 
+#include "view_answer.h"
 #include "view_controls.h"
 
 namespace
@@ -20,15 +21,6 @@ void common_headers(ViewResponse &r)
                            "default-src 'self'; script-src 'self' 'unsafe-inline'; "
                            "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
                            "frame-ancestors 'none'");
-}
-
-ViewResponse text_answer(int status, std::string text)
-{
-    ViewResponse r;
-    r.status = status;
-    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-    r.body = std::move(text);
-    return r;
 }
 
 /* Gives a stream place back when the stream's answer is dropped. */
@@ -51,7 +43,7 @@ ViewResponse ViewRouter::handle(const ViewRequest &request)
 {
     ViewResponse r;
     if (!host_allowed(access_, request))
-        r = text_answer(403, "the Host of this request does not name this viewer\n");
+        r = view_text_answer(403, "the Host of this request does not name this viewer\n");
     else if (request.method == "GET" && request.path == "/events")
         r = events(request);
     else if (request.method == "POST" && request.path.rfind("/control/", 0) == 0)
@@ -61,12 +53,12 @@ ViewResponse ViewRouter::handle(const ViewRequest &request)
             r.headers.emplace_back("Content-Type", asset->content_type);
             r.shared_body = &asset->body;
         } else {
-            r = text_answer(404, "not found\n");
+            r = view_text_answer(404, "not found\n");
         }
     } else if (request.method == "POST") {
-        r = text_answer(404, "not found\n");
+        r = view_text_answer(404, "not found\n");
     } else {
-        r = text_answer(405, "only GET and POST\n");
+        r = view_text_answer(405, "only GET and POST\n");
         r.headers.emplace_back("Allow", "GET, POST");
     }
     common_headers(r);
@@ -76,17 +68,17 @@ ViewResponse ViewRouter::handle(const ViewRequest &request)
 ViewResponse ViewRouter::events(const ViewRequest &request)
 {
     if (!token_given(access_, request, true))
-        return text_answer(403, NEEDS_TOKEN);
+        return view_text_answer(403, NEEDS_TOKEN);
     switch (broadcast_.attach()) {
     case ViewBroadcast::Attach::full: {
-        ViewResponse r =
-            text_answer(503, "too many viewers: " + std::to_string(ViewBroadcast::MAX_CLIENTS) +
-                                 " browsers are connected, the most this run serves\n");
+        ViewResponse r = view_text_answer(
+            503, "too many viewers: " + std::to_string(ViewBroadcast::MAX_CLIENTS) +
+                     " browsers are connected, the most this run serves\n");
         r.headers.emplace_back("Retry-After", std::to_string(VIEW_RETRY_AFTER_S));
         return r;
     }
     case ViewBroadcast::Attach::ended:
-        return text_answer(410, "the run has ended\n");
+        return view_text_answer(410, "the run has ended\n");
     case ViewBroadcast::Attach::attached:
         break;
     }
@@ -100,9 +92,9 @@ ViewResponse ViewRouter::events(const ViewRequest &request)
 ViewResponse ViewRouter::control(const ViewRequest &request)
 {
     if (!origin_allowed(access_, request))
-        return text_answer(403, "a control from another site's page is refused\n");
+        return view_text_answer(403, "a control from another site's page is refused\n");
     if (!token_given(access_, request, false))
-        return text_answer(403, std::string("a control needs the run's token in the ") +
-                                    VIEW_TOKEN_HEADER + " header\n");
+        return view_text_answer(403, std::string("a control needs the run's token in the ") +
+                                         VIEW_TOKEN_HEADER + " header\n");
     return view_control(std::string_view(request.path).substr(9), request, pacer_);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "view_answer.h"
+
 namespace
 {
 
@@ -74,18 +76,9 @@ bool read_seconds(const std::string &text, double &s)
     return true;
 }
 
-ViewResponse answer(int status, std::string body, const char *type)
-{
-    ViewResponse r;
-    r.status = status;
-    r.headers.emplace_back("Content-Type", type);
-    r.body = std::move(body);
-    return r;
-}
-
 ViewResponse refused(int status, const std::string &why)
 {
-    return answer(status, why + "\n", "text/plain; charset=utf-8");
+    return view_text_answer(status, why + "\n");
 }
 
 } // namespace
@@ -131,5 +124,5 @@ ViewResponse timeline_control(std::string_view action, const ViewRequest &reques
     } else {
         return refused(404, "not found");
     }
-    return answer(200, pacer_state_json(pacer.state()), "application/json");
+    return view_answer(200, pacer_state_json(pacer.state()), "application/json");
 }

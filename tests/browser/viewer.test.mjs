@@ -2,35 +2,20 @@
 // controls, the scene's transforms against the frames CSV, the lamp on a
 // replay with faults, several and vanishing browsers, and what the server
 // refuses.  Every wait is for a condition; no result depends on timing.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import http from 'node:http';
 import net from 'node:net';
 import path from 'node:path';
-import { RUNNER, startRunner, launchBrowser, openPage } from './launch.mjs';
+import { RUNNER, openPage } from './launch.mjs';
+import { browserSession } from './session.mjs';
 
 const EPOCH = '2019-12-09T18:00:00Z';
 const WAIT = { timeout: 60000, polling: 20 };
-let work, chromium;
-const runners = [];
-function run(args) {
-  const r = startRunner(args);
-  runners.push(r);
-  return r;
-}
+const { work, browser, run } = browserSession('tavri-view-test-');
 
-before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), 'tavri-view-test-'));
-  chromium = await launchBrowser();
-});
-after(async () => {
-  for (const r of runners) if (r.child.exitCode === null) r.child.kill('SIGINT');
-  await chromium?.close();
-  rmSync(work, { recursive: true, force: true });
-});
 
 // What a page has seen, for the message of a wait that failed.
 async function pageReport(page) {
@@ -89,8 +74,8 @@ test('a simulated orbit: frames, two pages, pause, the CSV row, the globe, resum
   const url = await runner.url;
   const port = Number(new URL(url).port), token = new URL(url).searchParams.get('token');
 
-  const one = await openPage(chromium.browser, url);
-  const two = await openPage(chromium.browser, url);
+  const one = await openPage(browser(), url);
+  const two = await openPage(browser(), url);
   // Only the page in front draws (animation frames); both receive the stream.
   for (const { page } of [one, two])
     await waitIn(page, () => window.tavriView.framesReceived >= 5, undefined);
@@ -220,7 +205,7 @@ test('the lamp shows propagated and fault states on a replay with faults', async
     const out = path.join(work, `lamp-${c.pauseAt}`);
     const runner = run(['--telemetry', telemetry, '--epoch', EPOCH, '--speed', '0', '--pause-at', c.pauseAt,
       '--duration', '600', '--out-dir', out, '--quiet']);
-    const { page, problems } = await openPage(chromium.browser, await runner.url);
+    const { page, problems } = await openPage(browser(), await runner.url);
     await waitIn(page, (last) => window.tavriView.state?.paused === true && window.tavriView.latest?.frame === last &&
       window.tavriView.shownFrame === window.tavriView.latest, c.lastFrame);
     const shown = await page.evaluate(() => ({
@@ -258,7 +243,7 @@ test('browsers that stall or vanish do not stop the run; Ctrl-C while paused end
   stalled.pause();
   const vanishing = net.connect(port, '127.0.0.1', () => vanishing.write(streamRequest));
   vanishing.once('data', () => vanishing.destroy());
-  const { page } = await openPage(chromium.browser, await runner.url);
+  const { page } = await openPage(browser(), await runner.url);
   await waitIn(page, () => window.tavriView.framesReceived >= 1, undefined);
   await page.close();
   // The rest as fast as the machine allows, with the stalled connection still open.
@@ -283,7 +268,7 @@ test('browsers that stall or vanish do not stop the run; Ctrl-C while paused end
 
 test('the screenshot is not blank: the globe is drawn', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '120', '--speed', '1', '--quiet']);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  const { page, problems } = await openPage(browser(), await runner.url);
   await waitIn(page, () => window.tavriView.shownFrame !== null && window.tavriView.latest.kind !== 'no_update', undefined);
   // The globe's centre on the screen, and how much of the canvas is lit:
   // the globe covers about a fifth of it, partly in the night; the sky is dark.

@@ -5,34 +5,19 @@
 // one that never did); the keys; the phone layout; no part covering
 // another at 1280×720 and 800×600.  Runs go unpaced to a pause and wait
 // there, so nothing depends on the machine's speed or the wall clock.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { RUNNER, startRunner, launchBrowser, openPage } from './launch.mjs';
+import { RUNNER, openPage } from './launch.mjs';
+import { browserSession } from './session.mjs';
 import { waitIn, pausedAt, csvRow, shownValues, overlaps } from './page_checks.mjs';
 
 const EPOCH = '2019-12-09T18:00:00Z';
 const RATE = 60;
-let work, chromium;
-const runners = [];
-function run(args) {
-  const r = startRunner(args);
-  runners.push(r);
-  return r;
-}
+const { work, browser, run } = browserSession('tavri-page-test-');
 
-before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), 'tavri-page-test-'));
-  chromium = await launchBrowser();
-});
-after(async () => {
-  for (const r of runners) if (r.child.exitCode === null) r.child.kill('SIGINT');
-  await chromium?.close();
-  rmSync(work, { recursive: true, force: true });
-});
 
 // Latitude and longitude as the panel must write them, formatted here on
 // their own: four decimals, the hemisphere's letter.
@@ -41,7 +26,7 @@ const longitudeText = (v) => `${Math.abs(v).toFixed(4)}° ${v < 0 ? 'W' : 'E'}`;
 
 test('the station on the screen stands over the latitude and longitude the panel gives', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '5400', '--speed', '0', '--pause-at', '60', '--quiet']);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  const { page, problems } = await openPage(browser(), await runner.url);
   await page.setViewport({ width: 1280, height: 720 });
   await pausedAt(page, 60 * RATE - 1);
   // Frames about a quarter orbit apart: far north, far south, near the equator.
@@ -97,7 +82,7 @@ test('step, jump ahead and jump back land on the exact frame; the frames CSV agr
   const out = path.join(work, 'timeline');
   const args = ['--epoch', EPOCH, '--duration', '900', '--faults', 'all', '--seed', '11'];
   const runner = run([...args, '--speed', '0', '--pause-at', '10', '--out-dir', out, '--quiet']);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  const { page, problems } = await openPage(browser(), await runner.url);
   await page.setViewport({ width: 1280, height: 720 });
   const landed = [];
   const land = async (frame, what) => {
@@ -203,7 +188,7 @@ function partBoxes(page) {
 
 test('no part of the page covers another at 1280×720 and 800×600; the pace is shown; a late page has the track with its light', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  const { page, problems } = await openPage(browser(), await runner.url);
   for (const [width, height] of [[1280, 720], [800, 600]]) {
     await page.setViewport({ width, height });
     await pausedAt(page, 120 * RATE - 1);
@@ -238,7 +223,7 @@ test('no part of the page covers another at 1280×720 and 800×600; the pace is 
 
 test('on a phone (390×844) the scene is on top and drawn, the panel below', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
-  const page = await chromium.browser.newPage();
+  const page = await browser().newPage();
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));

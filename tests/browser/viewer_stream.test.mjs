@@ -5,26 +5,20 @@
 // against ERFA, and another site's page that tries to drive the run.
 // Every wait is for a condition; the one bound on time (a control of one
 // of twenty tabs) is far above what a loopback request takes.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { RUNNER, startRunner, launchBrowser, openPage } from './launch.mjs';
+import { RUNNER, openPage } from './launch.mjs';
+import { browserSession } from './session.mjs';
 
 const EPOCH = '2019-12-09T18:00:00Z';
 const WAIT = { timeout: 60000, polling: 20 };
 const SUN_REFERENCE = process.env.SUN_REFERENCE ?? path.resolve(import.meta.dirname, '../../build/tests/browser/sun_reference');
 const SHOTS = process.env.TAVRI_SCREENSHOTS; // a folder: the tests leave their pictures there
-let work, chromium;
-const runners = [];
-function run(args) {
-  const r = startRunner(args);
-  runners.push(r);
-  return r;
-}
+const { work, browser, run } = browserSession('tavri-view-stream-test-');
 async function address(runner) {
   const url = new URL(await runner.url);
   return { url: url.href, port: Number(url.port), token: url.searchParams.get('token') };
@@ -33,15 +27,6 @@ async function shot(page, name) {
   if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
 }
 
-before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), 'tavri-view-stream-test-'));
-  chromium = await launchBrowser();
-});
-after(async () => {
-  for (const r of runners) if (r.child.exitCode === null) r.child.kill('SIGINT');
-  await chromium?.close();
-  rmSync(work, { recursive: true, force: true });
-});
 
 async function waitIn(page, fn, arg, options = WAIT) {
   try {
@@ -88,7 +73,7 @@ test('twenty tabs share one stream, and every tab\'s control answers within a se
   const { url, port, token } = await address(runner);
   const tabs = [];
   for (let i = 0; i < 20; ++i) {
-    const tab = await openPage(chromium.browser, url);
+    const tab = await openPage(browser(), url);
     tabs.push(tab);
     await waitIn(tab.page, () => window.tavriView.connection === 'live' && window.tavriView.framesReceived > 0, undefined);
   }
@@ -143,7 +128,7 @@ test('a viewer beyond the most served is told so, and gets in when a place frees
     held.push(rawStream(port, token));
     assert.equal(await held.at(-1).status, 200);
   }
-  const { page, problems } = await openPage(chromium.browser, url);
+  const { page, problems } = await openPage(browser(), url);
   await waitIn(page, () => window.tavriView.connection === 'busy', undefined);
   const note = await page.evaluate(() => {
     const n = document.getElementById('stream-note');
@@ -167,7 +152,7 @@ test('a viewer beyond the most served is told so, and gets in when a place frees
 test('a reconnect starts the track and the log anew: no point and no entry twice', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '3600', '--speed', '30', '--faults', 'all', '--seed', '11', '--quiet']);
   const { url } = await address(runner);
-  const { page, problems } = await openPage(chromium.browser, url);
+  const { page, problems } = await openPage(browser(), url);
   await waitIn(page, () => window.tavriView.framesReceived > 0 && window.tavriView.map?.track.length > 50, undefined);
   const hellos = await page.evaluate(() => window.tavriView.hellos);
   await page.evaluate(() => window.tavriView.stream.drop());
@@ -191,7 +176,7 @@ test('the end of the run: said on the page, the last frame kept, the controls of
   const DURATION = 30, LAST = DURATION * 60;
   const runner = run(['--epoch', EPOCH, '--duration', String(DURATION), '--speed', '0', '--pause-at', '20', '--quiet']);
   const { url } = await address(runner);
-  const { page, problems } = await openPage(chromium.browser, url);
+  const { page, problems } = await openPage(browser(), url);
   await waitIn(page, () => window.tavriView.state?.paused === true, undefined);
   assert.equal(await page.evaluate(() => window.tavriView.control('resume')), 200);
   await waitIn(page, () => window.tavriView.connection === 'ended', undefined);
@@ -247,7 +232,7 @@ test('the Sun of a replay without a Sun line of sight is ERFA\'s, and said so; w
   ];
   for (const c of cases) {
     const runner = run(['--telemetry', c.file, '--epoch', EPOCH, '--speed', '0', '--pause-at', '300', '--quiet']);
-    const { page, problems } = await openPage(chromium.browser, (await address(runner)).url);
+    const { page, problems } = await openPage(browser(), (await address(runner)).url);
     await waitIn(page, () => window.tavriView.state?.paused === true && window.tavriView.latest &&
       window.tavriView.shownFrame === window.tavriView.latest, undefined);
     const seen = await page.evaluate(() => {
@@ -299,7 +284,7 @@ test('another site\'s page cannot drive the run: a text/plain form, a no-cors fe
       </script></body>`);
   });
   await new Promise((resolve) => evil.listen(0, '127.0.0.1', resolve));
-  const page = await chromium.browser.newPage();
+  const page = await browser().newPage();
   const answers = [];
   page.on('response', (r) => { if (r.url().startsWith(target)) answers.push({ method: r.request().method(), status: r.status() }); });
   await page.goto(`http://127.0.0.1:${evil.address().port}/`, { waitUntil: 'load' });

@@ -6,23 +6,18 @@
 // the side, with the Sun across the picture, the globe's pixels towards the
 // Sun are bright and those away from it dark.  Every wait is for a
 // condition.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { startRunner, launchBrowser, openPage } from './launch.mjs';
+import { openPage } from './launch.mjs';
+import { browserSession } from './session.mjs';
 
 const WAIT = { timeout: 60000, polling: 20 };
 const SUN_REFERENCE = process.env.SUN_REFERENCE ?? path.resolve(import.meta.dirname, '../../build/tests/browser/sun_reference');
 const SHOTS = process.env.TAVRI_SCREENSHOTS; // a folder: the test leaves its pictures there
-let chromium;
-const runners = [];
+const { browser, run } = browserSession();
 
-before(async () => { chromium = await launchBrowser(); });
-after(async () => {
-  for (const r of runners) if (r.child.exitCode === null) r.child.kill('SIGINT');
-  await chromium?.close();
-});
 
 function degreesApart(a, b) {
   const dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
@@ -70,9 +65,8 @@ async function litAndDark(page) {
 test('the Sun of two instants six hours apart is ERFA\'s, and the globe is lit towards it', async () => {
   const suns = [];
   for (const epoch of ['2019-12-09T18:00:00Z', '2019-12-10T00:00:00Z']) {
-    const runner = startRunner(['--epoch', epoch, '--speed', '0', '--pause-at', '300', '--quiet', '--plugin-stderr', '/dev/null']);
-    runners.push(runner);
-    const { page, problems } = await openPage(chromium.browser, await runner.url);
+    const runner = run(['--epoch', epoch, '--speed', '0', '--pause-at', '300', '--quiet', '--plugin-stderr', '/dev/null']);
+    const { page, problems } = await openPage(browser(), await runner.url);
     await page.waitForFunction(() => window.tavriView.state?.paused === true && window.tavriView.latest &&
       window.tavriView.shownFrame === window.tavriView.latest && window.tavriView.scene.sunKnown, WAIT);
     const seen = await page.evaluate(() => {

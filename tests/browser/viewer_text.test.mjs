@@ -4,38 +4,27 @@
 // so is a host-log line made of HTML (a test plug-in logs it).
 // (A byte that is not UTF-8 cannot be given here: node passes arguments as
 // UTF-8; the pictures' tests give one.)
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { startRunner, launchBrowser, openPage } from './launch.mjs';
+import { openPage } from './launch.mjs';
+import { browserSession } from './session.mjs';
 
 const WAIT = { timeout: 60000, polling: 20 };
 const PROBE = process.env.CLOCK_PROBE ?? path.resolve(import.meta.dirname, '../../build/tests/runner/clock_probe_plugin.so');
 const SATELLITE = '<b id="pwn">S&amp;P</b> \'Z\'';
-let work, chromium;
-const runners = [];
+const { work, browser, run } = browserSession('tavri-view-text-test-');
 
-before(async () => {
-  work = mkdtempSync(path.join(tmpdir(), 'tavri-view-text-test-'));
-  chromium = await launchBrowser();
-});
-after(async () => {
-  for (const r of runners) if (r.child.exitCode === null) r.child.kill('SIGINT');
-  await chromium?.close();
-  rmSync(work, { recursive: true, force: true });
-});
 
 test('satellite and file names made of markup are shown as text', async () => {
   const set = readFileSync(path.resolve(import.meta.dirname, '../../data/iss-2008.txt'), 'latin1').split('\n');
   const lines = set.filter((l) => /^[12] /.test(l));
   const file = path.join(work, '<img src=x onerror="window.hit=1">&\'.txt');
   writeFileSync(file, `${SATELLITE}\n${lines[0]}\n${lines[1]}\n`);
-  const runner = startRunner(['--tle', file, '--epoch', '2008-09-20T12:30:00Z', '--speed', '0', '--pause-at', '30',
+  const runner = run(['--tle', file, '--epoch', '2008-09-20T12:30:00Z', '--speed', '0', '--pause-at', '30',
     '--quiet', '--plugin-stderr', '/dev/null']);
-  runners.push(runner);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  const { page, problems } = await openPage(browser(), await runner.url);
   await page.waitForFunction(() => window.tavriView.state?.paused === true && window.tavriView.latest &&
     document.getElementById('run-source').textContent.includes('SGP4'), WAIT);
   const seen = await page.evaluate(() => ({
@@ -60,10 +49,9 @@ test('satellite and file names made of markup are shown as text', async () => {
 
 test('a host-log line made of markup is shown in the log as text', async () => {
   const line = '<i id="logged">x&amp;y</i> "q" \'r\' <script>window.hit=1</script>';
-  const runner = startRunner(['--plugin', PROBE, `--plugin-option=-log=${line}`, '--epoch', '2019-12-09T18:00:00Z',
+  const runner = run(['--plugin', PROBE, `--plugin-option=-log=${line}`, '--epoch', '2019-12-09T18:00:00Z',
     '--speed', '0', '--pause-at', '5', '--quiet', '--plugin-stderr', '/dev/null']);
-  runners.push(runner);
-  const { page, problems } = await openPage(chromium.browser, await runner.url);
+  const { page, problems } = await openPage(browser(), await runner.url);
   await page.waitForFunction((text) => document.getElementById('log')?.textContent.includes(text), WAIT, line);
   const seen = await page.evaluate(() => ({
     logged: document.getElementById('logged') !== null,

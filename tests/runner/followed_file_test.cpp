@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "feed_test_support.h"
 #include "feeds/followed_file.h"
 #include "feeds/live_telemetry_feed.h"
 #include "runner_test_util.h"
@@ -27,12 +28,10 @@
 namespace
 {
 
+using feed_test::followed_settings;
+using feed_test::PATIENCE;
 using runner_test::test_directory;
 using runner_test::write_file;
-
-/* Long enough never to pass on a working feed, short enough to fail a
- * broken one within the test's time limit. */
-constexpr std::chrono::milliseconds PATIENCE{20000};
 
 const std::string HEADER = "time,CDT_PS_PDInertPosX\n";
 
@@ -151,9 +150,7 @@ TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
     write_file(path, HEADER + row_line(0, 100000) + row_line(1, 10));
     Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = true;
-    settings.follow_interval = std::chrono::milliseconds(1);
+    const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
     double current_time = -1.0, current_x = 0.0;
@@ -233,9 +230,7 @@ TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
     write_file(path, HEADER + row_line(0, 1) + row_line(5, 2));
     Report report; /* before the feed, which keeps its copy of standard error */
     LiveTelemetryFeed feed;
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = true;
-    settings.follow_interval = std::chrono::milliseconds(1);
+    const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
     ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
@@ -272,8 +267,27 @@ TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
     write_file(path, "abcdefghij");
     const timespec later[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
     ASSERT_EQ(futimens(fd, later), 0);
+    EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none)
+        << "a new time at the old size waits for the next look";
     EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::truncated);
     EXPECT_EQ(size, 10);
+    /* An append seen between its two steps: a write sets the file's time
+     * before its size, so one look finds a new time at the old size and
+     * the next finds the file grown.  That is no rewrite. */
+    const int fd3 = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd3, 0);
+    FollowedFile appended(path);
+    appended.watch(fd3);
+    EXPECT_EQ(appended.look(fd3, 10, size), FollowedFile::Event::none);
+    const timespec append_time[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    ASSERT_EQ(futimens(fd3, append_time), 0);
+    EXPECT_EQ(appended.look(fd3, 10, size), FollowedFile::Event::none);
+    append_file(path, "klm");
+    EXPECT_EQ(appended.look(fd3, 10, size), FollowedFile::Event::none)
+        << "grown since: an append, not a rewrite";
+    EXPECT_EQ(appended.look(fd3, 13, size), FollowedFile::Event::none);
+    close(fd3);
+    write_file(path, "abcdefghij");
     /* Read again from the start: 4 bytes so far, the file longer. */
     EXPECT_EQ(followed.look(fd, 4, size), FollowedFile::Event::none);
     EXPECT_EQ(followed.look(fd, 10, size), FollowedFile::Event::none)

@@ -21,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "feed_test_support.h"
 #include "feeds/live_telemetry_feed.h"
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
@@ -28,13 +29,12 @@
 namespace
 {
 
+using feed_test::followed_settings;
+using feed_test::PATIENCE;
+using feed_test::ScriptedClock;
 using runner_test::read_file;
 using runner_test::test_directory;
 using runner_test::write_file;
-
-/* Long enough never to pass on a working feed, short enough to fail a
- * broken one within the test's time limit. */
-constexpr std::chrono::milliseconds PATIENCE{20000};
 
 const std::string HEADER = "time,CDT_PS_PDInertPosX,CDT_PS_PDInertPosY\n";
 
@@ -252,9 +252,7 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
     const std::string path = dir + "/growing.csv";
     write_file(path, HEADER + row_line(0, 1));
     LiveTelemetryFeed feed;
-    LiveTelemetryFeed::Settings settings;
-    settings.follow = true;
-    settings.follow_interval = std::chrono::milliseconds(1);
+    const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
     ASSERT_TRUE(feed.wait_for_lines(2, PATIENCE));
@@ -303,22 +301,6 @@ TEST(RunnerLiveFeed, HeaderMustBeRightBeforeAnyFrame)
         EXPECT_EQ(error, c.message);
     }
 }
-
-/* The run's clock, driven by the test: before frame k it calls step(k). */
-class ScriptedClock : public FramePacer
-{
-  public:
-    explicit ScriptedClock(std::function<void(std::int64_t)> step) : step_(std::move(step)) {}
-    bool wait_until(double) override
-    {
-        step_(frame_++);
-        return true;
-    }
-
-  private:
-    std::function<void(std::int64_t)> step_;
-    std::int64_t frame_ = 0;
-};
 
 /* The frame at which each row (by time) became current. */
 class CurrentRows : public FrameObserver

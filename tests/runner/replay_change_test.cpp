@@ -17,6 +17,7 @@
 #include <string>
 
 #include "cli/run_summary.h"
+#include "feed_test_support.h"
 #include "feeds/telemetry_feed.h"
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
@@ -24,6 +25,7 @@
 namespace
 {
 
+using feed_test::ScriptedClock;
 using runner_test::read_file;
 using runner_test::test_directory;
 
@@ -165,22 +167,6 @@ TEST_P(RunnerReplayChange, SeenAndTheReplayEndsAtTheLastRowReadBeforeIt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerReplayChange, ::testing::ValuesIn(CHANGES),
                          [](const auto &info) { return std::string(info.param.name); });
-
-/* The run's clock, driven by the test: before frame k it calls step(k). */
-class ScriptedClock : public FramePacer
-{
-  public:
-    explicit ScriptedClock(std::function<void(std::int64_t)> step) : step_(std::move(step)) {}
-    bool wait_until(double) override
-    {
-        step_(frame_++);
-        return true;
-    }
-
-  private:
-    std::function<void(std::int64_t)> step_;
-    std::int64_t frame_ = 0;
-};
 
 /* A whole run: it ends at the change with complete files, exit status
  * EXIT_INPUT_CHANGED, and the summary says where the replay ended. */

@@ -22,6 +22,7 @@ namespace
 {
 
 using runner_test::csv_numbers;
+using runner_test::expect_gps_time_tags;
 using runner_test::read_file;
 using runner_test::run_tavri;
 using runner_test::test_directory;
@@ -380,18 +381,9 @@ TEST(RunnerRepeat, SavedTelemetryTagsCarryTheLeapSecondsOfTheirDate)
                   0);
         double tai_minus_utc;
         ASSERT_EQ(eraDat(c.year, c.month, c.day, 0.0, &tai_minus_utc), 0);
-        std::istringstream saved(read_file(dir + "/o/tm.csv"));
-        std::string line;
-        std::getline(saved, line);
         int rows = 0;
-        while (std::getline(saved, line)) {
-            const std::vector<double> sample = csv_numbers(line);
-            ASSERT_GE(sample.size(), 3u);
-            EXPECT_EQ(sample[1] + sample[2],
-                      c.unix_seconds - 315964800.0 + (tai_minus_utc - 19.0) + sample[0])
-                << c.epoch;
-            ++rows;
-        }
+        ASSERT_NO_FATAL_FAILURE(expect_gps_time_tags(read_file(dir + "/o/tm.csv"), c.unix_seconds,
+                                                     tai_minus_utc, c.epoch, rows));
         EXPECT_GT(rows, 0) << c.epoch;
     }
 }

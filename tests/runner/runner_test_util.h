@@ -52,6 +52,28 @@ inline std::vector<double> csv_numbers(const std::string &line)
     return row;
 }
 
+/* Checks the time tags of a saved telemetry CSV text (a header, then rows
+ * of the row's time in s and the two cells of its tag): each tag is GPS
+ * seconds, Unix seconds since 1980-01-06 (Unix 315964800 s) plus TAI - UTC
+ * less 19 s, of the instant unix_seconds + the row's time.  rows: how many
+ * rows were checked; context names the case in a failure's message. */
+inline void expect_gps_time_tags(const std::string &csv, double unix_seconds, double tai_minus_utc,
+                                 const std::string &context, int &rows)
+{
+    std::istringstream saved(csv);
+    std::string line;
+    std::getline(saved, line);
+    rows = 0;
+    while (std::getline(saved, line)) {
+        const std::vector<double> sample = csv_numbers(line);
+        ASSERT_GE(sample.size(), 3u);
+        EXPECT_EQ(sample[1] + sample[2],
+                  unix_seconds - 315964800.0 + (tai_minus_utc - 19.0) + sample[0])
+            << context;
+        ++rows;
+    }
+}
+
 inline void write_file(const std::string &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;

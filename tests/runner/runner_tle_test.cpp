@@ -24,6 +24,7 @@ namespace
 {
 
 using runner_test::csv_numbers;
+using runner_test::expect_gps_time_tags;
 using runner_test::read_file;
 using runner_test::run_tavri;
 using runner_test::test_directory;
@@ -166,20 +167,10 @@ TEST(RunnerTle, SummaryTagsAndReplayOfAnIssRun)
      * seconds of 2008 (ERFA's table: TAI - UTC 33 s, GPS - UTC 14 s). */
     double tai_minus_utc;
     ASSERT_EQ(eraDat(2008, 9, 20, 0.5, &tai_minus_utc), 0);
-    {
-        std::istringstream saved(read_file(dir + "/t.csv"));
-        std::string line;
-        std::getline(saved, line);
-        int rows = 0;
-        while (std::getline(saved, line)) {
-            const std::vector<double> sample = csv_numbers(line);
-            ASSERT_GE(sample.size(), 3u);
-            EXPECT_EQ(sample[1] + sample[2],
-                      EPOCH_UNIX - 315964800.0 + (tai_minus_utc - 19.0) + sample[0]);
-            ++rows;
-        }
-        EXPECT_EQ(rows, 301);
-    }
+    int rows = 0;
+    ASSERT_NO_FATAL_FAILURE(
+        expect_gps_time_tags(read_file(dir + "/t.csv"), EPOCH_UNIX, tai_minus_utc, "", rows));
+    EXPECT_EQ(rows, 301);
 
     /* The saved telemetry replays the run byte for byte. */
     const auto replay = run_tavri(dir, std::string("--telemetry t.csv --epoch ") + EPOCH +

@@ -10,13 +10,13 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
 #include "feeds/tle_catalogue.h"
+#include "iss_element_set.h"
 #include "runner_test_util.h"
 
 namespace
@@ -25,23 +25,11 @@ namespace
 using runner_test::test_directory;
 using runner_test::write_file;
 
-/* The widely published ISS set of 2008-09-20 (epoch day 264.51782528). */
-const std::string ISS_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
-const std::string ISS_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
-const std::string NL = "\n";
+using iss_element_set::edited;
+using iss_element_set::ISS_1;
+using iss_element_set::ISS_2;
 
-/* The line with columns from column on replaced by text and the checksum
- * made right again (digits plus one per '-', modulo 10). */
-std::string edited(const std::string &line, int column, const std::string &text)
-{
-    std::string s = line;
-    s.replace(static_cast<std::size_t>(column - 1), text.size(), text);
-    int sum = 0;
-    for (int k = 0; k < 68; ++k)
-        sum += std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0' : (s[k] == '-');
-    s[68] = static_cast<char>('0' + sum % 10);
-    return s;
-}
+const std::string NL = "\n";
 
 /* The ISS set with another catalog number and epoch day (of 2008). */
 std::string set_of(const std::string &name, const std::string &number, const std::string &day)

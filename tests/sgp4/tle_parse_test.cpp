@@ -15,31 +15,21 @@
 
 #include "feeds/tle_catalogue.h"
 #include "feeds/tle_parse.h"
+#include "iss_element_set.h"
 #include "sgp4_verification_data.h"
 
 namespace
 {
 
-/* The ISS set of 2008-09-20 that is widely published as the example of the
- * format, and the first set of the SGP4 verification file. */
+using iss_element_set::edited;
+using iss_element_set::ISS_1;
+using iss_element_set::ISS_2;
+
+/* The ISS set's name line, and the first set of the SGP4 verification
+ * file. */
 const std::string ISS_NAME = "ISS (ZARYA)";
-const std::string ISS_1 = "1 25544U 98067A   08264.51782528 -.00002182  00000-0 -11606-4 0  2927";
-const std::string ISS_2 = "2 25544  51.6416 247.4627 0006703 130.5360 325.0288 15.72125391563537";
 const std::string VER_1 = "1 00005U 58002B   00179.78495062  .00000023  00000-0  28098-4 0  4753";
 const std::string VER_2 = "2 00005  34.2682 348.7242 1859667 331.7664  19.3264 10.82419157413667";
-
-/* The line with columns from..from+len-1 replaced by text and the checksum
- * made right again (digits plus one per '-', modulo 10). */
-std::string edited(const std::string &line, int column, const std::string &text)
-{
-    std::string s = line;
-    s.replace(static_cast<std::size_t>(column - 1), text.size(), text);
-    int sum = 0;
-    for (int k = 0; k < 68; ++k)
-        sum += std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0' : (s[k] == '-');
-    s[68] = static_cast<char>('0' + sum % 10);
-    return s;
-}
 
 std::vector<ElementSet> parsed(const std::string &text)
 {

@@ -76,6 +76,20 @@ void log_degenerate_sample()
     VENDRA_WARNING("Degenerate ISS position or velocity sample rejected\n");
 }
 
+/* A fresh sample rejected: when bring_orbit, the kept orbit OE is brought
+ * from *prev_time to cur_time (host seconds); the sample's time tag
+ * becomes the last one seen and cur_time the new *prev_time. */
+void reject_sample(bool bring_orbit, double ISS_Time_Tag, double cur_time, double *prev_time)
+{
+    if (bring_orbit) {
+        double estimated_pos[3] = {0, 0, 0}, estimated_vel[3] = {0, 0, 0};
+        get_estimated_position_frame(VENDRA_MU, &OE, cur_time - *prev_time, estimated_pos,
+                                     estimated_vel);
+    }
+    LastISSTimeTag = ISS_Time_Tag;
+    *prev_time = cur_time;
+}
+
 /* The seven diagnostic lines of the plausibility test. */
 void log_estimate(double cur_time, const double pos[3], const double vel[3],
                   const double estimated_pos[3], const double estimated_vel[3])
@@ -208,11 +222,7 @@ void UpdateState(void)
             /* Rejected as the plausibility test rejects: the orbit is
              * brought to this run's time (an initializing run started it
              * there), which becomes prev_time.  The mismatch count stays. */
-            if (!initializing_run)
-                get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
-                                             estimated_vel);
-            LastISSTimeTag = ISS_Time_Tag;
-            prev_time = cur_time;
+            reject_sample(!initializing_run, ISS_Time_Tag, cur_time, &prev_time);
             TVF_ExecuteCore();
             return;
         }
@@ -223,8 +233,7 @@ void UpdateState(void)
             if (debug_state)
                 log_estimate(cur_time, pos, vel, estimated_pos, estimated_vel);
             if (CheckDataValidity(pos, estimated_pos) == 0) {
-                LastISSTimeTag = ISS_Time_Tag;
-                prev_time = cur_time;
+                reject_sample(false, ISS_Time_Tag, cur_time, &prev_time);
                 TVF_ExecuteCore();
                 return;
             }
@@ -235,11 +244,7 @@ void UpdateState(void)
              * to this run's time once (the screening has done it already),
              * which becomes prev_time; StaleTime stays. */
             log_degenerate_sample();
-            if (!screened && !initializing_run)
-                get_estimated_position_frame(VENDRA_MU, &OE, cur_time - prev_time, estimated_pos,
-                                             estimated_vel);
-            LastISSTimeTag = ISS_Time_Tag;
-            prev_time = cur_time;
+            reject_sample(!screened && !initializing_run, ISS_Time_Tag, cur_time, &prev_time);
             TVF_ExecuteCore();
             return;
         }

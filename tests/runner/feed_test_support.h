@@ -1,0 +1,52 @@
+/*
+ * feed_test_support.h - what the tests of the telemetry feeds share: how
+ * long a wait for the reading thread may take, the settings of a feed
+ * that follows its file, and a run clock driven by the test frame by frame.
+ */
+#ifndef FEED_TEST_SUPPORT_H
+#define FEED_TEST_SUPPORT_H
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "feeds/live_telemetry_feed.h"
+#include "frame/frame_pacer.h"
+
+namespace feed_test
+{
+
+/* Long enough never to pass on a working feed, short enough to fail a
+ * broken one within the test's time limit. */
+constexpr std::chrono::milliseconds PATIENCE{20000};
+
+/* A live feed's settings for following its file by name, looked at every
+ * millisecond so that a test's change to the file is soon seen. */
+inline LiveTelemetryFeed::Settings followed_settings()
+{
+    LiveTelemetryFeed::Settings settings;
+    settings.follow = true;
+    settings.follow_interval = std::chrono::milliseconds(1);
+    return settings;
+}
+
+/* The run's clock, driven by the test: before frame k it calls step(k). */
+class ScriptedClock : public FramePacer
+{
+  public:
+    explicit ScriptedClock(std::function<void(std::int64_t)> step) : step_(std::move(step)) {}
+    bool wait_until(double) override
+    {
+        step_(frame_++);
+        return true;
+    }
+
+  private:
+    std::function<void(std::int64_t)> step_;
+    std::int64_t frame_ = 0;
+};
+
+} // namespace feed_test
+
+#endif
