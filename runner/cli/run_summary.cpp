@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "astro/utc_epoch.h"
+#include "feeds/live_telemetry_feed.h"
 #include "io/run_signals.h"
 
 namespace
@@ -114,6 +115,9 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         "%lld rejected\n",
         static_cast<long long>(s.samples), static_cast<long long>(s.fresh),
         static_cast<long long>(s.stale), static_cast<long long>(s.rejected));
+    if (s.lines_read > 0)
+        add(text, "  input      %lld lines read from %s\n", static_cast<long long>(s.lines_read),
+            live_input_name(o.telemetry).c_str());
     if (s.skipped_lines > 0)
         add(text, "  input      %lld malformed lines skipped\n",
             static_cast<long long>(s.skipped_lines));

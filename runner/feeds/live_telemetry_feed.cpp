@@ -79,7 +79,7 @@ bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &s
             return false;
         }
     }
-    lines_taken_ = lines_before_ + reader_->lines();
+    lines_read_ = lines_before_ + reader_->lines();
     if (!input_ended_)
         thread_ = std::thread(&LiveTelemetryFeed::read_input, this);
     return true;
@@ -131,13 +131,12 @@ void LiveTelemetryFeed::read_input()
             report_.report(error);
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            lines_taken_ = lines_before_ + reader_->lines();
+            lines_read_ = lines_before_ + reader_->lines();
             if (n == TelemetryCsvReader::Next::malformed)
                 ++skipped_;
             if (n == TelemetryCsvReader::Next::end)
                 input_ended_ = true;
         }
-        changed_.notify_all();
         if (n == TelemetryCsvReader::Next::end)
             return;
         if (n == TelemetryCsvReader::Next::more && !wait_for_bytes())
@@ -262,16 +261,13 @@ bool LiveTelemetryFeed::wait_for_bytes()
  * feed is stopping. */
 bool LiveTelemetryFeed::queue_row(const TelemetryRow &row)
 {
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return count_ < ring_.size() || stopping_; });
-        if (stopping_)
-            return false;
-        ring_[(head_ + count_) % ring_.size()] = row;
-        ++count_;
-        lines_taken_ = reader_->lines();
-    }
-    changed_.notify_all();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return count_ < ring_.size() || stopping_; });
+    if (stopping_)
+        return false;
+    ring_[(head_ + count_) % ring_.size()] = row;
+    ++count_;
+    lines_read_ = lines_before_ + reader_->lines();
     return true;
 }
 
@@ -312,10 +308,10 @@ InputEvents LiveTelemetryFeed::input_events() const
     return events_;
 }
 
-bool LiveTelemetryFeed::wait_for_lines(std::int64_t lines, std::chrono::milliseconds limit)
+std::int64_t LiveTelemetryFeed::lines_read() const
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return lines_taken_ >= lines || input_ended_; });
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_read_;
 }
 
 std::string live_input_name(const std::string &path)

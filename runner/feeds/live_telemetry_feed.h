@@ -76,12 +76,10 @@ class LiveTelemetryFeed : public TelemetryFeed
      * read has become current. */
     bool ended() const override;
     std::int64_t skipped_lines() const override;
+    /* A row counts once it is in the queue, every other line once the
+     * thread has dealt with it. */
+    std::int64_t lines_read() const override;
     InputEvents input_events() const override;
-
-    /* Waits until the thread has taken `lines` lines of the input (blank,
-     * header and malformed ones included) or the input ended; false when
-     * `limit` passed first.  For tests that drive a run's clock. */
-    bool wait_for_lines(std::int64_t lines, std::chrono::milliseconds limit);
 
   private:
     void read_input();
@@ -107,10 +105,10 @@ class LiveTelemetryFeed : public TelemetryFeed
     std::thread thread_;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<TelemetryRow> ring_; /* the queue: count_ rows from head_ on */
+    std::condition_variable changed_; /* room in the queue, or stopping */
+    std::vector<TelemetryRow> ring_;  /* the queue: count_ rows from head_ on */
     std::size_t head_ = 0, count_ = 0;
-    std::int64_t lines_taken_ = 0;
+    std::int64_t lines_read_ = 0; /* of every file read, rows once queued */
     std::int64_t skipped_ = 0;
     InputEvents events_;
     bool input_ended_ = false;

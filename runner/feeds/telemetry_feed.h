@@ -56,6 +56,10 @@ class TelemetryFeed
     virtual bool ended() const { return false; }
     /* Lines of the input found malformed during the run and skipped. */
     virtual std::int64_t skipped_lines() const { return 0; }
+    /* Lines of a live input read so far, header, blank and malformed ones
+     * included, across every file a followed name held; 0 for a source
+     * that is not read as it arrives. */
+    virtual std::int64_t lines_read() const { return 0; }
     /* What happened to the input so far. */
     virtual InputEvents input_events() const { return {}; }
     /* The truth behind the telemetry, or null when the source does not know it. */

@@ -271,6 +271,7 @@ int end_run(const RunPlan &plan, const RunOutputs &outputs, RunStatistics &stats
     if (const AccuracyObserver *report = outputs.accuracy())
         stats.accuracy_measured = true, stats.accuracy = report->statistics();
     stats.skipped_lines = plan.feed->skipped_lines();
+    stats.lines_read = plan.feed->lines_read();
     stats.input = plan.feed->input_events();
     tavri_host::set_log_sink({});
     virtual_clock::stop();

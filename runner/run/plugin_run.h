@@ -32,6 +32,7 @@ struct RunStatistics : FrameCounts {
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
     std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
+    std::int64_t lines_read = 0;    /* lines of a live input read */
     InputEvents input;              /* what happened to the input besides its rows */
 };
 

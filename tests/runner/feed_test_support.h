@@ -1,7 +1,8 @@
 /*
  * feed_test_support.h - what the tests of the telemetry feeds share: how
- * long a wait for the reading thread may take, the settings of a feed
- * that follows its file, and a run clock driven by the test frame by frame.
+ * long a wait for the reading thread may take and the wait itself, the
+ * settings of a feed that follows its file, and a run clock driven by the
+ * test frame by frame.
  */
 #ifndef FEED_TEST_SUPPORT_H
 #define FEED_TEST_SUPPORT_H
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "feeds/live_telemetry_feed.h"
 #include "frame/frame_pacer.h"
@@ -21,6 +25,26 @@ namespace feed_test
  * broken one within the test's time limit. */
 constexpr std::chrono::milliseconds PATIENCE{20000};
 
+/* Waits until condition holds, looking every millisecond; false when
+ * PATIENCE passed first. */
+inline bool eventually(const std::function<bool()> &condition)
+{
+    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+/* Waits until feed has read `lines` lines of its input (header, blank and
+ * malformed ones included); false when PATIENCE passed first. */
+inline bool lines_read(const LiveTelemetryFeed &feed, std::int64_t lines)
+{
+    return eventually([&] { return feed.lines_read() >= lines; });
+}
+
 /* A live feed's settings for following its file by name, looked at every
  * millisecond so that a test's change to the file is soon seen. */
 inline LiveTelemetryFeed::Settings followed_settings()
@@ -31,7 +55,8 @@ inline LiveTelemetryFeed::Settings followed_settings()
     return settings;
 }
 
-/* The run's clock, driven by the test: before frame k it calls step(k). */
+/* The run's clock, driven by the test: before frame k it calls step(k).
+ * A step that failed fatally stops the run, as an interrupt would. */
 class ScriptedClock : public FramePacer
 {
   public:
@@ -39,7 +64,7 @@ class ScriptedClock : public FramePacer
     bool wait_until(double) override
     {
         step_(frame_++);
-        return true;
+        return !::testing::Test::HasFatalFailure();
     }
 
   private:

@@ -28,8 +28,9 @@
 namespace
 {
 
+using feed_test::eventually;
 using feed_test::followed_settings;
-using feed_test::PATIENCE;
+using feed_test::lines_read;
 using runner_test::test_directory;
 using runner_test::write_file;
 
@@ -48,18 +49,6 @@ void append_file(const std::string &path, const std::string &text)
     ASSERT_NE(f, nullptr);
     std::fputs(text.c_str(), f);
     std::fclose(f);
-}
-
-/* Waits until condition holds; false when PATIENCE passed first. */
-bool eventually(const std::function<bool()> &condition)
-{
-    const auto limit = std::chrono::steady_clock::now() + PATIENCE;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 /* What the feed reports on standard error, read back. */
@@ -233,11 +222,11 @@ TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
     const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
-    ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 3));
     const std::string fresh = dir + "/fresh.csv";
     write_file(fresh, HEADER + row_line(4, 3) + row_line(6, 4));
     std::filesystem::rename(fresh, path);
-    ASSERT_TRUE(feed.wait_for_lines(6, PATIENCE)) << report.text();
+    ASSERT_TRUE(lines_read(feed, 6)) << report.text();
     const TelemetryRow *row = feed.advance(100.0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->time, 6.0);
@@ -246,6 +235,39 @@ TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
                                         "(the row before has 5); the line is skipped"),
               std::string::npos)
         << report.text();
+}
+
+/* The lines read go on counting across the files a name holds: with a
+ * queue of one row, each row of the new file is counted as it enters the
+ * queue, after the three lines of the old file. */
+TEST(RunnerFollowedFileTime, LinesReadCountOnAcrossAReplacement)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    write_file(path, HEADER + row_line(0, 1) + row_line(1, 2));
+    Report report; /* before the feed, which keeps its copy of standard error */
+    LiveTelemetryFeed feed;
+    LiveTelemetryFeed::Settings settings = followed_settings();
+    settings.queue_rows = 1;
+    std::string error;
+    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    ASSERT_TRUE(lines_read(feed, 2));
+    ASSERT_NE(feed.advance(0), nullptr);
+    ASSERT_TRUE(lines_read(feed, 3)) << "the second row in the queue";
+    const std::string fresh = dir + "/fresh.csv";
+    write_file(fresh, HEADER + row_line(5, 3) + row_line(6, 4) + row_line(7, 5));
+    std::filesystem::rename(fresh, path);
+    ASSERT_TRUE(eventually([&] { return feed.input_events().replaced == 1; })) << report.text();
+    /* Each row taken makes room for the next; the one after it waits. */
+    for (int taken = 0; taken < 4; ++taken) {
+        const TelemetryRow *row = feed.advance(1.0 + taken + (taken > 0 ? 3 : 0));
+        ASSERT_NE(row, nullptr) << taken;
+        EXPECT_EQ(row->value[POS_X], 2.0 + taken);
+        const std::int64_t queued = taken < 3 ? 5 + taken : 7;
+        ASSERT_TRUE(lines_read(feed, queued)) << "row " << taken << ": " << feed.lines_read();
+        EXPECT_EQ(feed.lines_read(), queued) << "row " << taken;
+    }
+    EXPECT_EQ(feed.skipped_lines(), 0) << report.text();
 }
 
 /* The look itself: the events by the name's identity, the size and, for a

@@ -29,8 +29,9 @@
 namespace
 {
 
+using feed_test::eventually;
 using feed_test::followed_settings;
-using feed_test::PATIENCE;
+using feed_test::lines_read;
 using feed_test::ScriptedClock;
 using runner_test::read_file;
 using runner_test::test_directory;
@@ -82,7 +83,7 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     EXPECT_FALSE(feed.ended());
 
     pipe.write(row_line(0.5, 1.0));
-    ASSERT_TRUE(feed.wait_for_lines(2, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 2));
     EXPECT_EQ(feed.advance(0.25), nullptr) << "read, but its time has not come";
     const TelemetryRow *row = feed.advance(0.5);
     ASSERT_NE(row, nullptr);
@@ -92,7 +93,7 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     pipe.write("0.75,oops,1\n");
     pipe.write(row_line(0.4, 2.0)); /* time going back: malformed too */
     pipe.write(row_line(1.0, 3.0)); /* its time has passed: current at once */
-    ASSERT_TRUE(feed.wait_for_lines(5, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 5));
     row = feed.advance(4.0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value[POS_X], 3.0);
@@ -105,12 +106,11 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
 
     pipe.write(row_line(9.0, 4.0));
     pipe.close_writer();
-    ASSERT_TRUE(feed.wait_for_lines(6, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 6));
     EXPECT_FALSE(feed.ended()) << "a row read is still to become current";
     ASSERT_NE(feed.advance(9.0), nullptr);
-    /* No seventh line will come: waiting for one waits for the end. */
-    ASSERT_TRUE(feed.wait_for_lines(7, PATIENCE));
-    EXPECT_TRUE(feed.ended());
+    EXPECT_TRUE(eventually([&] { return feed.ended(); })) << "the input closed, every row current";
+    EXPECT_EQ(feed.lines_read(), 6);
 }
 
 /* The lead bound: a row further ahead of the host time of the last frame
@@ -159,7 +159,7 @@ TEST_P(RunnerLiveLead, RowTooFarAheadIsSkippedAndLaterRowsAreTaken)
     pipe.write(row_line(c.time, 2.0));
     pipe.write(row_line(c.host_time + 0.5, 3.0));
     pipe.close_writer();
-    ASSERT_TRUE(feed.wait_for_lines(5, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 4));
     /* One row refused either way: the one ahead, or the one after it. */
     EXPECT_EQ(feed.skipped_lines(), 1);
     const TelemetryRow *row = feed.advance(c.host_time + 0.5);
@@ -180,7 +180,8 @@ TEST_P(RunnerLiveLead, RowTooFarAheadIsSkippedAndLaterRowsAreTaken)
                       "the line is skipped\n",
                       c.time, c.lead, c.host_time);
         EXPECT_EQ(report.text(), line);
-        EXPECT_TRUE(feed.ended()) << "the end of the input ends the run: nothing left to wait for";
+        EXPECT_TRUE(eventually([&] { return feed.ended(); }))
+            << "the end of the input ends the run: nothing left to wait for";
     }
 }
 
@@ -204,19 +205,19 @@ TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
          * waiting for room: taking every row due at 100 s takes those
          * three, the newest at 2 s (an unbounded queue would by now hold
          * rows up to 9 s). */
-        ASSERT_TRUE(feed.wait_for_lines(4, PATIENCE));
+        ASSERT_TRUE(lines_read(feed, 4));
         const TelemetryRow *newest = feed.advance(100.0);
         ASSERT_NE(newest, nullptr);
         EXPECT_EQ(newest->value[POS_X], 2.0) << "the queue holds three rows";
         for (int i = 3; i < 10; ++i) {
-            ASSERT_TRUE(feed.wait_for_lines(i + 2, PATIENCE));
+            ASSERT_TRUE(lines_read(feed, i + 2));
             const TelemetryRow *row = feed.advance(i);
             ASSERT_NE(row, nullptr) << i;
             EXPECT_EQ(row->value[POS_X], i) << "in order, none lost";
         }
         pipe.write(row_line(20, 20));
         pipe.write(row_line(21, 21));
-        ASSERT_TRUE(feed.wait_for_lines(13, PATIENCE));
+        ASSERT_TRUE(lines_read(feed, 13));
         /* Leaving the scope stops the reader waiting on an open pipe. */
     }
     SUCCEED();
@@ -255,7 +256,7 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
     const LiveTelemetryFeed::Settings settings = followed_settings();
     std::string error;
     ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
-    ASSERT_TRUE(feed.wait_for_lines(2, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 2));
     ASSERT_NE(feed.advance(0), nullptr);
 
     std::FILE *f = std::fopen(path.c_str(), "ab");
@@ -267,7 +268,7 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::fputs("1\n", f);
     std::fflush(f);
-    ASSERT_TRUE(feed.wait_for_lines(3, PATIENCE));
+    ASSERT_TRUE(lines_read(feed, 3));
     const TelemetryRow *row = feed.advance(1);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value[POS_X], 2.0);
@@ -346,11 +347,13 @@ TEST(RunnerLiveRun, EachRowCurrentAtTheFirstFrameAfterItWasWrittenAndDue)
                 pipe.write(row_line(r.time, r.written)), ++lines;
         if (k == MALFORMED_BEFORE)
             pipe.write("0.95,1,2,3\n"), ++lines;
-        /* Let the input arrive before the frame; after the close, no line
-         * comes any more, so waiting for one more waits for the end. */
-        if (k == CLOSE_BEFORE)
-            pipe.close_writer(), ++lines;
-        ASSERT_TRUE(feed.wait_for_lines(lines, PATIENCE));
+        /* Let the input arrive before the frame; after the close, let its
+         * end be seen (every row is current by then). */
+        if (k == CLOSE_BEFORE) {
+            pipe.close_writer();
+            ASSERT_TRUE(eventually([&] { return feed.ended(); }));
+        }
+        ASSERT_TRUE(lines_read(feed, lines));
     });
 
     Options o;
@@ -381,6 +384,7 @@ TEST(RunnerLiveRun, EachRowCurrentAtTheFirstFrameAfterItWasWrittenAndDue)
     EXPECT_EQ(expected[0.55], 6);
     EXPECT_EQ(stats.samples, 5);
     EXPECT_EQ(stats.skipped_lines, 1);
+    EXPECT_EQ(stats.lines_read, 7) << "the header, five rows and the malformed line";
     EXPECT_NE(report.text().find("standard input: line 5, column 4: the row has 4 cells, the "
                                  "header 3; the line is skipped"),
               std::string::npos)
@@ -420,7 +424,10 @@ TEST(RunnerLiveRun, StandardInputEndsTheRunWithCompleteFiles)
               std::string::npos)
         << r.err;
     EXPECT_NE(r.out.find("live telemetry from standard input"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("input      1 malformed lines skipped"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("input      5 lines read from standard input\n"
+                         "  input      1 malformed lines skipped\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("samples    3 became current"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("frames     6, until the input ended"), std::string::npos)
         << "frames 0 to 5, t = 0.25 the last row's time";
