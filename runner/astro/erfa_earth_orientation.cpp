@@ -8,6 +8,8 @@
 #include <erfa.h>
 #include <erfam.h>
 
+#include "leap_seconds.h"
+
 namespace
 {
 
@@ -31,12 +33,7 @@ void utc_julian_date(const UtcInstant &at, double &jd1, double &jd2)
 
 void EarthOrientation::terrestrial_time(const UtcInstant &at, double &tt1, double &tt2)
 {
-    double u1, u2, a1, a2;
-    utc_julian_date(at, u1, u2);
-    if (eraUtctai(u1, u2, &a1, &a2) < 0 || eraTaitt(a1, a2, &tt1, &tt2) != 0) {
-        /* Outside ERFA's table of leap seconds: TT = UTC + 69.184 s. */
-        tt1 = u1, tt2 = u2 + 69.184 / 86400.0;
-    }
+    terrestrial_time_of_utc(at.epoch_ms, at.seconds, tt1, tt2);
 }
 
 void EarthOrientation::celestial_to_terrestrial(const UtcInstant &at, double c2t[3][3])

@@ -31,7 +31,8 @@ class EarthOrientation
      * 1e-10 rad in that span (under a millimetre at the station). */
     void celestial_to_terrestrial(const UtcInstant &at, double c2t[3][3]);
 
-    /* Terrestrial time of the instant, two-part Julian date. */
+    /* Terrestrial time of the instant, two-part Julian date, right on
+     * days with a leap second (terrestrial_time_of_utc). */
     static void terrestrial_time(const UtcInstant &at, double &tt1, double &tt2);
 
   private:

@@ -37,21 +37,33 @@ int gps_minus_utc(std::int64_t unix_ms)
     return static_cast<int>(std::lround(tai_minus_utc)) - TAI_MINUS_GPS;
 }
 
-void terrestrial_time_of_unix(double unix_seconds, double &tt1, double &tt2)
+void terrestrial_time_of_utc(std::int64_t epoch_ms, double seconds, double &tt1, double &tt2)
 {
-    const double days = std::floor(unix_seconds / 86400.0);
-    const double in_day = unix_seconds - days * 86400.0;
+    /* Whole days apart from the time of day, so that the seconds keep
+     * their precision; the clock face of that day for ERFA. */
+    std::int64_t days = epoch_ms / 86400000, in_day_ms = epoch_ms % 86400000;
+    if (in_day_ms < 0)
+        in_day_ms += 86400000, --days;
+    double in_day = static_cast<double>(in_day_ms) / 1000.0 + seconds;
+    const double more_days = std::floor(in_day / 86400.0);
+    in_day -= more_days * 86400.0;
+    const double day_number = static_cast<double>(days) + more_days;
     const double hour = std::floor(in_day / 3600.0);
     const double minute = std::floor((in_day - hour * 3600.0) / 60.0);
     const double second = in_day - hour * 3600.0 - minute * 60.0;
     int year, month, day;
-    unix_day_date(days, year, month, day);
+    unix_day_date(day_number, year, month, day);
     double utc1, utc2, tai1, tai2;
     if (eraDtf2d("UTC", year, month, day, static_cast<int>(hour), static_cast<int>(minute), second,
                  &utc1, &utc2) < 0 ||
         eraUtctai(utc1, utc2, &tai1, &tai2) < 0) {
         /* Outside ERFA's calendar: UTC taken as TAI. */
-        tai1 = UNIX_EPOCH_JD + days, tai2 = in_day / 86400.0;
+        tai1 = UNIX_EPOCH_JD + day_number, tai2 = in_day / 86400.0;
     }
     eraTaitt(tai1, tai2, &tt1, &tt2);
+}
+
+void terrestrial_time_of_unix(double unix_seconds, double &tt1, double &tt2)
+{
+    terrestrial_time_of_utc(0, unix_seconds, tt1, tt2);
 }

@@ -17,10 +17,14 @@
  * TAI - UTC - 19 s (GPS time was TAI - 19 s at its start, 1980-01-06). */
 int gps_minus_utc(std::int64_t unix_ms);
 
-/* Given: unix_seconds, a UTC instant as seconds of Unix time.  Returned:
- * tt1 + tt2, TT as a two-part Julian date, through ERFA's UTC handling
- * (eraDtf2d, eraUtctai, eraTaitt), right on days with a leap second.
- * Outside ERFA's table of leap seconds UTC is taken as TAI. */
+/* Given: epoch_ms, a UTC instant as milliseconds of Unix time, and
+ * seconds, Unix seconds after it.  Returned: tt1 + tt2, TT as a two-part
+ * Julian date, through ERFA's UTC handling (eraDtf2d, eraUtctai,
+ * eraTaitt), right on days with a leap second.  Outside ERFA's calendar
+ * UTC is taken as TAI. */
+void terrestrial_time_of_utc(std::int64_t epoch_ms, double seconds, double &tt1, double &tt2);
+
+/* The same for unix_seconds, a UTC instant as seconds of Unix time. */
 void terrestrial_time_of_unix(double unix_seconds, double &tt1, double &tt2);
 
 #endif
