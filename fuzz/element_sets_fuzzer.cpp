@@ -41,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "element_set_text.h"
 #include "feeds/tle_catalogue.h"
 #include "feeds/tle_feed.h"
 #include "feeds/tle_parse.h"
@@ -401,8 +402,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (ok) {
         ElementSetChoice choice;
         std::string why;
-        const bool chose = choose_element_set(sets, LABEL, selector,
-                                              static_cast<double>(epoch_ms) / 1000.0, choice, why);
+        const bool chose = choose_element_set_among(
+            sets, LABEL, selector, static_cast<double>(epoch_ms) / 1000.0, choice, why);
         const ElementSet *expected =
             expected_choice(sets, selector, static_cast<double>(epoch_ms) / 1000.0);
         if (chose != (expected != nullptr) || (chose && !same_set(choice.set, *expected)))

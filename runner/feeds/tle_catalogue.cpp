@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <tuple>
 
 #include "astro/utc_epoch.h"
 #include "io/file_kind.h"
@@ -159,16 +158,6 @@ bool ElementSetChooser::choose(ElementSetChoice &choice, std::string &error) con
     return true;
 }
 
-bool choose_element_set(const std::vector<ElementSet> &sets, const std::string &label,
-                        const std::string &selector, double run_epoch_unix,
-                        ElementSetChoice &choice, std::string &error)
-{
-    ElementSetChooser chooser(label, selector, run_epoch_unix);
-    for (const ElementSet &set : sets)
-        chooser.take(set);
-    return chooser.choose(choice, error);
-}
-
 namespace
 {
 
@@ -270,19 +259,17 @@ class KeptLines
 
 } // namespace
 
-namespace
+bool choose_element_set(const ElementSetLineSource &source, const std::string &label,
+                        const std::string &selector, double run_epoch_unix,
+                        ElementSetChoice &choice, std::string &error)
 {
-
-/* Hands the lines of a file to lines and chooser, as the file gives them
- * (next(line, longer) false at its end), until the choice is decided. */
-template <class NextLine>
-void take_lines(NextLine next, ElementSetLines &lines, ElementSetChooser &chooser)
-{
+    ElementSetChooser chooser(label, selector, run_epoch_unix);
+    ElementSetLines lines;
     std::string_view line;
     bool longer = false;
     ElementSet set;
     TleFault fault;
-    while (!chooser.decided() && next(line, longer)) {
+    while (!chooser.decided() && source(line, longer)) {
         ElementSetLines::Took took = lines.take(line, longer, set, fault);
         if (took == ElementSetLines::Took::fault && lines.line_begins_next_set()) {
             chooser.take(fault);
@@ -295,29 +282,6 @@ void take_lines(NextLine next, ElementSetLines &lines, ElementSetChooser &choose
     }
     if (!chooser.decided() && lines.finish(fault) == ElementSetLines::Took::fault)
         chooser.take(fault);
-}
-
-} // namespace
-
-bool choose_element_set_in_text(std::string_view text, const std::string &label,
-                                const std::string &selector, double run_epoch_unix,
-                                ElementSetChoice &choice, std::string &error)
-{
-    ElementSetChooser chooser(label, selector, run_epoch_unix);
-    ElementSetLines lines;
-    std::size_t from = 0;
-    take_lines(
-        [&](std::string_view &line, bool &longer) {
-            if (from >= text.size())
-                return false;
-            std::size_t end = text.find('\n', from);
-            if (end == std::string_view::npos)
-                end = text.size();
-            std::tie(line, longer) = kept_line(text.substr(from, end - from));
-            from = end + 1;
-            return true;
-        },
-        lines, chooser);
     return chooser.choose(choice, error);
 }
 
@@ -327,22 +291,20 @@ bool read_chosen_element_set(const std::string &path, const std::string &selecto
     const int fd = open_regular_file(path, error);
     if (fd < 0)
         return false;
-    ElementSetChooser chooser(path, selector, run_epoch_unix);
-    ElementSetLines lines;
     KeptLines reader(fd);
     std::string kept, why;
-    take_lines(
+    const bool chosen = choose_element_set(
         [&](std::string_view &line, bool &longer) {
             if (!reader.next(kept, longer, why))
                 return false;
             line = kept;
             return true;
         },
-        lines, chooser);
+        path, selector, run_epoch_unix, choice, error);
     close(fd);
     if (!why.empty()) {
         error = path + ": cannot read: " + why;
         return false;
     }
-    return chooser.choose(choice, error);
+    return chosen;
 }

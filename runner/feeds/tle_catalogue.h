@@ -15,6 +15,7 @@
 #define TAVRI_RUN_TLE_CATALOGUE_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,17 +67,18 @@ class ElementSetChooser
     int sets_seen_ = 0;
 };
 
-/* The set the selector names among sets (all held, for tests and small
- * files), chosen as ElementSetChooser chooses. */
-bool choose_element_set(const std::vector<ElementSet> &sets, const std::string &label,
+/* Where a catalogue's lines come from, in file order: source(line,
+ * longer) gives the next line as kept_line cuts it (line valid until the
+ * next call), false at the end. */
+using ElementSetLineSource = std::function<bool(std::string_view &line, bool &longer)>;
+
+/* The set the selector names among the lines of source, a file named
+ * label, chosen as ElementSetChooser chooses; lines are taken only until
+ * the choice is decided.  False with the choice's refusal, or "LABEL: line
+ * L, column C: what". */
+bool choose_element_set(const ElementSetLineSource &source, const std::string &label,
                         const std::string &selector, double run_epoch_unix,
                         ElementSetChoice &choice, std::string &error);
-
-/* The same choice out of the text of a file named label, held whole (for
- * tests and fuzzing: the same as reading the file). */
-bool choose_element_set_in_text(std::string_view text, const std::string &label,
-                                const std::string &selector, double run_epoch_unix,
-                                ElementSetChoice &choice, std::string &error);
 
 /* Reads the element-set file at path (a regular file; anything else is
  * refused before a byte is read) and chooses its set.  False with the

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 
+#include "element_set_text.h"
 #include "feeds/tle_catalogue.h"
 #include "iss_element_set.h"
 #include "runner_test_util.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "element_set_text.h"
 #include "feeds/tle_catalogue.h"
 #include "feeds/tle_parse.h"
 #include "iss_element_set.h"
@@ -95,7 +96,7 @@ TEST(TleParse, TwoLineSetsNamesWithZeroAndBlankLinesAndChoosing)
     for (const auto &c : choices) {
         std::string error;
         ElementSetChoice choice;
-        const bool chosen = choose_element_set(sets, "t.txt", c.selector, NAN, choice, error);
+        const bool chosen = choose_element_set_among(sets, "t.txt", c.selector, NAN, choice, error);
         EXPECT_EQ(chosen, c.line != 0) << c.selector;
         if (chosen)
             EXPECT_EQ(choice.set.file_line, c.line) << c.selector;
