@@ -125,7 +125,31 @@ const FollowCase CASES[] = {
      {REPLACED, "line 1, column 2: unknown telemetry name \"CDT_PS_PDInertPosQ\"", REPLACED}},
 };
 
-class RunnerFollowedFile : public ::testing::TestWithParam<FollowCase>
+/* A feed following the file dir/followed.csv, what it reports on
+ * standard error caught from before it starts. */
+class FollowedFeedTest : public ::testing::Test
+{
+  protected:
+    /* Writes text to the file, then starts the feed following it. */
+    void start(const std::string &text,
+               const LiveTelemetryFeed::Settings &settings = followed_settings())
+    {
+        write_file(path, text);
+        std::string error;
+        ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    }
+
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    Report report; /* before the feed, which keeps its copy of standard error */
+    LiveTelemetryFeed feed;
+};
+
+class RunnerFollowedFile : public FollowedFeedTest, public ::testing::WithParamInterface<FollowCase>
+{
+};
+
+class RunnerFollowedFileTime : public FollowedFeedTest
 {
 };
 
@@ -134,14 +158,7 @@ class RunnerFollowedFile : public ::testing::TestWithParam<FollowCase>
 TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
 {
     const FollowCase &c = GetParam();
-    const std::string dir = test_directory();
-    const std::string path = dir + "/followed.csv";
-    write_file(path, HEADER + row_line(0, 100000) + row_line(1, 10));
-    Report report; /* before the feed, which keeps its copy of standard error */
-    LiveTelemetryFeed feed;
-    const LiveTelemetryFeed::Settings settings = followed_settings();
-    std::string error;
-    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 100000) + row_line(1, 10)));
     double current_time = -1.0, current_x = 0.0;
     auto take = [&] {
         if (const TelemetryRow *row = feed.advance(1000.0)) {
@@ -212,16 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedFile, ::testing::ValuesIn(CASES),
 
 /* Rows after a truncation or replacement go on increasing in time: a row
  * of the new file at or before the last row read is refused. */
-TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
+TEST_F(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
 {
-    const std::string dir = test_directory();
-    const std::string path = dir + "/followed.csv";
-    write_file(path, HEADER + row_line(0, 1) + row_line(5, 2));
-    Report report; /* before the feed, which keeps its copy of standard error */
-    LiveTelemetryFeed feed;
-    const LiveTelemetryFeed::Settings settings = followed_settings();
-    std::string error;
-    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 1) + row_line(5, 2)));
     ASSERT_TRUE(lines_read(feed, 3));
     const std::string fresh = dir + "/fresh.csv";
     write_file(fresh, HEADER + row_line(4, 3) + row_line(6, 4));
@@ -240,17 +250,11 @@ TEST(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
 /* The lines read go on counting across the files a name holds: with a
  * queue of one row, each row of the new file is counted as it enters the
  * queue, after the three lines of the old file. */
-TEST(RunnerFollowedFileTime, LinesReadCountOnAcrossAReplacement)
+TEST_F(RunnerFollowedFileTime, LinesReadCountOnAcrossAReplacement)
 {
-    const std::string dir = test_directory();
-    const std::string path = dir + "/followed.csv";
-    write_file(path, HEADER + row_line(0, 1) + row_line(1, 2));
-    Report report; /* before the feed, which keeps its copy of standard error */
-    LiveTelemetryFeed feed;
     LiveTelemetryFeed::Settings settings = followed_settings();
     settings.queue_rows = 1;
-    std::string error;
-    ASSERT_TRUE(start_live_telemetry(feed, path, settings, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 1) + row_line(1, 2), settings));
     ASSERT_TRUE(lines_read(feed, 2));
     ASSERT_NE(feed.advance(0), nullptr);
     ASSERT_TRUE(lines_read(feed, 3)) << "the second row in the queue";
