@@ -1,6 +1,7 @@
 /*
  * view_http_test.cpp - the viewer's HTTP side: who may read and drive the
- * run (Host, token, Origin), and the server on a loopback socket: the
+ * run (Host, token, Origin), the media type of each answer, and the server
+ * on a loopback socket: the
  * bounds of a request (malformed heads, bodies beyond 1 KiB however sent),
  * slow and idle connections, a 2 MB chunked body, a POST without a length,
  * a stream over HTTP/1.0, a port in use.
@@ -223,6 +224,59 @@ TEST(ViewControls, MinusZeroIsZeroAndBadValuesChangeNothing)
         EXPECT_EQ(a.status, 400) << bad;
     }
     EXPECT_EQ(v.pacer.speed(), 0.0);
+}
+
+/* ---- What each answer says it is: the media type of every kind of file
+ * served (IANA's names; text/javascript as RFC 9239 has it) and plain text
+ * for every refusal, some of which repeat what the request said, with
+ * sniffing off, so that no browser takes a refusal for a page. */
+struct TypeCase {
+    const char *method, *target;
+    bool own_host;
+    int status;
+    const char *type;
+};
+
+const TypeCase TYPES[] = {
+    {"GET", "/", true, 200, "text/html; charset=utf-8"},
+    {"GET", "/app/main.js", true, 200, "text/javascript; charset=utf-8"},
+    {"GET", "/app/viewer.css", true, 200, "text/css; charset=utf-8"},
+    {"GET", "/vendor/three.module.js", true, 200, "text/javascript; charset=utf-8"},
+    {"GET", "/vendor/land-110m.json", true, 200, "application/json"},
+    {"GET", "/scene.json", true, 200, "application/json"},
+    {"POST", "/control/pause", true, 200, "application/json"},
+    {"POST", "/control/speed?value=%3Cscript%3Ealert(1)%3C/script%3E", true, 400,
+     "text/plain; charset=utf-8"},
+    {"GET", "/%3Cscript%3E", true, 404, "text/plain; charset=utf-8"},
+    {"DELETE", "/", true, 405, "text/plain; charset=utf-8"},
+    {"GET", "/", false, 403, "text/plain; charset=utf-8"},
+};
+
+/* The value of the header name in an answer, or "(none)". */
+std::string header_value(const ViewResponse &a, const std::string &name)
+{
+    for (const auto &[key, value] : a.headers)
+        if (key == name)
+            return value;
+    return "(none)";
+}
+
+TEST(ViewAnswers, EachSaysItsMediaTypeAndRefusalsArePlainText)
+{
+    for (const TypeCase &c : TYPES) {
+        Viewer v;
+        std::vector<std::pair<std::string, std::string>> headers{TOKEN_HEADER};
+        headers.emplace_back("Host", c.own_host ? "127.0.0.1:8765" : "evil.example");
+        const ViewResponse a = v.router.handle(request(c.method, c.target, headers));
+        EXPECT_EQ(a.status, c.status) << c.target;
+        EXPECT_EQ(header_value(a, "Content-Type"), c.type) << c.method << " " << c.target;
+        EXPECT_EQ(header_value(a, "X-Content-Type-Options"), "nosniff") << c.target;
+    }
+    /* The refused speed is repeated as it came, as text. */
+    Viewer v;
+    const ViewResponse a =
+        v.router.handle(request("POST", "/control/speed?value=%3Cb%3E", {OWN_HOST, TOKEN_HEADER}));
+    EXPECT_EQ(a.body.rfind("speed: '<b>' refused", 0), 0u) << a.body;
 }
 
 /* ---- The most viewers: the 9th is told to come back, a freed place is
