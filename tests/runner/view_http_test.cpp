@@ -1,10 +1,9 @@
 /*
  * view_http_test.cpp - the viewer's HTTP side: who may read and drive the
  * run (Host, token, Origin), the media type of each answer, and the server
- * on a loopback socket: the
- * bounds of a request (malformed heads, bodies beyond 1 KiB however sent),
- * slow and idle connections, a 2 MB chunked body, a POST without a length,
- * a stream over HTTP/1.0, a port in use.
+ * on a loopback socket: the bounds of a request (malformed heads, bodies
+ * beyond 1 KiB however sent), slow and idle connections, a 2 MB chunked
+ * body, a POST without a length, a stream over HTTP/1.0, a port in use.
  * The answers are asked of ViewRouter::handle, the function the server
  * calls for every request, and then again over a socket.
  */
