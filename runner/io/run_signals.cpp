@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace
@@ -13,14 +14,30 @@ namespace
 constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int STOP_SIGNAL_COUNT = sizeof STOP_SIGNALS / sizeof STOP_SIGNALS[0];
 
-volatile std::sig_atomic_t first_signal = 0;
+/* Lock-free, so that a handler may set it. */
+std::atomic<int> first_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction previous[STOP_SIGNAL_COUNT] = {};
 struct sigaction previous_pipe = {};
 
 extern "C" void on_stop_signal(int signal)
 {
-    if (first_signal == 0)
-        first_signal = signal;
+    int none = 0;
+    first_signal.compare_exchange_strong(none, signal);
+}
+
+/* The handler of the stopping signals, with every one of them held back
+ * while it runs: a second signal taken by the kernel while the first's
+ * handler is still to run would otherwise have its handler run first. */
+struct sigaction stop_action(int flags)
+{
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    for (int s : STOP_SIGNALS)
+        sigaddset(&action.sa_mask, s);
+    return action;
 }
 
 } // namespace
@@ -33,9 +50,7 @@ void install()
     first_signal = 0;
     /* No SA_RESTART: a signal that comes while the frame loop's thread
      * waits in a system call ends that call, so the loop sees it. */
-    struct sigaction action = {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
+    const struct sigaction action = stop_action(0);
     for (int i = 0; i < STOP_SIGNAL_COUNT; ++i)
         sigaction(STOP_SIGNALS[i], &action, &previous[i]);
     struct sigaction ignore = {};
@@ -50,10 +65,7 @@ void restore()
         /* The first signal has decided how the program ends: later ones
          * are only recorded (not at all, as one came), and a system call
          * they interrupt goes on, so that the summary is written whole. */
-        struct sigaction action = {};
-        action.sa_handler = on_stop_signal;
-        action.sa_flags = SA_RESTART;
-        sigemptyset(&action.sa_mask);
+        const struct sigaction action = stop_action(SA_RESTART);
         for (int s : STOP_SIGNALS)
             sigaction(s, &action, nullptr);
     } else {
