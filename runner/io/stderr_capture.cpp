@@ -20,6 +20,9 @@
 namespace
 {
 
+/* The capacity asked for the pipe standard error becomes (bytes). */
+constexpr int PIPE_BYTES = 1 << 20;
+
 constexpr std::size_t CHUNK = 1u << 16;
 constexpr int POLL_SLICE_MS = 100; /* how soon a stop signal is seen while the file waits */
 
@@ -49,6 +52,11 @@ bool StderrCapture::start(const std::string &path, std::string &error)
         ::close(file);
         return false;
     }
+    /* A stopping signal ends a write the plug-in waits in on a full pipe
+     * (the frame loop's thread takes the signal, without restarting), and
+     * that line is lost: a pipe of a megabyte does not fill while the
+     * copier keeps up.  Where the system refuses, the pipe keeps its size. */
+    (void)fcntl(ends[1], F_SETPIPE_SZ, PIPE_BYTES);
     std::fflush(stderr);
     saved_fd_ = dup(STDERR_FILENO);
     if (saved_fd_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
