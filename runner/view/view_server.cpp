@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "view_body.h"
 #include "view_listen.h"
 
 namespace
@@ -35,8 +36,7 @@ constexpr std::size_t STREAM_PIECE = 16 * 1024;
 struct Call {
     std::string target;
     bool started = false;
-    bool refused = false; /* the body went beyond BODY_LIMIT: 413 at its end */
-    std::size_t seen = 0; /* bytes of body read */
+    ViewBody body{ViewServer::BODY_LIMIT, ViewServer::DRAIN_LIMIT}; /* of request.body */
     ViewRequest request;
 };
 
@@ -310,25 +310,14 @@ MHD_Result ViewServer::Impl::access(MHD_Connection *c, const char *method, const
         return MHD_YES;
     }
     if (*upload_size != 0) {
-        /* A body beyond the bound is counted and dropped, never kept; the
-         * library takes an answer only once the body is read, so 413 comes
-         * at its end, and a body that goes on beyond DRAIN_LIMIT ends the
-         * connection without one. */
-        if (!call.refused && r.body.size() + *upload_size > BODY_LIMIT) {
-            call.refused = true;
-            r.body.clear();
-            r.body.shrink_to_fit();
-        }
-        call.seen += *upload_size;
-        if (!call.refused) {
-            r.body.append(upload, *upload_size);
-            if (r.body.size() > owner.largest_.load())
-                owner.largest_.store(r.body.size());
-        }
+        /* The library takes an answer only once the body is read, so 413
+         * comes at its end, and a body that goes on beyond DRAIN_LIMIT ends
+         * the connection without one. */
+        const bool more = call.body.take(std::string_view(upload, *upload_size), r.body);
         *upload_size = 0;
-        return call.seen <= DRAIN_LIMIT ? MHD_YES : MHD_NO;
+        return more ? MHD_YES : MHD_NO;
     }
-    if (call.refused)
+    if (call.body.refused())
         return queue(c, call, refusal(413, "a request body is at most 1 KiB"));
     return queue(c, call, router.handle(r));
 }

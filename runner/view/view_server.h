@@ -68,15 +68,12 @@ class ViewServer
      * loop; for tests). */
     int waiting_streams() const;
     long empty_reads() const { return empty_reads_.load(); }
-    /* The most bytes of a request body any request has kept (for tests). */
-    std::size_t largest_buffer() const { return largest_.load(); }
 
     /* The library's side (view_server.cpp). */
     struct Impl;
 
   private:
     std::unique_ptr<Impl> impl_;
-    std::atomic<std::size_t> largest_{0};
     std::atomic<long> empty_reads_{0};
     std::chrono::milliseconds beat_ = BEAT;
     std::string address_;

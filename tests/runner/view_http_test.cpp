@@ -27,6 +27,7 @@
 #include "view/view_access.h"
 #include "view/view_assets.h"
 #include "view/view_bind.h"
+#include "view/view_body.h"
 #include "view/view_broadcast.h"
 #include "view/view_events.h"
 #include "view/view_pacer.h"
@@ -553,6 +554,51 @@ TEST(ViewServerSocket, PostWithoutLengthIsAnsweredAtOnce)
     EXPECT_FALSE(s.pacer.paused());
 }
 
+/* ---- A body taken as it arrives: kept up to the limit, freed and only
+ * counted beyond it, the connection ended once the bytes read pass the
+ * drain bound (the server's 1 KiB and 4 MiB). */
+struct BodyCase {
+    const char *name;
+    std::size_t total, piece; /* bytes sent, in pieces of this size */
+    bool refused;
+    std::size_t ends_at; /* the piece (from 1) at which reading stops; 0: none */
+};
+
+const BodyCase BODIES[] = {
+    {"at_the_limit_kept_whole", ViewServer::BODY_LIMIT, 100, false, 0},
+    {"one_byte_more_refused", ViewServer::BODY_LIMIT + 1, 1, true, 0},
+    {"two_megabytes_in_chunks", 2 << 20, 4000, true, 0},
+    {"at_the_drain_bound_read", ViewServer::DRAIN_LIMIT, 65536, true, 0},
+    {"past_the_drain_bound_ended", 4 * ViewServer::DRAIN_LIMIT, 65536, true,
+     ViewServer::DRAIN_LIMIT / 65536 + 1},
+};
+
+TEST(ViewRequestBody, KeptWithinTheLimitFreedBeyondItEndedPastTheDrainBound)
+{
+    for (const BodyCase &c : BODIES) {
+        ViewBody body(ViewServer::BODY_LIMIT, ViewServer::DRAIN_LIMIT);
+        std::string kept;
+        const std::string piece(c.piece, 'x');
+        std::size_t sent = 0, pieces = 0, ended_at = 0, largest = 0;
+        while (sent < c.total && ended_at == 0) {
+            const std::size_t n = std::min(c.piece, c.total - sent);
+            ++pieces;
+            if (!body.take(std::string_view(piece).substr(0, n), kept))
+                ended_at = pieces;
+            sent += n;
+            largest = std::max(largest, kept.size());
+        }
+        EXPECT_EQ(body.refused(), c.refused) << c.name;
+        EXPECT_EQ(ended_at, c.ends_at) << c.name;
+        EXPECT_LE(largest, ViewServer::BODY_LIMIT) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(kept.capacity(), std::string().capacity()) << c.name << ": not freed";
+        } else {
+            EXPECT_EQ(kept, std::string(c.total, 'x')) << c.name;
+        }
+    }
+}
+
 /* The client sends 2 MB in chunks while the server answers 413 and stops
  * reading; no connection's buffer grew beyond the parser's bound. */
 TEST(ViewServerSocket, ChunkedTwoMegabytesIsRefusedWithoutBeingKept)
@@ -570,7 +616,6 @@ TEST(ViewServerSocket, ChunkedTwoMegabytesIsRefusedWithoutBeingKept)
     ::close(fd);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
     EXPECT_FALSE(s.pacer.paused());
-    EXPECT_LE(s.server.largest_buffer(), ViewServer::BODY_LIMIT);
 }
 
 /* A chunked body going on beyond what the server reads to answer 413:
@@ -590,7 +635,6 @@ TEST(ViewServerSocket, AnEndlessChunkedBodyEndsTheConnection)
     EXPECT_FALSE(all_sent);
     EXPECT_EQ(answer.find("HTTP/1.1 200"), std::string::npos) << answer.substr(0, 100);
     EXPECT_FALSE(s.pacer.paused());
-    EXPECT_LE(s.server.largest_buffer(), ViewServer::BODY_LIMIT);
 }
 
 /* 200 connections that send part of a head (one byte at a time) and 200
