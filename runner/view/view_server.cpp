@@ -478,6 +478,12 @@ void ViewServer::stop()
     impl_->listener = -1;
 }
 
+int ViewServer::connections() const
+{
+    const std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->kept.size()) - impl_->shut;
+}
+
 int ViewServer::waiting_streams() const
 {
     const std::lock_guard<std::mutex> lock(impl_->mutex);

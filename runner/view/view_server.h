@@ -57,6 +57,9 @@ class ViewServer
     /* Stops listening, ends every stream and connection, and returns once
      * the server's thread is gone. */
     void stop();
+    /* Connections kept now (not counting those shut down to make room;
+     * for tests). */
+    int connections() const;
     /* How often a waiting stream is woken without news (BEAT; tests set
      * it long, so that only news can wake a stream).  Before start(). */
     void set_beat(std::chrono::milliseconds beat) { beat_ = beat; }
