@@ -62,8 +62,3 @@ void terrestrial_time_of_utc(std::int64_t epoch_ms, double seconds, double &tt1,
     }
     eraTaitt(tai1, tai2, &tt1, &tt2);
 }
-
-void terrestrial_time_of_unix(double unix_seconds, double &tt1, double &tt2)
-{
-    terrestrial_time_of_utc(0, unix_seconds, tt1, tt2);
-}

@@ -24,7 +24,4 @@ int gps_minus_utc(std::int64_t unix_ms);
  * UTC is taken as TAI. */
 void terrestrial_time_of_utc(std::int64_t epoch_ms, double seconds, double &tt1, double &tt2);
 
-/* The same for unix_seconds, a UTC instant as seconds of Unix time. */
-void terrestrial_time_of_unix(double unix_seconds, double &tt1, double &tt2);
-
 #endif

@@ -47,7 +47,7 @@ const TemeToJ2000Rotation::Node &TemeToJ2000Rotation::node(double minute)
                   ? nodes_[0]
                   : nodes_[1];
     n.minute = minute;
-    terrestrial_time_of_unix(minute * 60.0, n.tt1, n.tt2);
+    terrestrial_time_of_utc(0, minute * 60.0, n.tt1, n.tt2);
     teme_to_j2000_matrix(n.tt1, n.tt2, n.m);
     return n;
 }
@@ -58,7 +58,7 @@ void TemeToJ2000Rotation::matrix_at(double unix_seconds, double m[3][3])
     const Node a = node(minute); /* a copy: the next call may replace it */
     const Node &b = node(minute + 1.0);
     double tt1, tt2;
-    terrestrial_time_of_unix(unix_seconds, tt1, tt2);
+    terrestrial_time_of_utc(0, unix_seconds, tt1, tt2);
     const double f = ((tt1 - a.tt1) + (tt2 - a.tt2)) / ((b.tt1 - a.tt1) + (b.tt2 - a.tt2));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
