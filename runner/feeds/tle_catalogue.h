@@ -15,7 +15,6 @@
 #define TAVRI_RUN_TLE_CATALOGUE_H
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,11 +65,6 @@ class ElementSetChooser
     TleFault first_skipped_;
     int sets_seen_ = 0;
 };
-
-/* Where a catalogue's lines come from, in file order: source(line,
- * longer) gives the next line as kept_line cuts it (line valid until the
- * next call), false at the end. */
-using ElementSetLineSource = std::function<bool(std::string_view &line, bool &longer)>;
 
 /* The set the selector names among the lines of source, a file named
  * label, chosen as ElementSetChooser chooses; lines are taken only until

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <tuple>
 
 #include "astro/utc_epoch.h"
 
@@ -426,6 +427,20 @@ std::string tle_fault_text(const std::string &label, const TleFault &fault)
            std::to_string(fault.column) + ": " + fault.what;
 }
 
+ElementSetLineSource text_lines(std::string_view text)
+{
+    return [text, from = std::size_t{0}](std::string_view &line, bool &longer) mutable {
+        if (from >= text.size())
+            return false;
+        std::size_t end = text.find('\n', from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::tie(line, longer) = kept_line(text.substr(from, end - from));
+        from = end + 1;
+        return true;
+    };
+}
+
 bool parse_element_sets(std::string_view text, const std::string &label,
                         std::vector<ElementSet> &sets, std::string &error, bool verify_checksums)
 {
@@ -433,13 +448,10 @@ bool parse_element_sets(std::string_view text, const std::string &label,
     ElementSetLines lines(verify_checksums);
     ElementSet set;
     TleFault fault;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const auto [line, longer] = kept_line(text.substr(from, end - from));
-        from = end + 1;
+    const ElementSetLineSource next = text_lines(text);
+    std::string_view line;
+    bool longer = false;
+    while (next(line, longer)) {
         const ElementSetLines::Took took = lines.take(line, longer, set, fault);
         if (took == ElementSetLines::Took::fault) {
             error = tle_fault_text(label, fault);

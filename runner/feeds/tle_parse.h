@@ -18,6 +18,7 @@
 #ifndef TAVRI_RUN_TLE_PARSE_H
 #define TAVRI_RUN_TLE_PARSE_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -70,6 +71,15 @@ std::string tle_fault_text(const std::string &label, const TleFault &fault);
  * and the spaces at its end, at most its first TLE_LINE_KEPT bytes; and
  * whether the text went on after them.  Any other CR is text. */
 std::pair<std::string_view, bool> kept_line(std::string_view line);
+
+/* Where a catalogue's lines come from, in file order: source(line,
+ * longer) gives the next line as kept_line cuts it (line valid until the
+ * next call), false at the end. */
+using ElementSetLineSource = std::function<bool(std::string_view &line, bool &longer)>;
+
+/* The lines of text, a catalogue held whole (text must outlive the
+ * source), each as kept_line cuts it. */
+ElementSetLineSource text_lines(std::string_view text);
 
 /* Element sets read one line at a time, in bounded memory: each line is
  * handed in as kept_line gives it.  After a malformed set the lines of the

@@ -164,6 +164,28 @@ TEST(TleParse, CarriageReturnsBeyondTheOneOfCrLfAreText)
     }
 }
 
+/* A file whose last line has no line end (as editors may save one): the
+ * line is read all the same, held whole and from the file. */
+TEST(TleParse, LastLineWithoutItsLineEndIsRead)
+{
+    for (const std::string &text :
+         {ISS_1 + "\n" + ISS_2, ISS_NAME + "\n" + ISS_1 + "\n" + ISS_2 + "\r",
+          ISS_1 + "\r\n" + ISS_2 + "   "}) {
+        std::vector<ElementSet> sets;
+        std::string error;
+        EXPECT_TRUE(parse_element_sets(text, "t.txt", sets, error)) << error;
+        char path[] = "/tmp/tle_end_XXXXXX";
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+        ElementSetChoice from_file;
+        EXPECT_TRUE(read_chosen_element_set(path, "", 0.0, from_file, error)) << error;
+        EXPECT_EQ(from_file.set.catalog_number, 25544);
+        unlink(path);
+    }
+}
+
 struct FieldCase {
     const char *what;
     int line, column;
