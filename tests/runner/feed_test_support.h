@@ -2,7 +2,7 @@
  * feed_test_support.h - what the tests of the telemetry feeds share: how
  * long a wait for the reading thread may take and the wait itself, the
  * settings of a feed that follows its file, and a run clock driven by the
- * test frame by frame.
+ * test frame by frame with the run it drives.
  */
 #ifndef FEED_TEST_SUPPORT_H
 #define FEED_TEST_SUPPORT_H
@@ -17,6 +17,7 @@
 
 #include "feeds/live_telemetry_feed.h"
 #include "frame/frame_pacer.h"
+#include "run/plugin_run.h"
 
 namespace feed_test
 {
@@ -71,6 +72,20 @@ class ScriptedClock : public FramePacer
     std::function<void(std::int64_t)> step_;
     std::int64_t frame_ = 0;
 };
+
+/* A run of the plug-in module with options o on feed, its frames paced by
+ * clock: frames of them (INT64_MAX: until the feed ends). */
+inline RunPlan scripted_run(const Options &o, TelemetryFeed &feed, FramePacer &clock,
+                            std::int64_t frames)
+{
+    RunPlan plan;
+    plan.options = &o;
+    plan.plugin_path = TAVRI_VENDRA_MODULE;
+    plan.frames = frames;
+    plan.feed = &feed;
+    plan.pacer = &clock;
+    return plan;
+}
 
 } // namespace feed_test
 

@@ -362,12 +362,7 @@ TEST(RunnerLiveRun, EachRowCurrentAtTheFirstFrameAfterItWasWrittenAndDue)
     o.out = dir + "/frames.csv";
     o.plugin_stderr = dir + "/plugin-stderr.txt";
     CurrentRows current;
-    RunPlan plan;
-    plan.options = &o;
-    plan.plugin_path = TAVRI_VENDRA_MODULE;
-    plan.frames = INT64_MAX;
-    plan.feed = &feed;
-    plan.pacer = &clock;
+    RunPlan plan = feed_test::scripted_run(o, feed, clock, INT64_MAX);
     plan.observers.push_back(&current);
     RunStatistics stats;
     ASSERT_EQ(run_plugin(plan, stats, error), 0) << error;

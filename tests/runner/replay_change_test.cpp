@@ -190,12 +190,7 @@ TEST(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
     o.epoch_ms = 1575914400000; /* 2019-12-09T18:00:00Z */
     o.out = dir + "/frames.csv";
     o.plugin_stderr = dir + "/plugin-stderr.txt";
-    RunPlan plan;
-    plan.options = &o;
-    plan.plugin_path = TAVRI_VENDRA_MODULE;
-    plan.frames = ROWS;
-    plan.feed = &feed;
-    plan.pacer = &clock;
+    RunPlan plan = feed_test::scripted_run(o, feed, clock, ROWS);
     RunStatistics stats;
     ASSERT_EQ(run_plugin(plan, stats, error), EXIT_INPUT_CHANGED) << error;
     ASSERT_GT(stats.input.changed_after_line, 4);
