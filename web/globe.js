@@ -541,30 +541,6 @@ export class SceneView {
     }
     r.setScissorTest(false);
   }
-
-  // Where a point of the world is in the main view, in CSS pixels of the
-  // page (for tests and the legend); null when behind the eye.
-  screenOf(point) {
-    const canvasRect = this.canvas.getBoundingClientRect();
-    const main = viewportOf(this.viewBox, canvasRect);
-    const p = point.clone().project(this.camera);
-    if (p.z > 1) return null;
-    return { x: canvasRect.left + main.x + ((p.x + 1) / 2) * main.width, y: canvasRect.top + main.top + ((1 - p.y) / 2) * main.height };
-  }
-
-  // The latitude and longitude (degrees) of the ground seen at a page
-  // point of the main view, or null off the globe.
-  groundAt(pageX, pageY) {
-    const canvasRect = this.canvas.getBoundingClientRect();
-    const main = viewportOf(this.viewBox, canvasRect);
-    const ndc = new THREE.Vector2(((pageX - canvasRect.left - main.x) / main.width) * 2 - 1, -(((pageY - canvasRect.top - main.top) / main.height) * 2 - 1));
-    const ray = new THREE.Raycaster();
-    ray.setFromCamera(ndc, this.camera);
-    const hit = ray.ray.intersectSphere(new THREE.Sphere(new THREE.Vector3(), this.rules.earthRadius), new THREE.Vector3());
-    if (!hit) return null;
-    const local = hit.applyQuaternion(this.globe.quaternion.clone().invert()).normalize();
-    return { lat: Math.asin(local.z) * (180 / Math.PI), lon: Math.atan2(local.y, local.x) * (180 / Math.PI) };
-  }
 }
 
 function rulesSun(rules) {

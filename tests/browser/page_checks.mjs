@@ -1,6 +1,7 @@
 // What the page tests share: waiting for a condition in a page (with a
 // report of what the page had seen when the wait fails), a row of a frames
-// CSV, the exact values the panel shows, boxes that must not overlap.
+// CSV, the exact values the panel shows, boxes that must not overlap, and
+// the tests' own projection through the page's camera.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
@@ -70,4 +71,34 @@ export function overlaps(boxes) {
     }
   }
   return found;
+}
+
+// Puts window.tavriProjection into the page: where a world point is in the
+// main view (the box scene.viewBox of the canvas), in CSS pixels of the
+// page, null when behind the eye; and the latitude and longitude (degrees)
+// of the ground seen at a page point, null off the globe.  Worked here from
+// the page's camera and globe, not by the page.
+export function installProjection(page) {
+  return page.evaluate(() => {
+    const { THREE, scene } = window.tavriView;
+    const mainView = () => scene.viewBox.getBoundingClientRect();
+    window.tavriProjection = {
+      screenOf(point) {
+        const box = mainView();
+        const p = point.clone().project(scene.camera);
+        if (p.z > 1) return null;
+        return { x: box.left + ((p.x + 1) / 2) * box.width, y: box.top + ((1 - p.y) / 2) * box.height };
+      },
+      groundAt(pageX, pageY) {
+        const box = mainView();
+        const ndc = new THREE.Vector2(((pageX - box.left) / box.width) * 2 - 1, -(((pageY - box.top) / box.height) * 2 - 1));
+        const ray = new THREE.Raycaster();
+        ray.setFromCamera(ndc, scene.camera);
+        const hit = ray.ray.intersectSphere(new THREE.Sphere(new THREE.Vector3(), scene.rules.earthRadius), new THREE.Vector3());
+        if (!hit) return null;
+        const local = hit.applyQuaternion(scene.globe.quaternion.clone().invert()).normalize();
+        return { lat: Math.asin(local.z) * (180 / Math.PI), lon: Math.atan2(local.y, local.x) * (180 / Math.PI) };
+      },
+    };
+  });
 }

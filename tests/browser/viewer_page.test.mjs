@@ -12,7 +12,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { RUNNER, openPage } from './launch.mjs';
 import { browserSession } from './session.mjs';
-import { waitIn, pausedAt, csvRow, shownValues, overlaps } from './page_checks.mjs';
+import { waitIn, pausedAt, csvRow, shownValues, overlaps, installProjection } from './page_checks.mjs';
 
 const EPOCH = '2019-12-09T18:00:00Z';
 const RATE = 60;
@@ -38,16 +38,18 @@ test('the station on the screen stands over the latitude and longitude the panel
     const lat = Number(shown.values['EARTH.P']), lon = Number(shown.values['EARTH.Y']);
     // Where the station's mark is on the screen, and the ground seen
     // through that point of the screen.
+    await installProjection(page);
     const seen = await page.evaluate(() => {
       const { THREE, scene } = window.tavriView;
+      const { screenOf, groundAt } = window.tavriProjection;
       scene.station.updateMatrixWorld(true);
       scene.globe.updateMatrixWorld(true);
       const at = scene.station.getWorldPosition(new THREE.Vector3());
-      const p = scene.screenOf(at);
-      const ground = scene.groundAt(p.x, p.y);
+      const p = screenOf(at);
+      const ground = groundAt(p.x, p.y);
       // The mark's size on the screen: its radius across the line of sight.
       const side = new THREE.Vector3().setFromMatrixColumn(scene.camera.matrixWorld, 0).multiplyScalar(scene.marker.scale.x);
-      const edge = scene.screenOf(at.clone().add(side));
+      const edge = screenOf(at.clone().add(side));
       return { ground, px: 2 * Math.hypot(edge.x - p.x, edge.y - p.y), lat: document.getElementById('latitude').textContent,
         lon: document.getElementById('longitude').textContent };
     });

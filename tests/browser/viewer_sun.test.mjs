@@ -12,6 +12,7 @@ import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { openPage } from './launch.mjs';
 import { browserSession } from './session.mjs';
+import { installProjection } from './page_checks.mjs';
 
 const WAIT = { timeout: 60000, polling: 20 };
 const SUN_REFERENCE = process.env.SUN_REFERENCE ?? path.resolve(import.meta.dirname, '../../build/tests/browser/sun_reference');
@@ -29,6 +30,7 @@ function degreesApart(a, b) {
 // of small patches of the globe at 50 degrees from the centre of the disc,
 // towards the Sun and away from it.
 async function litAndDark(page) {
+  await installProjection(page);
   return page.evaluate(async () => {
     const { scene } = window.tavriView;
     const THREE = scene.sunDirection.constructor; // Vector3, from the page's own three.js
@@ -51,7 +53,7 @@ async function litAndDark(page) {
       const a = 50 * Math.PI / 180;
       const p = side.clone().multiplyScalar(Math.cos(a)).addScaledVector(s, towards * Math.sin(a)).multiplyScalar(6371);
       // The point's place in the main view (a box of the canvas), in canvas pixels.
-      const at = scene.screenOf(p), box = canvas.getBoundingClientRect();
+      const at = window.tavriProjection.screenOf(p), box = canvas.getBoundingClientRect();
       const x = Math.round((at.x - box.left) * canvas.width / box.width), y = Math.round((at.y - box.top) * canvas.height / box.height);
       const d = ctx.getImageData(x - 3, y - 3, 7, 7).data;
       let sum = 0;
