@@ -1,0 +1,27 @@
+/*
+ * symbol_probe_plugin.cpp - a plug-in module with a helper function of the
+ * same name and signature as one of tavri-run's own (xml_escaped, in
+ * runner/io/svg_text.cpp).
+ *
+ * Its entry point writes what its own helper returns to standard error and
+ * refuses to run.  Loaded into tavri-run, it must see its own helper: the
+ * runner exports nothing but the clock the plug-in reads, so nothing of the
+ * runner replaces a function of the module.
+ */
+#include <cstdio>
+#include <string>
+
+#include "tavri.h"
+
+/* Not static, and of default visibility: a module written without care for
+ * symbol visibility, as many are. */
+std::string xml_escaped(const std::string &text)
+{
+    return "probe's own helper for " + text;
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t TVF_InitializePluginCB(TVS_PLUGIN *)
+{
+    std::fprintf(stderr, "symbol probe: %s\n", xml_escaped("<").c_str());
+    return 0;
+}
