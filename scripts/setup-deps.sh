@@ -31,6 +31,7 @@ PACKAGES=(
   file               # CPack's DEB generator finds the binaries with it
   binutils           # readelf and strings in the install tests
   lintian            # checks the .deb in its test
+  devscripts         # hardening-check: the packaged binaries are hardened
   curl               # fetches the viewer's files in the install tests
   util-linux         # unshare: the install tests hide the source tree
 )

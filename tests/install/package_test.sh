@@ -49,6 +49,21 @@ echo "ok: dpkg-deb --contents lists the installed files ($(wc -l <<<"$contents")
 
 # Unpacked anywhere, it runs like a moved install.
 dpkg-deb -x "$deb" "$SCRATCH/root"
+
+# Every packaged binary is hardened as Debian's flags make it: position
+# independent, stack protector, _FORTIFY_SOURCE, full RELRO, immediate
+# binding.  Control-flow protection is not checked: Debian 12's C library
+# start files lack it, so no program linked there can have it.
+binaries=$(find "$SCRATCH/root/usr" -type f \( -name '*.so*' -o -perm -u+x \) -exec sh -c \
+  'file -b "$1" | grep -q "^ELF"' _ {} \; -print | sort)
+[ -n "$binaries" ] || fail "no ELF file in the .deb"
+if command -v hardening-check >/dev/null; then
+  hardening-check --nocfprotection $binaries >"$SCRATCH/hardening.log" 2>&1 ||
+    fail "hardening-check: $(cat "$SCRATCH/hardening.log")"
+  echo "ok: hardening-check passes for $(wc -l <<<"$binaries") binaries"
+else
+  fail "hardening-check (devscripts) is not installed"
+fi
 copy_example
 check_files "$SCRATCH/root/usr" tavri-run.1.gz
 export -f fail uses_tree_libtavri check_runs
