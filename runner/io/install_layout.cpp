@@ -33,7 +33,10 @@ bool is_file(const fs::path &p)
     return fs::is_regular_file(p, ec);
 }
 
-/* The folders that may hold the data, in the order they are tried. */
+/* The folders that may hold the data, in the order they are tried: the
+ * installed layout's (share/tavri beside bin/), then the build tree's
+ * (share/tavri in the executable's own folder).  No other place is looked
+ * at, so a tree without its data never takes another tree's. */
 std::vector<fs::path> data_candidates(const std::string &exe_dir)
 {
     std::vector<fs::path> dirs;
@@ -41,14 +44,9 @@ std::vector<fs::path> data_candidates(const std::string &exe_dir)
         return dirs;
     const fs::path bin = exe_dir;
     dirs.push_back((bin / TAVRI_DATA_DIR_FROM_BIN).lexically_normal());
-    fs::path up = bin;
-    for (int level = 0; level < 3; ++level, up = up.parent_path()) {
-        const fs::path candidate = (up / "share" / "tavri").lexically_normal();
-        if (candidate != dirs.front())
-            dirs.push_back(candidate);
-        if (up == up.root_path())
-            break;
-    }
+    const fs::path build_tree = (bin / "share" / "tavri").lexically_normal();
+    if (build_tree != dirs.front())
+        dirs.push_back(build_tree);
     return dirs;
 }
 

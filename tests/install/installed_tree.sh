@@ -189,12 +189,18 @@ check_runs() { # check_runs <prefix>
 check_data_dir_override() { # check_data_dir_override <prefix>
   local p=$1 elsewhere=$SCRATCH/data-elsewhere out=$SCRATCH/override status=0
   mv "$p/share/tavri" "$elsewhere"
+  # Another tree's data beside this one (PREFIX/../share/tavri) is not taken.
+  local stranger
+  stranger=$(dirname "$p")/share
+  mkdir -p "$stranger"
+  cp -rL "$elsewhere" "$stranger/tavri"
   "$p/bin/tavri-run" --duration 1 --quiet --out-dir "$out" 2>"$out.stderr" ||
     fail "run without data exits $?"
+  rm -rf "$stranger"
   grep -qF "warning: the map has no land outlines: $p/share/tavri/vendor/land-110m.json" \
-    "$out.stderr" || fail "no warning naming the land file: $(cat "$out.stderr")"
-  grep -qF "data folder searched in: $p/share/tavri, " "$out.stderr" ||
-    fail "the warning does not say where it looked: $(cat "$out.stderr")"
+    "$out.stderr" || fail "no warning naming the land file (another tree's data used?): $(cat "$out.stderr")"
+  grep -qF "data folder searched in: $p/share/tavri, $p/bin/share/tavri; none exists" "$out.stderr" ||
+    fail "the warning does not say where it looked, or looked elsewhere: $(cat "$out.stderr")"
   TAVRI_DATA_DIR=$elsewhere "$p/bin/tavri-run" --duration 60 --quiet --out-dir "$out" \
     2>"$out.stderr" || fail "run with TAVRI_DATA_DIR exits $?"
   [ ! -s "$out.stderr" ] || fail "run with TAVRI_DATA_DIR: $(cat "$out.stderr")"
