@@ -6,17 +6,23 @@
 
 include(CMakePackageConfigHelpers)
 
-# Installs each "name|file" entry of entries (file under node_modules/) as
-# destination/name.
+# Installs each "name|file" entry of entries (file under TAVRI_NODE_MODULES)
+# as destination/name.
 function(tavri_install_from_node_modules entries destination)
   foreach(entry IN LISTS entries)
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 1 file)
-    install(FILES "${PROJECT_SOURCE_DIR}/node_modules/${file}"
+    install(FILES "${TAVRI_NODE_MODULES}/${file}"
       DESTINATION ${destination} RENAME ${name})
   endforeach()
 endfunction()
+
+# Without the browser files the install stops at once, saying what is
+# missing and how to get it, before anything is put in place.
+if(TAVRI_MISSING_BROWSER_FILES)
+  install(CODE "message(FATAL_ERROR [==[${TAVRI_BROWSER_FILES_ADVICE}]==])")
+endif()
 
 # ---- Programs and libraries ---------------------------------------------
 install(TARGETS tavri-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -46,6 +46,32 @@ set(TAVRI_VENDOR_LICENSES
   "LICENSE.topojson-client|topojson-client/LICENSE"
   "LICENSE.world-atlas|world-atlas/LICENSE")
 
+# Where those npm packages are: node_modules/ of the source tree (npm ci),
+# or a copy elsewhere, e.g. one a source package carries for a build
+# without network.
+set(TAVRI_NODE_MODULES "${PROJECT_SOURCE_DIR}/node_modules" CACHE PATH
+  "Folder holding the npm packages three, topojson-client and world-atlas")
+set(TAVRI_MISSING_BROWSER_FILES "")
+foreach(entry IN LISTS TAVRI_VENDOR_FILES TAVRI_VENDOR_LICENSES)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 1 file)
+  if(NOT EXISTS "${TAVRI_NODE_MODULES}/${file}")
+    list(APPEND TAVRI_MISSING_BROWSER_FILES "${TAVRI_NODE_MODULES}/${file}")
+  endif()
+endforeach()
+if(TAVRI_MISSING_BROWSER_FILES)
+  list(JOIN TAVRI_MISSING_BROWSER_FILES "\n  " missing)
+  set(TAVRI_BROWSER_FILES_ADVICE
+    "The viewer's browser code and land data are missing:\n  ${missing}\n"
+    "Run `npm ci` in ${PROJECT_SOURCE_DIR} (the versions are pinned by "
+    "package-lock.json), or name a folder that holds those npm packages with "
+    "-DTAVRI_NODE_MODULES=DIR.  Without them tavri-run builds and runs, but its "
+    "map has no land, --view has no page, and cmake --install and the packages "
+    "cannot be made.")
+  string(JOIN "" TAVRI_BROWSER_FILES_ADVICE ${TAVRI_BROWSER_FILES_ADVICE})
+  message(WARNING "${TAVRI_BROWSER_FILES_ADVICE}")
+endif()
+
 # The build tree's share/tavri/, made of symbolic links.
 set(TAVRI_BUILD_DATA_DIR "${PROJECT_BINARY_DIR}/share/tavri")
 file(MAKE_DIRECTORY "${TAVRI_BUILD_DATA_DIR}/vendor")
@@ -62,5 +88,5 @@ foreach(entry IN LISTS TAVRI_VENDOR_FILES)
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 name)
   list(GET parts 1 file)
-  tavri_build_link("${PROJECT_SOURCE_DIR}/node_modules/${file}" "${TAVRI_BUILD_DATA_DIR}/vendor/${name}")
+  tavri_build_link("${TAVRI_NODE_MODULES}/${file}" "${TAVRI_BUILD_DATA_DIR}/vendor/${name}")
 endforeach()
