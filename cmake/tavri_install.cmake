@@ -1,8 +1,14 @@
 # What `cmake --install` puts under the prefix (cmake/tavri_layout.cmake
 # names the folders), the man page, the files through which other plug-ins
 # build against the stand-in host (pkg-config and CMake package), and the
-# packages (`cmake --build build --target package`: a .deb and a .tar.gz).
-# Benchmarks, soak, fuzz and test programs are not installed.
+# packages (`cmake --build build --target package`: three .debs and one
+# .tar.gz).  Benchmarks, soak, fuzz and test programs are not installed.
+#
+# Every file belongs to one of three components, which are Debian's split
+# of the project into packages:
+#   libtavri1     the stand-in host library (libtavri.so.1 and its file)
+#   libtavri-dev  its headers, the libtavri.so link, pkg-config, CMake files
+#   tavri-run     the runner, the plug-in module, the data, man page, docs
 
 include(CMakePackageConfigHelpers)
 
@@ -14,7 +20,7 @@ function(tavri_install_from_node_modules entries destination)
     list(GET parts 0 name)
     list(GET parts 1 file)
     install(FILES "${TAVRI_NODE_MODULES}/${file}"
-      DESTINATION ${destination} RENAME ${name})
+      DESTINATION ${destination} RENAME ${name} COMPONENT tavri-run)
   endforeach()
 endfunction()
 
@@ -25,23 +31,29 @@ if(TAVRI_MISSING_BROWSER_FILES)
 endif()
 
 # ---- Programs and libraries ---------------------------------------------
-install(TARGETS tavri-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tavri-run RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tavri-run)
 install(TARGETS tavri EXPORT tavriTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavri)
-install(TARGETS tavri_vendra LIBRARY DESTINATION ${TAVRI_PLUGIN_INSTALL_DIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libtavri1
+    NAMELINK_COMPONENT libtavri-dev)
+install(TARGETS tavri_vendra LIBRARY DESTINATION ${TAVRI_PLUGIN_INSTALL_DIR} COMPONENT tavri-run)
 install(FILES include/tavri.h standin_host/tavri_host.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavri)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tavri COMPONENT libtavri-dev)
 
-# ---- Data: the viewer's page, browser code, land, scene description ------
-install(DIRECTORY web/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/web)
-install(FILES standin_host/scene_description.json DESTINATION ${TAVRI_DATA_INSTALL_DIR})
+# ---- Data: the viewer's page, browser code, land, scene description, the
+# sample element sets ------------------------------------------------------
+install(DIRECTORY web/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/web COMPONENT tavri-run)
+install(FILES standin_host/scene_description.json DESTINATION ${TAVRI_DATA_INSTALL_DIR}
+  COMPONENT tavri-run)
+install(DIRECTORY data/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/data COMPONENT tavri-run)
 tavri_install_from_node_modules("${TAVRI_VENDOR_FILES}" ${TAVRI_DATA_INSTALL_DIR}/vendor)
 
 # ---- Documentation and licences -----------------------------------------
-install(FILES README.md packaging/THIRD-PARTY.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+install(FILES README.md packaging/THIRD-PARTY.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT tavri-run)
+install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT tavri-run)
 tavri_install_from_node_modules("${TAVRI_VENDOR_LICENSES}" ${CMAKE_INSTALL_DOCDIR}/licenses)
+install(FILES packaging/licenses/LICENSE.CLI11 packaging/licenses/LICENSE.nlohmann-json
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses COMPONENT tavri-run)
 
 # ---- Man page: generated from --help and --version by help2man, with the
 # hand-written sections of packaging/tavri-run.h2m --------------------------
@@ -57,7 +69,7 @@ add_custom_command(OUTPUT "${TAVRI_MAN_PAGE}"
   COMMENT "Writing the man page tavri-run(1)"
   VERBATIM)
 add_custom_target(tavri-run-man ALL DEPENDS "${TAVRI_MAN_PAGE}")
-install(FILES "${TAVRI_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${TAVRI_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tavri-run)
 
 # ---- pkg-config: every path relative to the .pc file's own folder -------
 file(RELATIVE_PATH TAVRI_PREFIX_FROM_PKGCONFIG
@@ -65,11 +77,12 @@ file(RELATIVE_PATH TAVRI_PREFIX_FROM_PKGCONFIG
 string(REGEX REPLACE "/$" "" TAVRI_PREFIX_FROM_PKGCONFIG "${TAVRI_PREFIX_FROM_PKGCONFIG}")
 configure_file(packaging/tavri.pc.in "${PROJECT_BINARY_DIR}/packaging/tavri.pc" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/packaging/tavri.pc"
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT libtavri-dev)
 
 # ---- CMake package: find_package(tavri) gives tavri::tavri ----------------
 set(TAVRI_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tavri")
-install(EXPORT tavriTargets NAMESPACE tavri:: DESTINATION ${TAVRI_CMAKE_INSTALL_DIR})
+install(EXPORT tavriTargets NAMESPACE tavri:: DESTINATION ${TAVRI_CMAKE_INSTALL_DIR}
+  COMPONENT libtavri-dev)
 configure_package_config_file(packaging/tavriConfig.cmake.in
   "${PROJECT_BINARY_DIR}/packaging/tavriConfig.cmake"
   INSTALL_DESTINATION ${TAVRI_CMAKE_INSTALL_DIR}
@@ -78,39 +91,76 @@ write_basic_package_version_file("${PROJECT_BINARY_DIR}/packaging/tavriConfigVer
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES "${PROJECT_BINARY_DIR}/packaging/tavriConfig.cmake"
   "${PROJECT_BINARY_DIR}/packaging/tavriConfigVersion.cmake"
-  DESTINATION ${TAVRI_CMAKE_INSTALL_DIR})
+  DESTINATION ${TAVRI_CMAKE_INSTALL_DIR} COMPONENT libtavri-dev)
 
 # ---- Packages -------------------------------------------------------------
+# Three .debs, one a component, as Debian splits a library from its users;
+# one .tar.gz of the whole tree.
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGE_NAME "tavri-run")
 set(CPACK_PACKAGE_VENDOR "tavri_vendra developers")
 set(CPACK_PACKAGE_CONTACT "tavri_vendra developers <tavri-vendra@example.org>")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ISS display plug-in of the tavri scene host, with its runner")
-set(CPACK_PACKAGE_DESCRIPTION [=[
+set(CPACK_COMPONENTS_ALL libtavri1 libtavri-dev tavri-run)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A shlibs file for each package with a shared library (libtavri1 alone).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
+
+# libtavri1: the library, its shlibs file ("libtavri 1 libtavri1 (>= 1.0.0)")
+# and the ldconfig trigger.
+set(CPACK_DEBIAN_LIBTAVRI1_PACKAGE_NAME "libtavri1")
+set(CPACK_DEBIAN_LIBTAVRI1_PACKAGE_SECTION "libs")
+set(CPACK_DEBIAN_LIBTAVRI1_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/triggers")
+set(CPACK_DEBIAN_LIBTAVRI1_DESCRIPTION [=[stand-in tavri scene host library
+libtavri serves the plug-in interface of the tavri 3-D scene host (named
+shared data, a scene of named nodes, the host clock and log, plug-in loading)
+and lets a host program or a test drive it. tavri-run runs the tavri_vendra
+plug-in in it; other plug-ins are built and tested against it.]=])
+
+# libtavri-dev: what a plug-in or host program is built with.
+set(CPACK_DEBIAN_LIBTAVRI-DEV_PACKAGE_NAME "libtavri-dev")
+set(CPACK_DEBIAN_LIBTAVRI-DEV_PACKAGE_SECTION "libdevel")
+set(CPACK_DEBIAN_LIBTAVRI-DEV_PACKAGE_DEPENDS "libtavri1 (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_LIBTAVRI-DEV_DESCRIPTION [=[stand-in tavri scene host library - development files
+The headers of the tavri plug-in interface (tavri.h) and of the stand-in
+host (tavri_host.h), the libtavri.so link, and the pkg-config and CMake
+package files (find_package(tavri)) through which a plug-in of the tavri
+scene host is built and tested against libtavri.]=])
+
+# tavri-run: the runner and the plug-in it runs.  Its dependency on
+# libtavri1 is written here because dpkg-shlibdeps cannot see the shlibs of
+# a package built beside it; the others come from dpkg-shlibdeps.
+set(CPACK_DEBIAN_TAVRI-RUN_PACKAGE_NAME "tavri-run")
+set(CPACK_DEBIAN_TAVRI-RUN_PACKAGE_SECTION "science")
+set(CPACK_DEBIAN_TAVRI-RUN_PACKAGE_DEPENDS "libtavri1 (>= ${PROJECT_VERSION})")
+# dpkg-shlibdeps runs in the component's staging folder; the library it
+# needs to read lies in the sibling folder of libtavri1.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "../libtavri1/usr/${CMAKE_INSTALL_LIBDIR}")
+set(CPACK_DEBIAN_TAVRI-RUN_DESCRIPTION [=[ISS display plug-in of the tavri scene host, with its runner
 tavri_vendra reads International Space Station telemetry from a sibling
 telemetry plug-in, keeps the orbit between samples with a Kepler
 propagator, turns it into the Earth-fixed frame and moves the nodes of a
-tavri scene. tavri-run loads it into a stand-in host, feeds it from a
-simulation, an element set, recorded or live telemetry, and writes the node
-values, the host log, a ground-track map and an accuracy report, or shows
-the scene live in a web browser. The stand-in host library libtavri, its
-headers, pkg-config and CMake files let other plug-ins build and test
-against it.]=])
-set(CPACK_STRIP_FILES ON)
-set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION "science")
-set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# ldconfig runs through dpkg's trigger when libtavri is installed or removed.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/triggers")
-set(CPACK_DEBIAN_COMPRESSION_TYPE "xz")
-# Debian's own files of the .deb (copyright, changelog, compressed man page).
+tavri scene. tavri-run loads it into the stand-in host libtavri, feeds it
+from a simulation, an element set, recorded or live telemetry, and writes
+the node values, the host log, a ground-track map and an accuracy report,
+or shows the scene live in a web browser.]=])
+
+# Each .deb's description is its own, first line the synopsis: no summary
+# common to all of them is set, so CPack puts none before it.
+# Debian's own files of each .deb (copyright, changelog, compressed man page).
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/deb_files.cmake")
+# "Multi-Arch: same" for the library and its development files, which this
+# CPack cannot write itself (packaging/deb_multiarch.cmake).
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/deb_multiarch.cmake")
+set(CPACK_TAVRI_MULTIARCH_SAME libtavri1 libtavri-dev)
 set(CPACK_TAVRI_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(CPACK_TAVRI_MANDIR "${CMAKE_INSTALL_MANDIR}")
 include(CPack)

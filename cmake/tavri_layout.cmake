@@ -1,7 +1,8 @@
 # The installed layout (GNUInstallDirs) and its copy in the build tree.
 #
 #   bin/tavri-run
-#   lib/libtavri.so.MAJOR          lib/tavri/plugins/tavri_vendra.so
+#   LIB/libtavri.so.MAJOR          LIB/tavri/plugins/tavri_vendra.so
+#     (LIB: lib/x86_64-linux-gnu, the multiarch folder, where known)
 #   share/tavri/web/               the viewer's page
 #   share/tavri/vendor/            three.js, OrbitControls, topojson-client,
 #                                  Natural Earth land (from the npm packages)
@@ -13,7 +14,14 @@
 # links to the source tree's web/, the npm packages' files and the scene
 # description, so that an edit of the page is served without a rebuild.
 
-set(CMAKE_INSTALL_DOCDIR "share/doc/tavri" CACHE PATH "Documentation root (DATAROOTDIR/doc/tavri)")
+# The runner's documents are those of its Debian package, tavri-run.
+set(CMAKE_INSTALL_DOCDIR "share/doc/tavri-run" CACHE PATH "Documentation root (DATAROOTDIR/doc/tavri-run)")
+# Libraries in the multiarch folder (lib/x86_64-linux-gnu), as Debian has
+# them, whatever the prefix, so that the library package can be installed
+# for several architectures at once.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}" CACHE PATH "Object code libraries")
+endif()
 include(GNUInstallDirs)
 
 set(TAVRI_PLUGIN_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/tavri/plugins")

@@ -324,7 +324,7 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("SECONDS")
         ->excludes(frames);
     app.add_option("--plugin", o.plugin,
-                   "Plug-in module (default: tavri_vendra.so in lib/tavri/plugins/ of the "
+                   "Plug-in module (default: tavri_vendra.so in LIB/tavri/plugins/ of the "
                    "installed tree, or beside tavri-run in the build tree)")
         ->type_name("PATH");
     app.add_option("--plugin-option", o.plugin_options,

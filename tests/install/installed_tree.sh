@@ -1,13 +1,18 @@
 # installed_tree.sh - checks of an installed tavri tree, sourced by the
 # install and package tests.  MAJOR, the SONAME's number, is the version's
 # first.  Needs SOURCE_DIR, BUILD_DIR, VERSION, SCRATCH
-# and EXTRA_FLAGS (compiler flags the example plug-in needs, e.g. the
+# LIBDIR and DOCDIR (the install's library and documentation folders under
+# the prefix, e.g. lib/x86_64-linux-gnu and share/doc/tavri-run; from
+# CMake) and EXTRA_FLAGS (compiler flags the example plug-in needs, e.g. the
 # sanitizers of a sanitizer build) set by the caller; PATH_CHECK=0 skips
 # the search for source and build paths in the binaries (a sanitizer
 # build's diagnostics keep the source file names, which no prefix map
 # reaches; its programs still run with the source tree hidden).
 
 export MAJOR=${VERSION%%.*}
+: "${LIBDIR:?LIBDIR must name the library folder under the prefix}"
+: "${DOCDIR:?DOCDIR must name the documentation folder under the prefix}"
+export LIBDIR DOCDIR
 
 fail() {
   echo "FAIL: $*" >&2
@@ -20,18 +25,21 @@ expected_files() { # expected_files <man page name>
 bin/tavri-run
 include/tavri/tavri.h
 include/tavri/tavri_host.h
-lib/cmake/tavri/tavriConfig.cmake
-lib/cmake/tavri/tavriConfigVersion.cmake
-lib/cmake/tavri/tavriTargets.cmake
-lib/libtavri.so.${VERSION}
-lib/pkgconfig/tavri.pc
-lib/tavri/plugins/tavri_vendra.so
-share/doc/tavri/README.md
-share/doc/tavri/THIRD-PARTY.md
-share/doc/tavri/licenses/LICENSE.three
-share/doc/tavri/licenses/LICENSE.topojson-client
-share/doc/tavri/licenses/LICENSE.world-atlas
+${LIBDIR}/cmake/tavri/tavriConfig.cmake
+${LIBDIR}/cmake/tavri/tavriConfigVersion.cmake
+${LIBDIR}/cmake/tavri/tavriTargets.cmake
+${LIBDIR}/libtavri.so.${VERSION}
+${LIBDIR}/pkgconfig/tavri.pc
+${LIBDIR}/tavri/plugins/tavri_vendra.so
+${DOCDIR}/README.md
+${DOCDIR}/THIRD-PARTY.md
+${DOCDIR}/licenses/LICENSE.CLI11
+${DOCDIR}/licenses/LICENSE.nlohmann-json
+${DOCDIR}/licenses/LICENSE.three
+${DOCDIR}/licenses/LICENSE.topojson-client
+${DOCDIR}/licenses/LICENSE.world-atlas
 share/man/man1/$1
+share/tavri/data/iss.txt
 share/tavri/scene_description.json
 share/tavri/vendor/OrbitControls.js
 share/tavri/vendor/land-110m.json
@@ -58,25 +66,25 @@ check_files() { # check_files <prefix> <man page name>
       fail "share/tavri/vendor/${f%%:*} is not node_modules/${f#*:}"
   done
   cmp -s "$p/share/tavri/web/index.html" "$SOURCE_DIR/web/index.html" || fail "web/index.html"
-  [ "$(readlink "$p/lib/libtavri.so.${MAJOR}")" = "libtavri.so.${VERSION}" ] ||
-    fail "lib/libtavri.so.${MAJOR} link"
-  [ "$(readlink "$p/lib/libtavri.so")" = "libtavri.so.${MAJOR}" ] || fail "lib/libtavri.so link"
+  [ "$(readlink "$p/$LIBDIR/libtavri.so.${MAJOR}")" = "libtavri.so.${VERSION}" ] ||
+    fail "$LIBDIR/libtavri.so.${MAJOR} link"
+  [ "$(readlink "$p/$LIBDIR/libtavri.so")" = "libtavri.so.${MAJOR}" ] || fail "$LIBDIR/libtavri.so link"
   [ "$(ls "$p/bin")" = "tavri-run" ] || fail "bin/ holds more than tavri-run: $(ls "$p/bin")"
   [ "$(find "$p" -name 'tavri_vendra.so' | wc -l)" = 1 ] || fail "more than one plug-in module"
   ! find "$p/bin" "$p/lib" -name '*test*' -o -name '*bench*' -o -name '*soak*' -o -name '*fuzz*' |
     grep . ||
     fail "test, benchmark, soak or fuzz programs installed"
-  for f in bin/tavri-run lib/libtavri.so.${VERSION} lib/tavri/plugins/tavri_vendra.so; do
+  for f in bin/tavri-run $LIBDIR/libtavri.so.${VERSION} $LIBDIR/tavri/plugins/tavri_vendra.so; do
     [ "${PATH_CHECK:-1}" = 1 ] || break
     if strings -a "$p/$f" | grep -F -e "$SOURCE_DIR" -e "$BUILD_DIR"; then
       fail "$f holds a path of the source or build tree"
     fi
   done
-  readelf -d "$p/bin/tavri-run" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./lib\]$' ||
-    fail "tavri-run's RUNPATH is not \$ORIGIN/../lib: $(readelf -d "$p/bin/tavri-run" | grep PATH)"
-  readelf -d "$p/lib/tavri/plugins/tavri_vendra.so" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./\.\.\]$' ||
+  readelf -d "$p/bin/tavri-run" | grep -qF "(RUNPATH)            Library runpath: [\$ORIGIN/../$LIBDIR]" ||
+    fail "tavri-run's RUNPATH is not \$ORIGIN/../$LIBDIR: $(readelf -d "$p/bin/tavri-run" | grep PATH)"
+  readelf -d "$p/$LIBDIR/tavri/plugins/tavri_vendra.so" | grep -q 'RUNPATH.*\[\$ORIGIN/\.\./\.\.\]$' ||
     fail "the module's RUNPATH is not \$ORIGIN/../.."
-  readelf -d "$p/lib/libtavri.so.${VERSION}" | grep -q "SONAME.*\[libtavri\.so\.${MAJOR}\]" ||
+  readelf -d "$p/$LIBDIR/libtavri.so.${VERSION}" | grep -q "SONAME.*\[libtavri\.so\.${MAJOR}\]" ||
     fail "libtavri's SONAME is not libtavri.so.${MAJOR}"
   echo "ok: files, links, RUNPATHs$([ "${PATH_CHECK:-1}" = 1 ] && echo ", no build or source path") in $p"
 }
@@ -102,7 +110,7 @@ without_source_tree() {
 uses_tree_libtavri() { # uses_tree_libtavri <program> <prefix>
   local lib
   lib=$(ldd "$1" | sed -n "s/^\s*libtavri\.so\.${MAJOR} => \(\S*\) .*/\1/p")
-  [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$2/lib/libtavri.so.${MAJOR}")" ]
+  [ -n "$lib" ] && [ "$(realpath "$lib")" = "$(realpath "$2/$LIBDIR/libtavri.so.${MAJOR}")" ]
 }
 
 # What a user of the tree does, from outside the source tree; run through
@@ -167,7 +175,7 @@ check_runs() { # check_runs <prefix>
   cmake -S "$ex" -B "$ex/cmake-build" -DCMAKE_PREFIX_PATH="$p" -DCMAKE_CXX_FLAGS="$EXTRA_FLAGS" \
     -DCMAKE_EXE_LINKER_FLAGS="$EXTRA_FLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$EXTRA_FLAGS" >/dev/null ||
     fail "example: cmake configure with find_package(tavri)"
-  grep -q "tavri_DIR:PATH=$p/lib/cmake/tavri" "$ex/cmake-build/CMakeCache.txt" ||
+  grep -q "tavri_DIR:PATH=$p/$LIBDIR/cmake/tavri" "$ex/cmake-build/CMakeCache.txt" ||
     fail "example: find_package found another tavri: $(grep tavri_DIR "$ex/cmake-build/CMakeCache.txt")"
   cmake --build "$ex/cmake-build" >/dev/null || fail "example: cmake build"
   ctest --test-dir "$ex/cmake-build" --output-on-failure >/dev/null || fail "example: ctest"
@@ -175,7 +183,7 @@ check_runs() { # check_runs <prefix>
   uses_tree_libtavri "$ex/cmake-build/check_lift_plugin" "$p" ||
     fail "example (cmake) does not use the tree's libtavri"
   echo "ok: example plug-in built with find_package(tavri) and loaded"
-  PKG_CONFIG_PATH="$p/lib/pkgconfig" make -s -C "$ex" CXXFLAGS="-O2 -Wall -Wextra $EXTRA_FLAGS" \
+  PKG_CONFIG_PATH="$p/$LIBDIR/pkgconfig" make -s -C "$ex" CXXFLAGS="-O2 -Wall -Wextra $EXTRA_FLAGS" \
     LDFLAGS="$EXTRA_FLAGS" check >"$ex/make.out" 2>&1 || fail "example: make check: $(cat "$ex/make.out")"
   tail -1 "$ex/make.out"
   uses_tree_libtavri "$ex/check_lift_plugin" "$p" ||

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # package_test.sh SOURCE_DIR BUILD_DIR VERSION
 #
-# The .deb that `cmake --build BUILD --target package` makes (here cpack -G
-# DEB into a scratch folder): its name, control fields and file list;
-# unpacked with dpkg-deb -x into a scratch folder, the tree runs like a
-# moved install (installed_tree.sh); lintian, when installed, finds no
-# error.  And the .tar.gz holds the same tree.
+# The .debs that `cmake --build BUILD --target package` makes (here cpack
+# -G DEB into a scratch folder), Debian's split: libtavri1 (the library),
+# libtavri-dev (headers, link, pkg-config and CMake files) and tavri-run
+# (the runner, plug-in, data, man page, docs).  Their names, control
+# fields, shlibs and file lists; unpacked together with dpkg-deb -x into a
+# scratch folder, the tree runs like a moved install (installed_tree.sh);
+# every binary hardened (hardening-check); lintian finds no error.  And
+# the .tar.gz holds the same tree.  LIBDIR and DOCDIR come from CMake.
 set -euo pipefail
 export SOURCE_DIR=$1 BUILD_DIR=$2 VERSION=$3 EXTRA_FLAGS=""
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -17,38 +20,83 @@ SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/tavri-package-test.XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
 (cd "$BUILD_DIR" && cpack -G "DEB;TGZ" -B "$SCRATCH/packages" >"$SCRATCH/cpack.log" 2>&1) ||
   fail "cpack: $(cat "$SCRATCH/cpack.log")"
-deb=$SCRATCH/packages/tavri-run_${VERSION}_amd64.deb
+arch=$(dpkg --print-architecture)
+debs=()
+for package in libtavri1 libtavri-dev tavri-run; do
+  deb=$SCRATCH/packages/${package}_${VERSION}_${arch}.deb
+  [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$SCRATCH/packages")"
+  debs+=("$deb")
+done
+[ "$(ls "$SCRATCH/packages"/*.deb | wc -l)" = 3 ] || fail "more .debs than three: $(ls "$SCRATCH/packages")"
 tgz=$SCRATCH/packages/tavri-run-${VERSION}-Linux.tar.gz
-[ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$SCRATCH/packages")"
 [ -f "$tgz" ] || fail "no $(basename "$tgz"): $(ls "$SCRATCH/packages")"
 
-# Control fields; the dependencies come from dpkg-shlibdeps.
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = tavri-run ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$VERSION" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
-[ "$(field Section)" = science ] || fail "Section: $(field Section)"
-field Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' || fail "Maintainer: $(field Maintainer)"
-field Description | grep -q 'tavri_vendra' || fail "Description: $(field Description)"
+# Control fields of each; tavri-run's other dependencies come from
+# dpkg-shlibdeps.
+field() { dpkg-deb -f "$SCRATCH/packages/${1}_${VERSION}_${arch}.deb" "$2"; }
+expect_field() { # expect_field <package> <field> <value>
+  [ "$(field "$1" "$2")" = "$3" ] || fail "$1: $2 is '$(field "$1" "$2")', not '$3'"
+}
+for package in libtavri1 libtavri-dev tavri-run; do
+  expect_field $package Package $package
+  expect_field $package Version "$VERSION"
+  expect_field $package Architecture "$arch"
+  field $package Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' ||
+    fail "$package: Maintainer: $(field $package Maintainer)"
+done
+expect_field libtavri1 Section libs
+expect_field libtavri-dev Section libdevel
+expect_field tavri-run Section science
+expect_field libtavri1 Multi-Arch same
+expect_field libtavri-dev Multi-Arch same
+# (dpkg-deb -f prints "no", the default, for a package without the field)
+expect_field tavri-run Multi-Arch no
+expect_field libtavri-dev Depends "libtavri1 (= $VERSION)"
+field libtavri1 Description | head -1 | grep -q 'tavri scene host library' ||
+  fail "libtavri1: Description: $(field libtavri1 Description)"
+field tavri-run Description | grep -q 'tavri_vendra' || fail "tavri-run: Description: $(field tavri-run Description)"
 # libmicrohttpd12: the HTTP server of --view, linked into tavri-run.
-for lib in libc6 libstdc++6 liberfa1 libmicrohttpd12; do
-  field Depends | grep -q "$lib" || fail "Depends lacks $lib: $(field Depends)"
+for lib in "libtavri1 (>= $VERSION)" libc6 libstdc++6 liberfa1 libmicrohttpd12; do
+  field tavri-run Depends | grep -qF "$lib" || fail "tavri-run: Depends lacks $lib: $(field tavri-run Depends)"
 done
-dpkg-deb --ctrl-tarfile "$deb" | tar -tf - | grep -qx './triggers' || fail "no ldconfig trigger"
-echo "ok: $(basename "$deb"): $(field Depends)"
+control() { dpkg-deb --ctrl-tarfile "$SCRATCH/packages/${1}_${VERSION}_${arch}.deb" | tar -xOf - "./$2"; }
+[ "$(control libtavri1 shlibs)" = "libtavri $MAJOR libtavri1 (>= $VERSION)" ] ||
+  fail "libtavri1: shlibs is '$(control libtavri1 shlibs)'"
+control libtavri1 triggers | grep -qx 'activate-noawait ldconfig' || fail "libtavri1: no ldconfig trigger"
+echo "ok: three .debs; tavri-run depends on $(field tavri-run Depends)"
 
-# The file list: the installed tree under /usr, Debian's own files, the
-# man page compressed.
-contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
-for f in $(expected_files tavri-run.1.gz) share/doc/tavri-run/copyright \
-    share/doc/tavri-run/changelog.gz lib/libtavri.so.${MAJOR} lib/libtavri.so; do
-  grep -qx "./usr/$f" <<<"$contents" || fail "the .deb lacks /usr/$f"
+# The file lists: each file in exactly one package, Debian's own files in
+# each, the man page compressed.
+contents() { dpkg-deb --contents "$SCRATCH/packages/${1}_${VERSION}_${arch}.deb" | awk '$6 !~ /\/$/ {print $6}' | sed 's|^\./usr/||'; }
+in_package() { # in_package <package> <file under /usr>
+  grep -qx "$2" <<<"$(contents "$1")" || fail "$1 lacks /usr/$2"
+}
+for package in libtavri1 libtavri-dev tavri-run; do
+  in_package $package share/doc/$package/copyright
+  in_package $package share/doc/$package/changelog.gz
 done
-! grep -E '^\./usr/(bin|lib)/.*(test|bench|soak|fuzz)' <<<"$contents" || fail "the .deb holds test, benchmark, soak or fuzz files"
-echo "ok: dpkg-deb --contents lists the installed files ($(wc -l <<<"$contents") entries)"
+in_package libtavri1 "$LIBDIR/libtavri.so.$VERSION"
+in_package libtavri1 "$LIBDIR/libtavri.so.$MAJOR"
+[ "$(contents libtavri1 | grep -vc '^share/doc/')" = 2 ] ||
+  fail "libtavri1 holds more than the library: $(contents libtavri1)"
+for f in "$LIBDIR/libtavri.so" include/tavri/tavri.h include/tavri/tavri_host.h \
+    "$LIBDIR/pkgconfig/tavri.pc" "$LIBDIR/cmake/tavri/tavriConfig.cmake"; do
+  in_package libtavri-dev "$f"
+done
+for f in $(expected_files tavri-run.1.gz | grep -v -e '^include/' -e "^$LIBDIR/libtavri" \
+    -e "^$LIBDIR/pkgconfig/" -e "^$LIBDIR/cmake/"); do
+  in_package tavri-run "$f"
+done
+all=$(for package in libtavri1 libtavri-dev tavri-run; do contents $package; done | grep -v '^share/doc/lib')
+duplicated=$(sort <<<"$all" | uniq -d)
+[ -z "$duplicated" ] || fail "files in more than one package: $duplicated"
+! grep -E '^(bin|lib)/.*(test|bench|soak|fuzz)' <<<"$all" || fail "a .deb holds test, benchmark, soak or fuzz files"
+echo "ok: each file in one package ($(wc -l <<<"$all") files)"
 
-# Unpacked anywhere, it runs like a moved install.
-dpkg-deb -x "$deb" "$SCRATCH/root"
+# Unpacked anywhere, together, they run like a moved install.
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$SCRATCH/root"
+done
 
 # Every packaged binary is hardened as Debian's flags make it: position
 # independent, stack protector, _FORTIFY_SOURCE, full RELRO, immediate
@@ -75,7 +123,7 @@ tar -xzf "$tgz" -C "$SCRATCH/tgz"
 check_files "$SCRATCH/tgz/tavri-run-${VERSION}-Linux" tavri-run.1
 
 if command -v lintian >/dev/null; then
-  lintian --fail-on error --tag-display-limit 0 "$deb" >"$SCRATCH/lintian.log" 2>&1 ||
+  lintian --fail-on error --tag-display-limit 0 "${debs[@]}" >"$SCRATCH/lintian.log" 2>&1 ||
     fail "lintian: $(cat "$SCRATCH/lintian.log")"
   echo "ok: lintian finds no error ($(grep -c '^W:' "$SCRATCH/lintian.log" || true) warnings)"
   grep '^W:' "$SCRATCH/lintian.log" || true
