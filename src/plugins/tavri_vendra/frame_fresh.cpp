@@ -2,8 +2,8 @@
  * frame_fresh.cpp - the frame cycle's take-up of a fresh telemetry sample:
  * read, screened against the propagated orbit after stale runs, and made
  * the orbit, with the attitude nodes and the Earth's rotation brought up to
- * this run.  A sample that is not finite, or whose elements are not, is
- * rejected as a sample far from the propagated orbit is.
+ * this run.  A sample that is not finite, or whose orbit does not give it
+ * back, is rejected as a sample far from the propagated orbit is.
  */
 #include "frame_steps.h"
 #include "plugin_log.h"
@@ -53,7 +53,7 @@ StepEnd reject_sample(bool bring_orbit, double ISS_Time_Tag, double cur_time, do
 /* Given: cur_time (host s); ISS_Time_Tag, the new tag; initializing_run.
  * Given and returned: *prev_time, *elapsedtime (s); pos, vel (m, m/s).
  * A sample that cannot be read ends the run and is tried again.  One that
- * is not finite, or whose elements are not, is rejected with its
+ * is not finite, or whose orbit does not give it back, is rejected with its
  * warning: the kept orbit is brought to cur_time once (an initializing run
  * started it there; the screening, when it ran, brought it already), the
  * tag recorded, cur_time taken as *prev_time; StaleTime and the mismatch

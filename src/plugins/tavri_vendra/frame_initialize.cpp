@@ -29,8 +29,9 @@ StepEnd unreadable_sample()
  * *initialized; pos, vel (m, m/s).  The first tag is only stored, and so is
  * any tag equal to the one stored: the orbit starts only from live
  * telemetry.  Then position and velocity are read; when they cannot be,
- * are not finite, or their elements are not, the run ends as a failed
- * read; otherwise the orbital state is started from them and
+ * are not finite, or their orbit does not give them back (a velocity so
+ * small or so nearly radial that no orbit comes of it), the run ends as a
+ * failed read; otherwise the orbital state is started from them and
  * *initialized set to 1. */
 StepEnd initialize_from_telemetry(double ISS_Time_Tag, int32_t *initialized, double pos[3],
                                   double vel[3])
@@ -55,7 +56,7 @@ StepEnd initialize_from_telemetry(double ISS_Time_Tag, int32_t *initialized, dou
     }
     set_telemetry_fault(false);
     initialize_orbital_state(pos, vel);
-    if (!elements_finite(&OE)) {
+    if (!elements_finite(&OE) || !elements_give_back_sample(&OE, pos)) {
         VENDRA_WARNING("Degenerate ISS position or velocity sample rejected\n");
         return unreadable_sample();
     }
