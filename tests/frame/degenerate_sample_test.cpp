@@ -1,13 +1,12 @@
 // Degenerate telemetry: finite samples whose orbit cannot be formed (zero,
-// tiny, denormal or overflowing velocity, a zero position), a velocity a
-// billion times too small (finite elements, wild propagation), time tags
-// that are not finite, and overflowing attitude quaternions and Sun vectors;
-// each while initializing, after a fresh run and after stale runs.  No node
-// field ever becomes non-finite; a sample without finite elements is
-// rejected with its warning (or, while initializing, counts as unreadable);
-// a tag that is not finite counts as unreadable; and the next good sample
-// is taken up as usual, the Earth and horizon nodes following an
-// independent ground position from ERFA.
+// tiny, denormal or overflowing velocity, a zero position, a velocity a
+// billion times too small: finite elements of no orbit), a velocity three
+// times too large (a real, hyperbolic orbit), time tags that are not finite, and overflowing
+// attitude quaternions and Sun vectors; each while initializing, after a fresh run and after stale
+// runs.  No node field ever becomes non-finite; a sample whose elements are not finite or do not
+// give it back is rejected with its warning (or, while initializing, counts as unreadable); a tag
+// that is not finite counts as unreadable; and the next good sample is taken up as usual, the Earth
+// and horizon nodes following an independent ground position from ERFA.
 #include "frame_cycle_fixture.h"
 
 #include <cfloat>
@@ -33,10 +32,10 @@ const std::string CURRENT = "Current Data Detected!\n";
 
 /* What a spoiled sample does to the cycle. */
 enum class Kind {
-    Orbit,     /* finite, but its elements are not: rejected, or unreadable while initializing */
-    SlowOrbit, /* finite elements, wild propagation: taken up */
-    Tag,       /* the time tag is not finite: an unreadable tag */
-    Attitude,  /* finite, overflowing: the attitude fields that come out not finite stay */
+    Orbit, /* finite, but its elements are no orbit: rejected, or unreadable while initializing */
+    WrongOrbit, /* a real orbit far from the station's: taken up, then screened against */
+    Tag,        /* the time tag is not finite: an unreadable tag */
+    Attitude,   /* finite, overflowing: the attitude fields that come out not finite stay */
 };
 
 struct Degenerate {
@@ -72,7 +71,8 @@ const Degenerate CASES[] = {
      [](ks::Sample &s) { set3(s.vel, 1e308, -1e308, 1e308); }},
     {"MaxVelocityZ", Kind::Orbit, false, [](ks::Sample &s) { s.vel[2] = -DBL_MAX; }},
     {"ZeroPosition", Kind::Orbit, true, [](ks::Sample &s) { set3(s.pos, 0.0, 0.0, 0.0); }},
-    {"BillionTimesSlowVelocity", Kind::SlowOrbit, false, [](ks::Sample &s) { scale(s.vel, 1e-9); }},
+    {"BillionTimesSlowVelocity", Kind::Orbit, false, [](ks::Sample &s) { scale(s.vel, 1e-9); }},
+    {"ThreeTimesFastVelocity", Kind::WrongOrbit, false, [](ks::Sample &s) { scale(s.vel, 3.0); }},
     {"CoarseTagNan", Kind::Tag, false, [](ks::Sample &s) { s.coarse_time_tag = NAN_D; }},
     {"CoarseTagPlusInf", Kind::Tag, false, [](ks::Sample &s) { s.coarse_time_tag = INF; }},
     {"CoarseTagMinusInf", Kind::Tag, false, [](ks::Sample &s) { s.coarse_time_tag = -INF; }},
@@ -358,13 +358,11 @@ class DegenerateSampleTest : public FrameCycleTest, public ::testing::WithParamI
         expect_ground_follows_erfa(t + 0.5);
         return rejected;
     }
-    /* A velocity a billion times too small rounds to an eccentricity of 1:
-     * finite parabolic elements with a semi-parameter of some 1e-12 m and a
-     * mean motion of some 1e24 rad/s, whose propagation overflows.  The
-     * good samples after it then lie infinitely far from the propagated
-     * orbit: 50 are rejected, the 51st is forced in, as any run of
-     * disagreeing samples. */
-    void expect_slow_orbit_recovers(double t, double tag)
+    /* A velocity three times the circular one is a hyperbolic orbit, left
+     * at some 15 km a second: the good samples after it lie far from the
+     * propagated orbit, so 50 are rejected and the 51st is forced in, as
+     * any run of disagreeing samples. */
+    void expect_wrong_orbit_recovers(double t, double tag)
     {
         EXPECT_EQ(take_up_good_samples(t, tag), 50);
         EXPECT_EQ(count("Ack.  Forcing Integration of ISP dataset since max consecutive "
@@ -453,7 +451,7 @@ TEST_P(DegenerateSampleTest, NoNodeIsEverNotFiniteAndTheNextGoodSampleIsTakenUp)
             expect_far_sample_counts_from_one(4.0, 102.0);
             expect_good_taken_up(5.0, 103.0, 2.0);
         } else {
-            expect_slow_orbit_recovers(4.0, 102.0);
+            expect_wrong_orbit_recovers(4.0, 102.0);
         }
         break;
     }
@@ -503,7 +501,7 @@ TEST_P(DegenerateSampleTest, NoNodeIsEverNotFiniteAndTheNextGoodSampleIsTakenUp)
             EXPECT_EQ(warnings(), std::vector<std::string>{}) << "finite elements: taken up";
             for (int f = 1; f <= 30; ++f)
                 checked_frame(4.0 + f / 60.0);
-            expect_slow_orbit_recovers(5.0, 103.0);
+            expect_wrong_orbit_recovers(5.0, 103.0);
         }
         break;
     case Phase::AfterStale:
@@ -556,7 +554,7 @@ TEST_P(DegenerateSampleTest, NoNodeIsEverNotFiniteAndTheNextGoodSampleIsTakenUp)
             checked_frame(5.0);
             for (int f = 1; f <= 30; ++f)
                 checked_frame(5.0 + f / 60.0);
-            expect_slow_orbit_recovers(6.0, 103.0);
+            expect_wrong_orbit_recovers(6.0, 103.0);
         }
         break;
     }
@@ -617,21 +615,14 @@ TEST_F(FrameCycleTest, TwentySecondsOfZeroVelocityNeverReachTheDisplay)
 }
 
 // A velocity a billion times too small after the heading history is full
-// (more than 100 frames): the wild propagation gives the heading smoothing
-// positions that are not finite, and the smoothed heading with them; the
-// EARTH_DIR node keeps the last heading it showed, as the latitude and the
-// horizon keep theirs, on every frame.
-TEST_F(FrameCycleTest, TooSlowVelocityAfterAFullHeadingHistoryKeepsTheHeading)
+// (more than 100 frames): its eccentricity rounds to 1 and its elements do
+// not give it back, so it is rejected with its warning.  The display goes
+// on following the kept orbit on every frame: the longitude too (a
+// propagation that is not finite once showed as a longitude of exactly
+// 90), and the heading keeps turning smoothly.
+TEST_F(FrameCycleTest, TooSlowVelocityAfterAFullHeadingHistoryKeepsFollowingTheOrbit)
 {
-    const auto all_finite = [] {
-        for (const char *name : vendra_test::NODE_NAMES) {
-            const Fields f = fields(name);
-            for (double v : {f.x, f.y, f.z, f.P, f.Y, f.R})
-                if (!std::isfinite(v))
-                    return false;
-        }
-        return true;
-    };
+    test_utc_clock::follow_host_clock(EPOCH_UNIX);
     load_and_connect();
     initialize_at(1.0);
     double t = 3.0;
@@ -640,23 +631,28 @@ TEST_F(FrameCycleTest, TooSlowVelocityAfterAFullHeadingHistoryKeepsTheHeading)
         if (f % 60 == 0)
             sample_at(t, 101.0 + f / 60);
         frame(t);
-        ASSERT_TRUE(all_finite()) << t;
     }
     ASSERT_NE(node("EARTH_DIR")->R, 0.0) << "the history is full: a smoothed heading is shown";
     auto s = vendra_test::iss_sample(rate() * (t + 1.0 / 60.0), 110.0);
     scale(s.vel, 1e-9);
     ks::set_sample(s);
-    frame(t + 1.0 / 60.0); // taken up: its measured position is shown
-    ASSERT_TRUE(all_finite());
-    const Fields earth = fields("EARTH"), dir = fields("EARTH_DIR"), horizon = fields("HORIZON");
+    tavri_host::clear_log();
+    frame(t + 1.0 / 60.0);
+    EXPECT_EQ(count(DEGENERATE), 1);
+    double heading = node("EARTH_DIR")->R;
     for (int f = 2; f <= 120; ++f) {
-        frame(t + f / 60.0);
-        ASSERT_TRUE(all_finite()) << t + f / 60.0;
-        EXPECT_EQ(fields("EARTH_DIR"), dir) << t + f / 60.0;
-        // The latitude is kept; the longitude of a position that is not
-        // finite comes out finite (the polar-axis case of the conversion)
-        // and is written.
-        EXPECT_EQ(node("EARTH")->P, earth.P) << t + f / 60.0;
-        EXPECT_EQ(fields("HORIZON"), horizon) << t + f / 60.0;
+        const double at = t + f / 60.0;
+        frame(at);
+        const auto truth = vendra_test::iss_sample(rate() * at, 0.0);
+        const auto ref = erfa_reference::ground_position(EPOCH_UNIX + at, truth.pos);
+        ASSERT_LT(std::fabs(erfa_reference::longitude_difference(node("EARTH")->Y, ref.lon_deg)),
+                  0.002)
+            << at;
+        ASSERT_LT(std::fabs(node("EARTH")->P - ref.lat_deg), 0.001) << at;
+        ASSERT_LT(std::fabs(node("HORIZON")->z - 6371.0 - ref.alt_km), 0.002) << at;
+        // The smoothed heading of a 92-minute orbit turns by far less than
+        // a degree in a frame.
+        EXPECT_LT(std::fabs(node("EARTH_DIR")->R - heading), 1.0) << at;
+        heading = node("EARTH_DIR")->R;
     }
 }

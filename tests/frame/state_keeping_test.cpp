@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "tavri_vendra.h"
@@ -121,4 +122,69 @@ TEST(OrbitalStateStart, StartsTimeEarthOrientationAndElementsAtTheHostTime)
           m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     EXPECT_NEAR(det, 1.0, 1e-12);
+}
+
+// The check of a sample's elements against the sample: the position they
+// give back at zero elapsed time within 1000 m on each axis, a finite state,
+// nothing logged, the record untouched.
+class SampleGivenBackTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        vendra_test::make_kivo_scene();
+        debug_state = 1;
+        debug_oe = 1;
+        orb_car_to_elem(sample.pos, sample.vel, 3.986012e14, &orbit);
+        tavri_host::clear_log();
+    }
+    const keshisp_standin::Sample sample = vendra_test::iss_sample(0.3, 1.0);
+    ORBITAL_ELEMENTS orbit{};
+};
+
+TEST_F(SampleGivenBackTest, APositionWithin1000MetresOnEveryAxisIsGivenBack)
+{
+    struct {
+        int axis;
+        double offset; /* m */
+        bool given_back;
+    } cases[] = {{0, 0.0, true},     {0, 999.0, true},    {1, -999.0, true}, {2, 999.0, true},
+                 {0, 1001.0, false}, {1, -1001.0, false}, {2, 1001.0, false}};
+    for (const auto &c : cases) {
+        double pos[3] = {sample.pos[0], sample.pos[1], sample.pos[2]};
+        pos[c.axis] += c.offset;
+        EXPECT_EQ(elements_give_back_sample(&orbit, pos), c.given_back)
+            << "axis " << c.axis << ", " << c.offset << " m";
+    }
+}
+
+TEST_F(SampleGivenBackTest, ANonFiniteStateIsNotGivenBack)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double ORBITAL_ELEMENTS::*field :
+         {&ORBITAL_ELEMENTS::semiparam, &ORBITAL_ELEMENTS::long_asc_node,
+          &ORBITAL_ELEMENTS::mean_anom, &ORBITAL_ELEMENTS::e_mag}) {
+        ORBITAL_ELEMENTS spoiled = orbit;
+        spoiled.*field = nan;
+        EXPECT_FALSE(elements_give_back_sample(&spoiled, sample.pos));
+    }
+}
+
+// Kepler's equation that does not converge (a mean anomaly that is not a
+// number, on an eccentric orbit) would warn in a propagation; in the check it says
+// nothing, and the record is left as it was, bit for bit.
+TEST_F(SampleGivenBackTest, TheCheckLogsNothingAndLeavesTheRecord)
+{
+    ORBITAL_ELEMENTS eccentric = orbit;
+    eccentric.e_mag = 0.3;
+    eccentric.mean_anom = std::numeric_limits<double>::quiet_NaN();
+    const ORBITAL_ELEMENTS before = eccentric;
+    elements_give_back_sample(&eccentric, sample.pos);
+    EXPECT_TRUE(tavri_host::log_entries().empty());
+    EXPECT_EQ(std::memcmp(&before, &eccentric, sizeof before), 0);
+    // The same record propagated does warn: the check's silence is its own.
+    double pos[3], vel[3];
+    tavri_host::clear_log();
+    orb_elem_to_car(3.986012e14, &eccentric, 0.0, pos, vel);
+    EXPECT_EQ(vendra_test::log_texts(tavri_host::Level::warning).size(), 1u);
 }

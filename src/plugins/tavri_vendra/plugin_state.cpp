@@ -5,6 +5,7 @@
  */
 #include <math.h>
 
+#include "plugin_log.h"
 #include "tavri_vendra.h"
 
 int32_t earth_node, earth_dir_node, horizon_node, iss_state_node, j2_att_node, iss_att_node,
@@ -18,6 +19,7 @@ ORBITAL_ELEMENTS OE;
 RNP rnp;
 UTIME myutime;
 char LogBuffer[LOG_BUFFER_SIZE];
+int32_t log_silenced;
 
 /* Given: node_id, the attrib flag, on.  Sets (on) or clears the flag of a
  * node of the current scene, if the index names one.  Call inside a modify

@@ -144,8 +144,13 @@ int32_t CheckDataValidity(const double reportedPos[3], const double estimatedpos
 /* Given: the measured J2000 position (m) and velocity (m/s).  Returned:
  * elements, the plug-in's orbit record OE rebuilt from the state vector by
  * orb_car_to_elem into a copy (OE itself is not changed).  Returns true when
- * every field of the copy is finite. */
+ * every field of the copy is finite and the copy gives the sample back. */
 bool sample_elements(const double pos[3], const double vel[3], ORBITAL_ELEMENTS *elements);
+/* Given: elements, an orbit made from a sample; pos, the sample's position
+ * (m).  Returns true when a copy of the orbit at zero elapsed time
+ * (orb_elem_to_car, nothing logged) has a finite state whose position lies
+ * within MAX_POSITION_DIFF of pos on every axis. */
+bool elements_give_back_sample(const ORBITAL_ELEMENTS *elements, const double pos[3]);
 
 /* ---- Telemetry readers (telemetry_readers.cpp) ------------------------- */
 int32_t GetISSTimeTag(double *TimeTag);
