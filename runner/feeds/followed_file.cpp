@@ -3,7 +3,49 @@
  */
 #include "followed_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/file_kind.h"
+
+namespace
+{
+
+std::string not_a_file(const std::string &path, mode_t mode)
+{
+    return path + " is " + file_kind(mode) + ", not a telemetry file";
+}
+
+} // namespace
+
+FollowedOpening open_followed_file(const std::string &path, int &fd, std::string &error)
+{
+    fd = -1;
+    struct stat info {
+    };
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = not_a_file(path, info.st_mode);
+        return FollowedOpening::not_a_file;
+    }
+    /* O_NONBLOCK: should a FIFO take the name between the look and the
+     * open, the open does not wait for its writer. */
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return FollowedOpening::failed;
+    }
+    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = not_a_file(path, info.st_mode);
+        close(opened);
+        return FollowedOpening::not_a_file;
+    }
+    fd = opened;
+    return FollowedOpening::opened;
+}
 
 void FollowedFile::watch(int fd)
 {

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdio>
@@ -273,6 +277,155 @@ TEST_F(RunnerFollowedFileTime, LinesReadCountOnAcrossAReplacement)
     }
     EXPECT_EQ(feed.skipped_lines(), 0) << report.text();
 }
+
+/* While this lives, the calling thread (and a thread it starts) reads
+ * files by their permission bits even as root: the capabilities that
+ * override them are lowered from its effective set, and raised again at
+ * the end.  A thread started meanwhile keeps them lowered. */
+class PermissionBitsApply
+{
+  public:
+    PermissionBitsApply()
+    {
+        if (geteuid() != 0) {
+            lowered_ = true;
+            return;
+        }
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+        changed_ = lowered_;
+    }
+    ~PermissionBitsApply()
+    {
+        if (changed_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    PermissionBitsApply(const PermissionBitsApply &) = delete;
+    PermissionBitsApply &operator=(const PermissionBitsApply &) = delete;
+    /* False when the bits could not be made to apply (the case is skipped). */
+    bool apply() const { return lowered_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool lowered_ = false, changed_ = false;
+};
+
+/* What stands at the followed name instead of a telemetry file. */
+enum class Stand { fifo, device, directory, unreadable };
+
+struct StandCase {
+    const char *name;
+    Stand stand;
+    const char *said;    /* after "tavri-run: PATH" */
+    int events;          /* events told once it stands there */
+    const char *resumed; /* after "tavri-run: PATH" once a telemetry file is there */
+};
+
+void PrintTo(const StandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StandCase STANDS[] = {
+    {"fifo", Stand::fifo,
+     " is a pipe (FIFO), not a telemetry file; waiting for another file of that name", 1, REPLACED},
+    {"link_to_dev_zero", Stand::device,
+     " is a character device, not a telemetry file; waiting for another file of that name", 1,
+     REPLACED},
+    {"directory", Stand::directory,
+     " is a directory, not a telemetry file; waiting for another file of that name", 2, RECREATED},
+    {"unreadable_file", Stand::unreadable,
+     ": cannot open: Permission denied; waiting for another file of that name, or for this one "
+     "to open",
+     1, " has become accessible; reading it from its start, header first"},
+};
+
+class RunnerFollowedNotAFile : public FollowedFeedTest,
+                               public ::testing::WithParamInterface<StandCase>
+{
+};
+
+/* Whatever stands at the name meanwhile, it is reported once and never
+ * read (a FIFO is not waited on, a device not read), and the telemetry file
+ * that comes to the name afterwards is read from its start. */
+TEST_P(RunnerFollowedNotAFile, ReportedNotReadAndTheNextFileIsRead)
+{
+    const StandCase &c = GetParam();
+    {
+        PermissionBitsApply bits; /* for the feed's thread, started here */
+        if (c.stand == Stand::unreadable && !bits.apply())
+            GTEST_SKIP() << "permission bits cannot be made to apply to this process";
+        ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 0) + row_line(1, 10)));
+    }
+    ASSERT_TRUE(eventually([&] {
+        const TelemetryRow *row = feed.advance(1000.0);
+        return row != nullptr && row->time == 1.0;
+    }));
+    const std::string fresh = dir + "/fresh";
+    switch (c.stand) {
+    case Stand::fifo:
+        ASSERT_EQ(mkfifo(fresh.c_str(), 0600), 0);
+        std::filesystem::rename(fresh, path);
+        break;
+    case Stand::device:
+        std::filesystem::create_symlink("/dev/zero", fresh);
+        std::filesystem::rename(fresh, path);
+        break;
+    case Stand::directory:
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        break;
+    case Stand::unreadable:
+        write_file(fresh, HEADER + row_line(2, 20));
+        ASSERT_EQ(chmod(fresh.c_str(), 0), 0);
+        std::filesystem::rename(fresh, path);
+        break;
+    }
+    const std::string said = "tavri-run: " + path + c.said + "\n";
+    ASSERT_TRUE(eventually([&] { return report.text().find(said) != std::string::npos; }))
+        << report.text();
+    const InputEvents seen = feed.input_events();
+    EXPECT_EQ(seen.truncated + seen.replaced + seen.deleted + seen.recreated, c.events);
+    /* A telemetry file at the name. */
+    switch (c.stand) {
+    case Stand::fifo:
+    case Stand::device:
+        write_file(fresh, HEADER + row_line(2, 20));
+        std::filesystem::rename(fresh, path);
+        break;
+    case Stand::directory:
+        std::filesystem::remove(path);
+        write_file(path, HEADER + row_line(2, 20));
+        break;
+    case Stand::unreadable:
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        break;
+    }
+    const TelemetryRow *row = nullptr;
+    EXPECT_TRUE(eventually([&] {
+        row = feed.advance(1000.0);
+        return row != nullptr;
+    })) << "the file at the name afterwards was never read\n"
+        << report.text();
+    if (row != nullptr) {
+        EXPECT_EQ(row->time, 2.0);
+        EXPECT_EQ(row->value[POS_X], 20.0);
+    }
+    const std::string text = report.text();
+    EXPECT_EQ(text.find(said), text.rfind(said)) << "told once\n" << text;
+    EXPECT_NE(text.find("tavri-run: " + path + c.resumed, text.find(said)), std::string::npos)
+        << text;
+    EXPECT_EQ(feed.skipped_lines(), 0) << "nothing of what stood at the name was read\n" << text;
+    /* Three lines of the first file, two of the one read now. */
+    EXPECT_EQ(feed.lines_read(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedNotAFile, ::testing::ValuesIn(STANDS),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 /* The look itself: the events by the name's identity, the size and, for a
  * file written again to the length read, the modification time. */

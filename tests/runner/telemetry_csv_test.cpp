@@ -316,13 +316,12 @@ TEST(RunnerReplayFeed, InputsThatCannotBeReplayedAreRefusedWithTheReason)
          "/nonexistent/rec.csv: cannot open: No such file or directory"},
         {"character device", "", "/dev/zero",
          "/dev/zero is a character device, not a regular file: a recording is read twice "
-         "(checked, then replayed); read a stream live with --telemetry - < /dev/zero or "
-         "--follow"},
+         "(checked, then replayed); read a stream live with --telemetry - < /dev/zero"},
         {"FIFO", "", fifo,
          fifo +
              " is a pipe (FIFO), not a regular file: a recording is read twice (checked, "
              "then replayed); read a stream live with --telemetry - < " +
-             fifo + " or --follow"},
+             fifo},
         {"empty file", "\n", "",
          "@: line 1: the file is empty; it must begin with the header time,NAME,NAME,..."},
         {"malformed far into the file", deep, "",
