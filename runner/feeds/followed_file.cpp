@@ -71,6 +71,7 @@ void FollowedFile::pass_over()
     passed_ = true;
     passed_device_ = at_name.st_dev;
     passed_inode_ = at_name.st_ino;
+    passed_type_ = at_name.st_mode & S_IFMT;
 }
 
 FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t &size)
@@ -84,7 +85,10 @@ FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t
         return Event::deleted;
     }
     if (at_name.st_dev != device_ || at_name.st_ino != inode_) {
-        if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_)
+        /* The file passed over, unless its number was given to a file of
+         * another kind since (a directory removed, a file made at once). */
+        if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_ &&
+            (at_name.st_mode & S_IFMT) == passed_type_)
             return Event::none;
         return gone_ ? Event::recreated : Event::replaced;
     }

@@ -75,6 +75,7 @@ class FollowedFile
     bool passed_ = false; /* a file at the name passed over: */
     dev_t passed_device_ = 0;
     ino_t passed_inode_ = 0;
+    mode_t passed_type_ = 0;
     /* The last look at the same file: its offset and modification time. */
     bool looked_ = false;
     std::int64_t looked_offset_ = 0;

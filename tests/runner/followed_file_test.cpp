@@ -377,6 +377,7 @@ TEST_P(RunnerFollowedNotAFile, ReportedNotReadAndTheNextFileIsRead)
         break;
     case Stand::directory:
         std::filesystem::remove(path);
+        ASSERT_TRUE(eventually([&] { return feed.input_events().deleted == 1; }));
         std::filesystem::create_directory(path);
         break;
     case Stand::unreadable:
