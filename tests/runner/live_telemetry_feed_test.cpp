@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -481,6 +483,109 @@ TEST(RunnerLiveRun, FollowedRunStoppedByCtrlCSaysSoAndCountsTheEvents)
     EXPECT_NE(r.out.find("  followed   1 truncation, 1 replacement of followed.csv\n"),
               std::string::npos)
         << r.out;
+}
+
+/* Waits for the background run to end; after PATIENCE it is killed and
+ * the status is -1. */
+runner_test::RunResult finish_within(const std::string &dir, pid_t pid)
+{
+    siginfo_t info = {};
+    const bool ended = eventually([&] {
+        info = {};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    });
+    if (!ended)
+        kill(pid, SIGKILL);
+    runner_test::RunResult r = runner_test::finish_tavri(dir, pid);
+    if (!ended)
+        r.status = -1;
+    return r;
+}
+
+/* A FIFO put at the followed name is reported, not waited on: each
+ * stopping signal then ends the run as it ends any other. */
+struct StopCase {
+    const char *name;
+    int signal;
+    int status;
+    const char *said; /* in the summary */
+};
+
+void PrintTo(const StopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StopCase STOPS[] = {
+    {"interrupt", SIGINT, 130, "until stopped by SIGINT (Ctrl-C)"},
+    {"terminate", SIGTERM, 143, "until stopped by SIGTERM"},
+    {"hang_up", SIGHUP, 129, "until stopped by SIGHUP"},
+};
+
+class RunnerLiveStop : public ::testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(RunnerLiveStop, FifoAtTheFollowedNameIsPassedOverAndTheSignalEndsTheRun)
+{
+    const StopCase &c = GetParam();
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    write_file(path, HEADER + row_line(0, 6.7e6));
+    const pid_t pid =
+        runner_test::start_tavri(dir, "--follow --telemetry followed.csv --rate 20 --out-dir out");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(runner_test::wait_for(
+        pid, [&] { return std::filesystem::exists(dir + "/out/host-log.jsonl"); }));
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::rename(dir + "/fifo", path);
+    const std::string said = "tavri-run: followed.csv is a pipe (FIFO), not a telemetry file; "
+                             "waiting for another file of that name\n";
+    EXPECT_TRUE(eventually([&] {
+        return read_file(dir + "/stderr.txt").find(said) != std::string::npos;
+    })) << read_file(dir + "/stderr.txt");
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    const auto r = finish_within(dir, pid);
+    EXPECT_EQ(r.status, c.status) << "-1: the run did not end\n" << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  followed   1 replacement of followed.csv\n"), std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerLiveStop, ::testing::ValuesIn(STOPS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* What cannot be followed is refused before any file is written, and at
+ * once: a FIFO is not waited on. */
+TEST(RunnerLiveRun, WhatCannotBeFollowedIsRefusedAtOnce)
+{
+    const std::string dir = test_directory();
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder");
+    const struct {
+        const char *arguments, *message;
+    } cases[] = {
+        {"--follow --telemetry /dev/zero",
+         "tavri-run: /dev/zero is a character device, not a telemetry file: --follow follows a "
+         "file by its name; read a stream live with --telemetry - < /dev/zero\n"},
+        {"--follow --telemetry fifo",
+         "tavri-run: fifo is a pipe (FIFO), not a telemetry file: --follow follows a file by "
+         "its name; read a stream live with --telemetry - < fifo\n"},
+        {"--follow --telemetry folder", "tavri-run: folder is a directory, not a telemetry file\n"},
+        {"--follow --telemetry -",
+         "tavri-run: --follow follows a file by its name: standard input has none, and its end "
+         "is the end of the run; read it without --follow (--telemetry -)\n"},
+    };
+    for (const auto &c : cases) {
+        const pid_t pid =
+            runner_test::start_tavri(dir, std::string(c.arguments) + " --out-dir out");
+        ASSERT_GT(pid, 0);
+        const auto r = finish_within(dir, pid);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.message)) << c.arguments << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << c.arguments;
+    }
 }
 
 TEST(RunnerLiveRun, WrongHeaderOnStandardInputIsRefusedBeforeAnyFile)
