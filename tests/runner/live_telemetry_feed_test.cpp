@@ -93,26 +93,29 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     EXPECT_EQ(feed.advance(0.75), nullptr) << "current once, not again";
 
     pipe.write("0.75,oops,1\n");
+    pipe.write("0.8,+-1,1\n");      /* two signs */
     pipe.write(row_line(0.4, 2.0)); /* time going back: malformed too */
     pipe.write(row_line(1.0, 3.0)); /* its time has passed: current at once */
-    ASSERT_TRUE(lines_read(feed, 5));
+    ASSERT_TRUE(lines_read(feed, 6));
     row = feed.advance(4.0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value[POS_X], 3.0);
-    EXPECT_EQ(feed.skipped_lines(), 2);
+    EXPECT_EQ(feed.skipped_lines(), 3);
     EXPECT_EQ(report.text(),
               "tavri-run: standard input: line 3, column 2 (CDT_PS_PDInertPosX): \"oops\" is not "
               "a number; the line is skipped\n"
-              "tavri-run: standard input: line 4, column 1 (time): time 0.40000000000000002 does "
+              "tavri-run: standard input: line 4, column 2 (CDT_PS_PDInertPosX): \"+-1\" is not "
+              "a number; the line is skipped\n"
+              "tavri-run: standard input: line 5, column 1 (time): time 0.40000000000000002 does "
               "not increase (the row before has 0.5); the line is skipped\n");
 
     pipe.write(row_line(9.0, 4.0));
     pipe.close_writer();
-    ASSERT_TRUE(lines_read(feed, 6));
+    ASSERT_TRUE(lines_read(feed, 7));
     EXPECT_FALSE(feed.ended()) << "a row read is still to become current";
     ASSERT_NE(feed.advance(9.0), nullptr);
     EXPECT_TRUE(eventually([&] { return feed.ended(); })) << "the input closed, every row current";
-    EXPECT_EQ(feed.lines_read(), 6);
+    EXPECT_EQ(feed.lines_read(), 7);
 }
 
 /* The lead bound: a row further ahead of the host time of the last frame

@@ -20,6 +20,7 @@
 #include "feed_test_support.h"
 #include "feeds/telemetry_feed.h"
 #include "run/plugin_run.h"
+#include "run/telemetry_source.h"
 #include "runner_test_util.h"
 
 namespace
@@ -204,6 +205,36 @@ TEST(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
                            std::to_string(stats.input.changed_after_line) + "\n"),
               std::string::npos)
         << summary;
+}
+
+/* A recording whose last row's time makes the run too long is blamed on
+ * that row's own line, not on the file's last line. */
+TEST(RunnerReplaySpan, TooLongARunIsBlamedOnTheLastRowsLine)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/span.csv";
+    const struct {
+        const char *last_row;
+        const char *message; /* after "PATH: " */
+    } cases[] = {
+        {"1e308,2", "line 4, column 1 (time): the recording's span (1e+308 s) at the default rate "
+                    "of 60 frames per second asks for more than 10^15 frames"},
+        {"1e13,2", "line 4, column 1 (time): the last row's time: the run would pass "
+                   "2100-02-28T23:59:59.999Z"},
+    };
+    for (const auto &c : cases) {
+        runner_test::write_file(path, "time,CDT_PS_PDInertPosX\n0,1\n\n" + std::string(c.last_row) +
+                                          "\n\n\n");
+        Options o;
+        o.telemetry = path;
+        o.epoch_ms = 1575914400000; /* 2019-12-09T18:00:00Z */
+        TelemetrySource source;
+        std::string error;
+        ASSERT_TRUE(source.open(o, error)) << error;
+        std::int64_t frames = 0;
+        EXPECT_FALSE(source.frames(o, frames, error)) << c.last_row;
+        EXPECT_TRUE(error.starts_with(path + ": " + c.message)) << error;
+    }
 }
 
 } // namespace
