@@ -185,6 +185,14 @@ void LiveTelemetryFeed::count_event(FollowedFile::Event event)
  * told to end, or the file read from its start). */
 bool LiveTelemetryFeed::look_at_followed_name()
 {
+    /* Each look counted once it is done (name_looks). */
+    const bool go_on = look_at_name_once();
+    ++looks_;
+    return go_on;
+}
+
+bool LiveTelemetryFeed::look_at_name_once()
+{
     std::int64_t size = 0;
     const FollowedFile::Event event = followed_->look(fd_, offset_, size);
     if (event == FollowedFile::Event::none)

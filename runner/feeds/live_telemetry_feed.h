@@ -82,12 +82,16 @@ class LiveTelemetryFeed : public TelemetryFeed
      * thread has dealt with it. */
     std::int64_t lines_read() const override;
     InputEvents input_events() const override;
+    /* Looks at the followed name taken so far (one at each end of the file
+     * reached): a change made before look n began is seen by look n. */
+    std::int64_t name_looks() const { return looks_.load(); }
 
   private:
     void read_input();
     TelemetryCsvReader::Next next_line(TelemetryRow &row, std::string &error);
     bool wait_for_bytes();
     bool look_at_followed_name();
+    bool look_at_name_once();
     bool take_new_file(FollowedFile::Event event);
     void read_from_start();
     void count_event(FollowedFile::Event event);
@@ -106,6 +110,7 @@ class LiveTelemetryFeed : public TelemetryFeed
     bool have_row_ = false;
     std::int64_t lines_before_ = 0;      /* lines of the files read before this one */
     std::atomic<double> host_time_{0.0}; /* the latest host time of a frame */
+    std::atomic<std::int64_t> looks_{0}; /* at the followed name */
     MalformedLineReport report_;
     std::thread thread_;
 

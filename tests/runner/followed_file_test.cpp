@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -35,6 +33,7 @@ namespace
 using feed_test::eventually;
 using feed_test::followed_settings;
 using feed_test::lines_read;
+using feed_test::PermissionBitsApply;
 using runner_test::test_directory;
 using runner_test::write_file;
 
@@ -333,42 +332,6 @@ TEST_P(RunnerFollowedAnew, LinesReadCountOn)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedAnew, ::testing::ValuesIn(ANEW),
                          [](const auto &info) { return std::string(info.param.name); });
-
-/* While this lives, the calling thread (and a thread it starts) reads
- * files by their permission bits even as root: the capabilities that
- * override them are lowered from its effective set, and raised again at
- * the end.  A thread started meanwhile keeps them lowered. */
-class PermissionBitsApply
-{
-  public:
-    PermissionBitsApply()
-    {
-        if (geteuid() != 0) {
-            lowered_ = true;
-            return;
-        }
-        if (syscall(SYS_capget, &header_, saved_) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
-        changed_ = lowered_;
-    }
-    ~PermissionBitsApply()
-    {
-        if (changed_)
-            syscall(SYS_capset, &header_, saved_);
-    }
-    PermissionBitsApply(const PermissionBitsApply &) = delete;
-    PermissionBitsApply &operator=(const PermissionBitsApply &) = delete;
-    /* False when the bits could not be made to apply (the case is skipped). */
-    bool apply() const { return lowered_; }
-
-  private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool lowered_ = false, changed_ = false;
-};
 
 /* What stands at the followed name instead of a telemetry file. */
 enum class Stand { fifo, device, directory, unreadable };
