@@ -3,7 +3,49 @@
  */
 #include "followed_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/file_kind.h"
+
+namespace
+{
+
+std::string not_a_file(const std::string &path, mode_t mode)
+{
+    return path + " is " + file_kind(mode) + ", not a telemetry file";
+}
+
+} // namespace
+
+FollowedOpening open_followed_file(const std::string &path, int &fd, std::string &error)
+{
+    fd = -1;
+    struct stat info {
+    };
+    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = not_a_file(path, info.st_mode);
+        return FollowedOpening::not_a_file;
+    }
+    /* O_NONBLOCK: should a FIFO take the name between the look and the
+     * open, the open does not wait for its writer. */
+    const int opened = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0) {
+        error = path + ": cannot open: " + std::strerror(errno);
+        return FollowedOpening::failed;
+    }
+    if (fstat(opened, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = not_a_file(path, info.st_mode);
+        close(opened);
+        return FollowedOpening::not_a_file;
+    }
+    fd = opened;
+    return FollowedOpening::opened;
+}
 
 void FollowedFile::watch(int fd)
 {
@@ -29,6 +71,7 @@ void FollowedFile::pass_over()
     passed_ = true;
     passed_device_ = at_name.st_dev;
     passed_inode_ = at_name.st_ino;
+    passed_type_ = at_name.st_mode & S_IFMT;
 }
 
 FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t &size)
@@ -42,7 +85,10 @@ FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t
         return Event::deleted;
     }
     if (at_name.st_dev != device_ || at_name.st_ino != inode_) {
-        if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_)
+        /* The file passed over, unless its number was given to a file of
+         * another kind since (a directory removed, a file made at once). */
+        if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_ &&
+            (at_name.st_mode & S_IFMT) == passed_type_)
             return Event::none;
         return gone_ ? Event::recreated : Event::replaced;
     }

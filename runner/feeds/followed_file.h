@@ -11,6 +11,11 @@
  * it sets the size, so a new time at the old size is taken for a rewrite
  * only when the next look still finds it so: an append caught between the
  * two steps has grown by then.
+ *
+ * Only a regular file at the name is read: a FIFO would hold its opener
+ * until a writer came, and a device (a link to /dev/zero) would be read
+ * forever.  Such a file at the name is reported and passed over; so is one
+ * that cannot be opened, which is tried again at each look until it can.
  */
 #ifndef TAVRI_RUN_FOLLOWED_FILE_H
 #define TAVRI_RUN_FOLLOWED_FILE_H
@@ -20,6 +25,19 @@
 
 #include <cstdint>
 #include <string>
+
+/* How an attempt to open the file at a followed name went. */
+enum class FollowedOpening {
+    opened,     /* a regular file, open for reading */
+    not_a_file, /* something else stands at the name (a directory, FIFO, device) */
+    failed      /* a regular file, or nothing, that could not be opened */
+};
+
+/* Opens the file at path for following, never waiting (a FIFO put at the
+ * name meanwhile is not waited on).  Given: path.  Returned: how it went,
+ * fd the descriptor when opened, else error: "PATH is a character device,
+ * not a telemetry file" (file_kind's words) or "PATH: cannot open: REASON". */
+FollowedOpening open_followed_file(const std::string &path, int &fd, std::string &error);
 
 class FollowedFile
 {
@@ -57,6 +75,7 @@ class FollowedFile
     bool passed_ = false; /* a file at the name passed over: */
     dev_t passed_device_ = 0;
     ino_t passed_inode_ = 0;
+    mode_t passed_type_ = 0;
     /* The last look at the same file: its offset and modification time. */
     bool looked_ = false;
     std::int64_t looked_offset_ = 0;

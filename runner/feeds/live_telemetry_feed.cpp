@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,18 +101,27 @@ TelemetryCsvReader::Next LiveTelemetryFeed::next_line(TelemetryRow &row, std::st
         if (n != TelemetryCsvReader::Next::end || !restart_)
             return n;
         restart_ = false;
-        lines_before_ += reader_->lines();
         if (next_fd_ >= 0) {
             close(fd_);
             fd_ = next_fd_;
             next_fd_ = -1;
             followed_->watch(fd_);
         }
-        offset_ = 0;
-        reader_ = std::make_unique<TelemetryCsvReader>(followed_->path());
-        if (have_row_)
-            reader_->continue_after(last_time_);
+        read_from_start();
     }
+}
+
+/* The followed file at fd_ is read from its start, header first, by a new
+ * reader: the lines read so far are kept in the count, and its rows must
+ * come after the last row read (the one rule for a truncated file and a
+ * new one at the name alike). */
+void LiveTelemetryFeed::read_from_start()
+{
+    lines_before_ += reader_->lines();
+    offset_ = 0;
+    reader_ = std::make_unique<TelemetryCsvReader>(followed_->path());
+    if (have_row_)
+        reader_->continue_after(last_time_);
 }
 
 /* The reading thread: rows into the queue until the input ends or the
@@ -169,14 +179,25 @@ void LiveTelemetryFeed::count_event(FollowedFile::Event event)
  * file is read again from its start: a file cut short is being written
  * anew (by `: > FILE` or copy-and-truncate rotation), and all it holds
  * was written after the cut.  A new file at the name is read from its
- * start once the old one is read to its end.  True when the reader is to
- * go on (the old reader told to end, or the file read from its start). */
+ * start once the old one is read to its end; one that is not a regular
+ * file is reported and never read, one that cannot be opened is tried
+ * again at every look.  True when the reader is to go on (the old reader
+ * told to end, or the file read from its start). */
 bool LiveTelemetryFeed::look_at_followed_name()
+{
+    /* Each look counted once it is done (name_looks). */
+    const bool go_on = look_at_name_once();
+    ++looks_;
+    return go_on;
+}
+
+bool LiveTelemetryFeed::look_at_name_once()
 {
     std::int64_t size = 0;
     const FollowedFile::Event event = followed_->look(fd_, offset_, size);
     if (event == FollowedFile::Event::none)
-        return false;
+        return retry_ && take_new_file(FollowedFile::Event::none);
+    retry_ = false;
     const std::string &path = followed_->path();
     count_event(event);
     if (event == FollowedFile::Event::deleted) {
@@ -192,25 +213,38 @@ bool LiveTelemetryFeed::look_at_followed_name()
             report_.note(path + ": cannot read it again from its start: " + std::strerror(errno));
             return false;
         }
-        lines_before_ += reader_->lines();
-        offset_ = 0;
-        reader_ = std::make_unique<TelemetryCsvReader>(path);
-        if (have_row_)
-            reader_->continue_after(last_time_);
+        read_from_start();
         return true;
     }
+    return take_new_file(event);
+}
+
+/* A new file at the followed name (event: replaced or recreated; none: the
+ * one that could not be opened at an earlier look, tried again).  True
+ * when it is to be read once the old one is read to its end. */
+bool LiveTelemetryFeed::take_new_file(FollowedFile::Event event)
+{
+    const std::string &path = followed_->path();
+    int fd = -1;
     std::string error;
-    const int fd = open_telemetry_input(path, false, error);
-    if (fd < 0) {
-        report_.note(error + "; waiting for another file of that name");
+    const FollowedOpening opening = open_followed_file(path, fd, error);
+    if (opening != FollowedOpening::opened) {
+        /* Told once; one that could not be opened is tried again quietly. */
+        if (!retry_)
+            report_.note(error + "; waiting for another file of that name" +
+                         (opening == FollowedOpening::failed ? ", or for this one to open" : ""));
+        retry_ = opening == FollowedOpening::failed;
         followed_->pass_over();
         return false;
     }
-    report_.note(path +
-                 (event == FollowedFile::Event::replaced
-                      ? " was replaced by a new file; reading the new file from its start, "
-                        "header first"
-                      : " is there again; reading the new file from its start, header first"));
+    if (event == FollowedFile::Event::replaced)
+        report_.note(path + " was replaced by a new file; reading the new file from its start, "
+                            "header first");
+    else if (event == FollowedFile::Event::recreated)
+        report_.note(path + " is there again; reading the new file from its start, header first");
+    else
+        report_.note(path + " has become accessible; reading it from its start, header first");
+    retry_ = false;
     next_fd_ = fd;
     restart_ = true;
     reader_->end_input();
@@ -323,6 +357,11 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
                           const LiveTelemetryFeed::Settings &settings, std::string &error)
 {
     int fd = -1;
+    if (path == "-" && settings.follow) {
+        error = "--follow follows a file by its name: standard input has none, and its end "
+                "is the end of the run; read it without --follow (--telemetry -)";
+        return false;
+    }
     if (path == "-") {
         /* A copy, so that descriptor 0 stays taken when the feed closes it. */
         fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
@@ -330,6 +369,17 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
             error = "cannot read standard input: " + std::string(std::strerror(errno));
             return false;
         }
+    } else if (settings.follow) {
+        /* Only a regular file can be followed by its name. */
+        struct stat info {
+        };
+        if (open_followed_file(path, fd, error) == FollowedOpening::not_a_file &&
+            stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode))
+            error += ": --follow follows a file by its name; read a stream live with "
+                     "--telemetry - < " +
+                     path;
+        if (fd < 0)
+            return false;
     } else {
         fd = open_telemetry_input(path, false, error);
         if (fd < 0)

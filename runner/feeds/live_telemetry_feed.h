@@ -15,7 +15,9 @@
  * short is read again from its start, a new file at the name (rotation)
  * or one that comes back after a deletion is read from its start, each
  * with its header checked again; rows must go on increasing in time
- * across them.  Each event is reported and counted.
+ * across them.  Each event is reported and counted.  Only a regular file
+ * at the name is read (followed_file.h); standard input cannot be
+ * followed.
  */
 #ifndef TAVRI_RUN_LIVE_TELEMETRY_FEED_H
 #define TAVRI_RUN_LIVE_TELEMETRY_FEED_H
@@ -80,12 +82,18 @@ class LiveTelemetryFeed : public TelemetryFeed
      * thread has dealt with it. */
     std::int64_t lines_read() const override;
     InputEvents input_events() const override;
+    /* Looks at the followed name taken so far (one at each end of the file
+     * reached): a change made before look n began is seen by look n. */
+    std::int64_t name_looks() const { return looks_.load(); }
 
   private:
     void read_input();
     TelemetryCsvReader::Next next_line(TelemetryRow &row, std::string &error);
     bool wait_for_bytes();
     bool look_at_followed_name();
+    bool look_at_name_once();
+    bool take_new_file(FollowedFile::Event event);
+    void read_from_start();
     void count_event(FollowedFile::Event event);
     bool queue_row(const TelemetryRow &row);
 
@@ -97,10 +105,12 @@ class LiveTelemetryFeed : public TelemetryFeed
     std::int64_t offset_ = 0;                /* bytes read from fd_ */
     int next_fd_ = -1;                       /* a new file at the followed name, read once fd_ is */
     bool restart_ = false;                   /* the reader starts afresh at its end */
-    double last_time_ = 0.0;                 /* of the last row read (rows go on increasing) */
+    bool retry_ = false;     /* the file at the name could not be opened: tried at each look */
+    double last_time_ = 0.0; /* of the last row read (rows go on increasing) */
     bool have_row_ = false;
     std::int64_t lines_before_ = 0;      /* lines of the files read before this one */
     std::atomic<double> host_time_{0.0}; /* the latest host time of a frame */
+    std::atomic<std::int64_t> looks_{0}; /* at the followed name */
     MalformedLineReport report_;
     std::thread thread_;
 
@@ -118,7 +128,8 @@ class LiveTelemetryFeed : public TelemetryFeed
 };
 
 /* Starts feed on the input path names: "-" is standard input, anything
- * else a file (or FIFO) opened for reading.  False with the reason, as
+ * else a file (or FIFO) opened for reading; while following, a regular
+ * file only, and not standard input.  False with the reason, as
  * LiveTelemetryFeed::start. */
 bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
                           const LiveTelemetryFeed::Settings &settings, std::string &error);

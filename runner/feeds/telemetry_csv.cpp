@@ -40,15 +40,55 @@ void split_cells(std::string_view line, std::vector<std::string_view> &cells)
     }
 }
 
-/* A whole cell as a double ("nan", "inf", "-inf" and a leading '+' too).
- * out_of_range: the text is a number beyond the range of a double. */
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/* Whether cell is a value as the format writes one: at most one sign,
+ * then decimal digits with an optional fraction and an optional exponent
+ * ("12", "-1.5", ".5", "6.7e+06"), or one of the words "nan" and "inf".
+ * No hexadecimal, no "infinity", no "nan(...)", no second sign. */
+bool is_number_text(std::string_view cell)
+{
+    std::size_t i = 0;
+    if (i < cell.size() && (cell[i] == '+' || cell[i] == '-'))
+        ++i;
+    const std::string_view unsigned_part = cell.substr(i);
+    if (unsigned_part == "nan" || unsigned_part == "inf")
+        return true;
+    std::size_t digits = 0;
+    for (; i < cell.size() && is_digit(cell[i]); ++i)
+        ++digits;
+    if (i < cell.size() && cell[i] == '.')
+        for (++i; i < cell.size() && is_digit(cell[i]); ++i)
+            ++digits;
+    if (digits == 0)
+        return false;
+    if (i < cell.size() && (cell[i] == 'e' || cell[i] == 'E')) {
+        ++i;
+        if (i < cell.size() && (cell[i] == '+' || cell[i] == '-'))
+            ++i;
+        const std::size_t first = i;
+        while (i < cell.size() && is_digit(cell[i]))
+            ++i;
+        if (i == first)
+            return false;
+    }
+    return i == cell.size();
+}
+
+/* A whole cell as a double, the nearest to its decimal value (the text
+ * checked by is_number_text first).  out_of_range: the text is a number
+ * whose magnitude is beyond a double's range, or so small that it would
+ * read as zero. */
 bool parse_double(std::string_view cell, double &value, bool &out_of_range)
 {
     out_of_range = false;
-    if (!cell.empty() && cell.front() == '+')
-        cell.remove_prefix(1);
-    if (cell.empty() || cell.front() == '+' || cell.front() == ' ')
+    if (!is_number_text(cell))
         return false;
+    if (cell.front() == '+')
+        cell.remove_prefix(1);
     const auto result = std::from_chars(cell.data(), cell.data() + cell.size(), value);
     if (result.ptr != cell.data() + cell.size())
         return false;

@@ -5,7 +5,9 @@
  * holds the values current from its time (host seconds, inclusive) to the
  * next row's time (exclusive); the last row stays current.  An empty cell,
  * or a name missing from the header, is a value that cannot be read.
- * Values are doubles with full precision; "nan" and "inf" are values.
+ * Values are doubles with full precision, written in decimal with one sign
+ * at most and an optional exponent; "nan" and "inf" (with one sign at most)
+ * are values too.
  * Lines end in LF or CR LF; a UTF-8 byte-order mark before the header is
  * skipped.
  */

@@ -169,7 +169,7 @@ int open_telemetry_input(const std::string &path, bool regular, std::string &err
             error = path + " is " + file_kind(info.st_mode) +
                     ", not a regular file: a recording is read twice (checked, then "
                     "replayed); read a stream live with --telemetry - < " +
-                    path + " or --follow";
+                    path;
             return -1;
         }
     }

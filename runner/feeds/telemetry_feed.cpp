@@ -34,6 +34,7 @@ bool ReplayFeed::open(const std::string &path, std::string &error)
         if (rows_++ == 0)
             first_time_ = row.time;
         last_time_ = row.time;
+        last_row_line_ = check.lines();
     }
     if (!check.have_header()) {
         error = check.parser().missing_header_error();

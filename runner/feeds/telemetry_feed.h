@@ -86,6 +86,8 @@ class ReplayFeed : public TelemetryFeed
     /* Time of the first and of the last row (host seconds; 0 without rows). */
     double first_time() const { return first_time_; }
     double last_time() const { return last_time_; }
+    /* The line of the last row (0 without rows). */
+    std::int64_t last_row_line() const { return last_row_line_; }
 
     const TelemetryRow *advance(double t) override;
     /* The recording changed during the replay: the replay ended at the
@@ -106,6 +108,7 @@ class ReplayFeed : public TelemetryFeed
     std::int64_t rows_ = 0;      /* checked */
     std::int64_t rows_read_ = 0; /* in the replay */
     double first_time_ = 0.0, last_time_ = 0.0;
+    std::int64_t last_row_line_ = 0;
     off_t checked_size_ = 0;
     struct timespec checked_mtime_ {
     };

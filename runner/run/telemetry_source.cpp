@@ -30,7 +30,7 @@ bool replay_has_frames(const Options &o, const ReplayFeed &replay, std::string &
 
 /* Frames to run: --frames, --duration, or the default span (named in
  * span_text when the complaint needs it). */
-bool frame_count(const Options &o, double default_duration, const char *span_text,
+bool frame_count(const Options &o, double default_duration, const std::string &span_text,
                  std::int64_t &frames, std::string &error)
 {
     if (o.frames > 0) {
@@ -43,7 +43,7 @@ bool frame_count(const Options &o, double default_duration, const char *span_tex
         char numbers[96];
         std::snprintf(numbers, sizeof numbers, " (%g s) at %s %g frames per second", duration,
                       o.rate_given ? "--rate" : "the default rate of", o.rate);
-        error = (given ? std::string("--duration") : std::string(span_text)) + numbers +
+        error = (given ? std::string("--duration") : span_text) + numbers +
                 " asks for more than 10^15 frames";
         return false;
     }
@@ -102,7 +102,10 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         if (!replay->open(o.telemetry, error) || !replay_has_frames(o, *replay, error))
             return false;
         default_duration_ = replay->last_time();
-        span_text_ = "the recording's span";
+        /* Its last row sets it: the message names that row's line. */
+        last_row_place_ = o.telemetry + ": line " + std::to_string(replay->last_row_line()) +
+                          ", column 1 (time): ";
+        span_text_ = last_row_place_ + "the recording's span";
         description_ =
             "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
         feed_ = std::move(replay);
@@ -138,8 +141,14 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
         frames = INT64_MAX;
         return run_within_plugin_calendar(o.epoch_ms, 0.0, error);
     }
-    return frame_count(o, default_duration_, span_text_, frames, error) &&
-           run_within_plugin_calendar(o.epoch_ms, last_frame_time(o, frames), error);
+    if (!frame_count(o, default_duration_, span_text_, frames, error))
+        return false;
+    if (run_within_plugin_calendar(o.epoch_ms, last_frame_time(o, frames), error))
+        return true;
+    /* A replay's last row set the last frame: the message names its line. */
+    if (!last_row_place_.empty() && o.frames <= 0 && o.duration < 0.0)
+        error = last_row_place_ + "the last row's time: " + error;
+    return false;
 }
 
 bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const

@@ -64,7 +64,8 @@ class TelemetrySource
     TleSource tle_;
     std::string description_;
     double default_duration_ = 0.0; /* s of host time when no option says */
-    const char *span_text_ = "the simulated orbit";
+    std::string span_text_ = "the simulated orbit";
+    std::string last_row_place_; /* "FILE: line L, column 1 (time): " of a replay's last row */
     bool live_ = false;
 };
 

@@ -1,11 +1,16 @@
 /*
  * feed_test_support.h - what the tests of the telemetry feeds share: how
  * long a wait for the reading thread may take and the wait itself, the
- * settings of a feed that follows its file, and a run clock driven by the
- * test frame by frame with the run it drives.
+ * settings of a feed that follows its file, a run clock driven by the
+ * test frame by frame with the run it drives, and permission bits that
+ * apply to a feed's thread even when the tests run as root.
  */
 #ifndef FEED_TEST_SUPPORT_H
 #define FEED_TEST_SUPPORT_H
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -86,6 +91,42 @@ inline RunPlan scripted_run(const Options &o, TelemetryFeed &feed, FramePacer &c
     plan.pacer = &clock;
     return plan;
 }
+
+/* While this lives, the calling thread (and a thread it starts) reads
+ * files by their permission bits even as root: the capabilities that
+ * override them are lowered from its effective set, and raised again at
+ * the end.  A thread started meanwhile keeps them lowered. */
+class PermissionBitsApply
+{
+  public:
+    PermissionBitsApply()
+    {
+        if (geteuid() != 0) {
+            lowered_ = true;
+            return;
+        }
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+        changed_ = lowered_;
+    }
+    ~PermissionBitsApply()
+    {
+        if (changed_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    PermissionBitsApply(const PermissionBitsApply &) = delete;
+    PermissionBitsApply &operator=(const PermissionBitsApply &) = delete;
+    /* False when the bits could not be made to apply (the case is skipped). */
+    bool apply() const { return lowered_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool lowered_ = false, changed_ = false;
+};
 
 } // namespace feed_test
 

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +33,7 @@ namespace
 using feed_test::eventually;
 using feed_test::followed_settings;
 using feed_test::lines_read;
+using feed_test::PermissionBitsApply;
 using runner_test::test_directory;
 using runner_test::write_file;
 
@@ -149,10 +152,6 @@ class RunnerFollowedFile : public FollowedFeedTest, public ::testing::WithParamI
 {
 };
 
-class RunnerFollowedFileTime : public FollowedFeedTest
-{
-};
-
 /* Before: the file holds the header and rows 0 and 1 (longer than any
  * text a truncation writes, so that the cut is seen by its size). */
 TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
@@ -227,41 +226,95 @@ TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedFile, ::testing::ValuesIn(CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-/* Rows after a truncation or replacement go on increasing in time: a row
- * of the new file at or before the last row read is refused. */
-TEST_F(RunnerFollowedFileTime, NewFileGoesOnFromTheLastRowsTime)
+/* How the next text comes to the followed name: the file cut short and
+ * written anew, or a new file put at the name. */
+enum class Anew { truncated, replaced };
+
+struct AnewCase {
+    const char *name;
+    Anew how;
+};
+
+void PrintTo(const AnewCase &c, std::ostream *os)
 {
-    ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 1) + row_line(5, 2)));
+    *os << c.name;
+}
+
+const AnewCase ANEW[] = {{"truncated", Anew::truncated}, {"replaced", Anew::replaced}};
+
+class RunnerFollowedAnew : public FollowedFeedTest, public ::testing::WithParamInterface<AnewCase>
+{
+  protected:
+    /* The followed file's text becomes text (shorter than what was read,
+     * so that a truncation is seen by its size). */
+    void write_anew(const std::string &text)
+    {
+        if (GetParam().how == Anew::truncated) {
+            write_file(path, text);
+            return;
+        }
+        const std::string fresh = dir + "/fresh.csv";
+        write_file(fresh, text);
+        std::filesystem::rename(fresh, path);
+    }
+    InputEvents expected_events() const
+    {
+        return GetParam().how == Anew::truncated ? counts(1, 0, 0, 0) : counts(0, 1, 0, 0);
+    }
+};
+
+/* A line a little longer than the rows written anew. */
+std::string long_row_line(double time)
+{
+    return row_line(time, 1.2345678901234567e-300);
+}
+
+/* Rows after a truncation or replacement go on increasing in time: a row
+ * of the file written anew at or before the last row read is reported and
+ * skipped. */
+TEST_P(RunnerFollowedAnew, RowsGoOnFromTheLastRowsTime)
+{
+    ASSERT_NO_FATAL_FAILURE(start(HEADER + long_row_line(0) + row_line(5, 2)));
     ASSERT_TRUE(lines_read(feed, 3));
-    const std::string fresh = dir + "/fresh.csv";
-    write_file(fresh, HEADER + row_line(4, 3) + row_line(6, 4));
-    std::filesystem::rename(fresh, path);
-    ASSERT_TRUE(lines_read(feed, 6)) << report.text();
+    write_anew(HEADER + row_line(4, 3) + row_line(5, 3.5) + row_line(6, 4));
+    ASSERT_TRUE(lines_read(feed, 7)) << report.text();
     const TelemetryRow *row = feed.advance(100.0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->time, 6.0);
-    EXPECT_EQ(feed.skipped_lines(), 1);
-    EXPECT_NE(report.text().find(path + ": line 2, column 1 (time): time 4 does not increase "
-                                        "(the row before has 5); the line is skipped"),
+    EXPECT_EQ(row->value[POS_X], 4.0);
+    EXPECT_EQ(feed.skipped_lines(), 2);
+    const InputEvents e = feed.input_events();
+    const InputEvents expected = expected_events();
+    EXPECT_EQ(e.truncated, expected.truncated);
+    EXPECT_EQ(e.replaced, expected.replaced);
+    const std::string said = report.text();
+    EXPECT_NE(said.find(path + ": line 2, column 1 (time): time 4 does not increase "
+                               "(the row before has 5); the line is skipped\n"),
               std::string::npos)
-        << report.text();
+        << said;
+    EXPECT_NE(said.find(path + ": line 3, column 1 (time): time 5 does not increase "
+                               "(the row before has 5); the line is skipped\n"),
+              std::string::npos)
+        << said;
 }
 
-/* The lines read go on counting across the files a name holds: with a
- * queue of one row, each row of the new file is counted as it enters the
- * queue, after the three lines of the old file. */
-TEST_F(RunnerFollowedFileTime, LinesReadCountOnAcrossAReplacement)
+/* The lines read go on counting across the files a name holds, and across
+ * a file read again after a truncation: with a queue of one row, each row
+ * written anew is counted as it enters the queue, after the three lines
+ * read before. */
+TEST_P(RunnerFollowedAnew, LinesReadCountOn)
 {
     LiveTelemetryFeed::Settings settings = followed_settings();
     settings.queue_rows = 1;
-    ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 1) + row_line(1, 2), settings));
+    ASSERT_NO_FATAL_FAILURE(start(HEADER + long_row_line(0) + row_line(1, 2), settings));
     ASSERT_TRUE(lines_read(feed, 2));
     ASSERT_NE(feed.advance(0), nullptr);
     ASSERT_TRUE(lines_read(feed, 3)) << "the second row in the queue";
-    const std::string fresh = dir + "/fresh.csv";
-    write_file(fresh, HEADER + row_line(5, 3) + row_line(6, 4) + row_line(7, 5));
-    std::filesystem::rename(fresh, path);
-    ASSERT_TRUE(eventually([&] { return feed.input_events().replaced == 1; })) << report.text();
+    write_anew(HEADER + row_line(5, 3) + row_line(6, 4) + row_line(7, 5));
+    ASSERT_TRUE(eventually([&] {
+        const InputEvents e = feed.input_events();
+        return e.truncated + e.replaced == 1;
+    })) << report.text();
     /* Each row taken makes room for the next; the one after it waits. */
     for (int taken = 0; taken < 4; ++taken) {
         const TelemetryRow *row = feed.advance(1.0 + taken + (taken > 0 ? 3 : 0));
@@ -272,7 +325,127 @@ TEST_F(RunnerFollowedFileTime, LinesReadCountOnAcrossAReplacement)
         EXPECT_EQ(feed.lines_read(), queued) << "row " << taken;
     }
     EXPECT_EQ(feed.skipped_lines(), 0) << report.text();
+    const InputEvents e = feed.input_events();
+    EXPECT_EQ(e.truncated, expected_events().truncated);
+    EXPECT_EQ(e.replaced, expected_events().replaced);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedAnew, ::testing::ValuesIn(ANEW),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* What stands at the followed name instead of a telemetry file. */
+enum class Stand { fifo, device, directory, unreadable };
+
+struct StandCase {
+    const char *name;
+    Stand stand;
+    const char *said;    /* after "tavri-run: PATH" */
+    int events;          /* events told once it stands there */
+    const char *resumed; /* after "tavri-run: PATH" once a telemetry file is there */
+};
+
+void PrintTo(const StandCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StandCase STANDS[] = {
+    {"fifo", Stand::fifo,
+     " is a pipe (FIFO), not a telemetry file; waiting for another file of that name", 1, REPLACED},
+    {"link_to_dev_zero", Stand::device,
+     " is a character device, not a telemetry file; waiting for another file of that name", 1,
+     REPLACED},
+    {"directory", Stand::directory,
+     " is a directory, not a telemetry file; waiting for another file of that name", 2, RECREATED},
+    {"unreadable_file", Stand::unreadable,
+     ": cannot open: Permission denied; waiting for another file of that name, or for this one "
+     "to open",
+     1, " has become accessible; reading it from its start, header first"},
+};
+
+class RunnerFollowedNotAFile : public FollowedFeedTest,
+                               public ::testing::WithParamInterface<StandCase>
+{
+};
+
+/* Whatever stands at the name meanwhile, it is reported once and never
+ * read (a FIFO is not waited on, a device not read), and the telemetry file
+ * that comes to the name afterwards is read from its start. */
+TEST_P(RunnerFollowedNotAFile, ReportedNotReadAndTheNextFileIsRead)
+{
+    const StandCase &c = GetParam();
+    {
+        PermissionBitsApply bits; /* for the feed's thread, started here */
+        if (c.stand == Stand::unreadable && !bits.apply())
+            GTEST_SKIP() << "permission bits cannot be made to apply to this process";
+        ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 0) + row_line(1, 10)));
+    }
+    ASSERT_TRUE(eventually([&] {
+        const TelemetryRow *row = feed.advance(1000.0);
+        return row != nullptr && row->time == 1.0;
+    }));
+    const std::string fresh = dir + "/fresh";
+    switch (c.stand) {
+    case Stand::fifo:
+        ASSERT_EQ(mkfifo(fresh.c_str(), 0600), 0);
+        std::filesystem::rename(fresh, path);
+        break;
+    case Stand::device:
+        std::filesystem::create_symlink("/dev/zero", fresh);
+        std::filesystem::rename(fresh, path);
+        break;
+    case Stand::directory:
+        std::filesystem::remove(path);
+        ASSERT_TRUE(eventually([&] { return feed.input_events().deleted == 1; }));
+        std::filesystem::create_directory(path);
+        break;
+    case Stand::unreadable:
+        write_file(fresh, HEADER + row_line(2, 20));
+        ASSERT_EQ(chmod(fresh.c_str(), 0), 0);
+        std::filesystem::rename(fresh, path);
+        break;
+    }
+    const std::string said = "tavri-run: " + path + c.said + "\n";
+    ASSERT_TRUE(eventually([&] { return report.text().find(said) != std::string::npos; }))
+        << report.text();
+    const InputEvents seen = feed.input_events();
+    EXPECT_EQ(seen.truncated + seen.replaced + seen.deleted + seen.recreated, c.events);
+    /* A telemetry file at the name. */
+    switch (c.stand) {
+    case Stand::fifo:
+    case Stand::device:
+        write_file(fresh, HEADER + row_line(2, 20));
+        std::filesystem::rename(fresh, path);
+        break;
+    case Stand::directory:
+        std::filesystem::remove(path);
+        write_file(path, HEADER + row_line(2, 20));
+        break;
+    case Stand::unreadable:
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        break;
+    }
+    const TelemetryRow *row = nullptr;
+    EXPECT_TRUE(eventually([&] {
+        row = feed.advance(1000.0);
+        return row != nullptr;
+    })) << "the file at the name afterwards was never read\n"
+        << report.text();
+    if (row != nullptr) {
+        EXPECT_EQ(row->time, 2.0);
+        EXPECT_EQ(row->value[POS_X], 20.0);
+    }
+    const std::string text = report.text();
+    EXPECT_EQ(text.find(said), text.rfind(said)) << "told once\n" << text;
+    EXPECT_NE(text.find("tavri-run: " + path + c.resumed, text.find(said)), std::string::npos)
+        << text;
+    EXPECT_EQ(feed.skipped_lines(), 0) << "nothing of what stood at the name was read\n" << text;
+    /* Three lines of the first file, two of the one read now. */
+    EXPECT_EQ(feed.lines_read(), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedNotAFile, ::testing::ValuesIn(STANDS),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 /* The look itself: the events by the name's identity, the size and, for a
  * file written again to the length read, the modification time. */

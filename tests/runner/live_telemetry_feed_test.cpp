@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -91,26 +93,29 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     EXPECT_EQ(feed.advance(0.75), nullptr) << "current once, not again";
 
     pipe.write("0.75,oops,1\n");
+    pipe.write("0.8,+-1,1\n");      /* two signs */
     pipe.write(row_line(0.4, 2.0)); /* time going back: malformed too */
     pipe.write(row_line(1.0, 3.0)); /* its time has passed: current at once */
-    ASSERT_TRUE(lines_read(feed, 5));
+    ASSERT_TRUE(lines_read(feed, 6));
     row = feed.advance(4.0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->value[POS_X], 3.0);
-    EXPECT_EQ(feed.skipped_lines(), 2);
+    EXPECT_EQ(feed.skipped_lines(), 3);
     EXPECT_EQ(report.text(),
               "tavri-run: standard input: line 3, column 2 (CDT_PS_PDInertPosX): \"oops\" is not "
               "a number; the line is skipped\n"
-              "tavri-run: standard input: line 4, column 1 (time): time 0.40000000000000002 does "
+              "tavri-run: standard input: line 4, column 2 (CDT_PS_PDInertPosX): \"+-1\" is not "
+              "a number; the line is skipped\n"
+              "tavri-run: standard input: line 5, column 1 (time): time 0.40000000000000002 does "
               "not increase (the row before has 0.5); the line is skipped\n");
 
     pipe.write(row_line(9.0, 4.0));
     pipe.close_writer();
-    ASSERT_TRUE(lines_read(feed, 6));
+    ASSERT_TRUE(lines_read(feed, 7));
     EXPECT_FALSE(feed.ended()) << "a row read is still to become current";
     ASSERT_NE(feed.advance(9.0), nullptr);
     EXPECT_TRUE(eventually([&] { return feed.ended(); })) << "the input closed, every row current";
-    EXPECT_EQ(feed.lines_read(), 6);
+    EXPECT_EQ(feed.lines_read(), 7);
 }
 
 /* The lead bound: a row further ahead of the host time of the last frame
@@ -481,6 +486,109 @@ TEST(RunnerLiveRun, FollowedRunStoppedByCtrlCSaysSoAndCountsTheEvents)
     EXPECT_NE(r.out.find("  followed   1 truncation, 1 replacement of followed.csv\n"),
               std::string::npos)
         << r.out;
+}
+
+/* Waits for the background run to end; after PATIENCE it is killed and
+ * the status is -1. */
+runner_test::RunResult finish_within(const std::string &dir, pid_t pid)
+{
+    siginfo_t info = {};
+    const bool ended = eventually([&] {
+        info = {};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == pid;
+    });
+    if (!ended)
+        kill(pid, SIGKILL);
+    runner_test::RunResult r = runner_test::finish_tavri(dir, pid);
+    if (!ended)
+        r.status = -1;
+    return r;
+}
+
+/* A FIFO put at the followed name is reported, not waited on: each
+ * stopping signal then ends the run as it ends any other. */
+struct StopCase {
+    const char *name;
+    int signal;
+    int status;
+    const char *said; /* in the summary */
+};
+
+void PrintTo(const StopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const StopCase STOPS[] = {
+    {"interrupt", SIGINT, 130, "until stopped by SIGINT (Ctrl-C)"},
+    {"terminate", SIGTERM, 143, "until stopped by SIGTERM"},
+    {"hang_up", SIGHUP, 129, "until stopped by SIGHUP"},
+};
+
+class RunnerLiveStop : public ::testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(RunnerLiveStop, FifoAtTheFollowedNameIsPassedOverAndTheSignalEndsTheRun)
+{
+    const StopCase &c = GetParam();
+    const std::string dir = test_directory();
+    const std::string path = dir + "/followed.csv";
+    write_file(path, HEADER + row_line(0, 6.7e6));
+    const pid_t pid =
+        runner_test::start_tavri(dir, "--follow --telemetry followed.csv --rate 20 --out-dir out");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(runner_test::wait_for(
+        pid, [&] { return std::filesystem::exists(dir + "/out/host-log.jsonl"); }));
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::rename(dir + "/fifo", path);
+    const std::string said = "tavri-run: followed.csv is a pipe (FIFO), not a telemetry file; "
+                             "waiting for another file of that name\n";
+    EXPECT_TRUE(eventually([&] {
+        return read_file(dir + "/stderr.txt").find(said) != std::string::npos;
+    })) << read_file(dir + "/stderr.txt");
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    const auto r = finish_within(dir, pid);
+    EXPECT_EQ(r.status, c.status) << "-1: the run did not end\n" << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  followed   1 replacement of followed.csv\n"), std::string::npos)
+        << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerLiveStop, ::testing::ValuesIn(STOPS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* What cannot be followed is refused before any file is written, and at
+ * once: a FIFO is not waited on. */
+TEST(RunnerLiveRun, WhatCannotBeFollowedIsRefusedAtOnce)
+{
+    const std::string dir = test_directory();
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder");
+    const struct {
+        const char *arguments, *message;
+    } cases[] = {
+        {"--follow --telemetry /dev/zero",
+         "tavri-run: /dev/zero is a character device, not a telemetry file: --follow follows a "
+         "file by its name; read a stream live with --telemetry - < /dev/zero\n"},
+        {"--follow --telemetry fifo",
+         "tavri-run: fifo is a pipe (FIFO), not a telemetry file: --follow follows a file by "
+         "its name; read a stream live with --telemetry - < fifo\n"},
+        {"--follow --telemetry folder", "tavri-run: folder is a directory, not a telemetry file\n"},
+        {"--follow --telemetry -",
+         "tavri-run: --follow follows a file by its name: standard input has none, and its end "
+         "is the end of the run; read it without --follow (--telemetry -)\n"},
+    };
+    for (const auto &c : cases) {
+        const pid_t pid =
+            runner_test::start_tavri(dir, std::string(c.arguments) + " --out-dir out");
+        ASSERT_GT(pid, 0);
+        const auto r = finish_within(dir, pid);
+        EXPECT_EQ(r.status, 2) << c.arguments << "\n" << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.message)) << c.arguments << "\n" << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << c.arguments;
+    }
 }
 
 TEST(RunnerLiveRun, WrongHeaderOnStandardInputIsRefusedBeforeAnyFile)

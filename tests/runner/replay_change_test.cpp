@@ -20,6 +20,7 @@
 #include "feed_test_support.h"
 #include "feeds/telemetry_feed.h"
 #include "run/plugin_run.h"
+#include "run/telemetry_source.h"
 #include "runner_test_util.h"
 
 namespace
@@ -86,6 +87,17 @@ long offset_of_row(int i)
 
 constexpr int CORRUPTED_ROW = 90000; /* its line: 90002 */
 
+/* The last row written again in place (the same bytes: only the file's
+ * time tells), the modification time then one nanosecond from what it was,
+ * in the same second (set: the clock of file times may not have moved). */
+void rewrite_within_the_second(const std::string &p)
+{
+    const timespec before = mtime_of(p);
+    overwrite(p, offset_of_row(ROWS - 1), row_line(ROWS - 1));
+    const long nanoseconds = before.tv_nsec == 999999999 ? before.tv_nsec - 1 : before.tv_nsec + 1;
+    set_mtime(p, {before.tv_sec, nanoseconds});
+}
+
 struct ChangeCase {
     const char *name;
     std::function<void(const std::string &)> change;
@@ -116,6 +128,10 @@ const ChangeCase CHANGES[] = {
          overwrite(p, offset_of_row(ROWS - 1), row_line(ROWS - 1));
          set_mtime(p, {before.tv_sec + 1, before.tv_nsec});
      },
+     "its size or modification time is not the checked file's", 0},
+    /* The same size, written again within the same second: the time
+     * differs in its nanoseconds only. */
+    {"rewritten_within_the_same_second", [](const std::string &p) { rewrite_within_the_second(p); },
      "its size or modification time is not the checked file's", 0},
     /* Size and modification time as checked: the line that no longer
      * reads tells the change. */
@@ -170,7 +186,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerReplayChange, ::testing::ValuesIn(CHANGES)
 
 /* A whole run: it ends at the change with complete files, exit status
  * EXIT_INPUT_CHANGED, and the summary says where the replay ended. */
-TEST(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
+struct RunChangeCase {
+    const char *name;
+    std::function<void(const std::string &)> change;
+};
+
+void PrintTo(const RunChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const RunChangeCase RUN_CHANGES[] = {
+    {"truncated", [](const std::string &p) { ASSERT_EQ(truncate(p.c_str(), 500000), 0); }},
+    {"rewritten_within_the_same_second", rewrite_within_the_second},
+};
+
+class RunnerReplayChangeRun : public ::testing::TestWithParam<RunChangeCase>
+{
+};
+
+TEST_P(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
 {
     const std::string dir = test_directory();
     const std::string path = dir + "/rec.csv";
@@ -180,9 +215,8 @@ TEST(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
     std::string error;
     ASSERT_TRUE(feed.open(path, error)) << error;
     ScriptedClock clock([&](std::int64_t k) {
-        if (k == 3) {
-            ASSERT_EQ(truncate(path.c_str(), 500000), 0);
-        }
+        if (k == 3)
+            GetParam().change(path);
     });
     Options o;
     o.telemetry = path;
@@ -204,6 +238,39 @@ TEST(RunnerReplayChangeRun, EndsTheRunWithItsStatusAndSaysSoInTheSummary)
                            std::to_string(stats.input.changed_after_line) + "\n"),
               std::string::npos)
         << summary;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerReplayChangeRun, ::testing::ValuesIn(RUN_CHANGES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* A recording whose last row's time makes the run too long is blamed on
+ * that row's own line, not on the file's last line. */
+TEST(RunnerReplaySpan, TooLongARunIsBlamedOnTheLastRowsLine)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/span.csv";
+    const struct {
+        const char *last_row;
+        const char *message; /* after "PATH: " */
+    } cases[] = {
+        {"1e308,2", "line 4, column 1 (time): the recording's span (1e+308 s) at the default rate "
+                    "of 60 frames per second asks for more than 10^15 frames"},
+        {"1e13,2", "line 4, column 1 (time): the last row's time: the run would pass "
+                   "2100-02-28T23:59:59.999Z"},
+    };
+    for (const auto &c : cases) {
+        runner_test::write_file(path, "time,CDT_PS_PDInertPosX\n0,1\n\n" + std::string(c.last_row) +
+                                          "\n\n\n");
+        Options o;
+        o.telemetry = path;
+        o.epoch_ms = 1575914400000; /* 2019-12-09T18:00:00Z */
+        TelemetrySource source;
+        std::string error;
+        ASSERT_TRUE(source.open(o, error)) << error;
+        std::int64_t frames = 0;
+        EXPECT_FALSE(source.frames(o, frames, error)) << c.last_row;
+        EXPECT_TRUE(error.starts_with(path + ": " + c.message)) << error;
+    }
 }
 
 } // namespace

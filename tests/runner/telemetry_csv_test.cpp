@@ -126,6 +126,61 @@ const MalformedCase MALFORMED[] = {
      "line 3, column 1 (time): \"\\xef\\xbb\\xbf0\" is not a number"},
 };
 
+/* One cell of a value: accepted with its value, or refused as "not a
+ * number" (in a value's column and in the time column alike). */
+struct CellCase {
+    const char *cell;
+    bool accepted;
+    double value; /* when accepted (NaN: a NaN of that sign) */
+};
+
+const CellCase CELLS[] = {
+    {"1", true, 1.0},          {"+1", true, 1.0},      {"-1", true, -1.0},
+    {"+-1", false, 0},         {"-+1", false, 0},      {"++1", false, 0},
+    {"--1", false, 0},         {"+-0.5", false, 0},    {"+-inf", false, 0},
+    {"+-nan", false, 0},       {"-+inf", false, 0},    {"1e+-5", false, 0},
+    {"1e--5", false, 0},       {"- 1", false, 0},      {"+inf", true, INFINITY},
+    {"-inf", true, -INFINITY}, {"+nan", true, NAN},    {"-nan", true, -NAN},
+    {".5", true, 0.5},         {"5.", true, 5.0},      {"-.5e1", true, -5.0},
+    {"1E+2", true, 100.0},     {".", false, 0},        {"e5", false, 0},
+    {"1e", false, 0},          {"Infinity", false, 0}, {"infinity", false, 0},
+    {"INF", false, 0},         {"NaN", false, 0},      {"nan(1)", false, 0},
+    {"0x1p3", false, 0},
+};
+
+TEST(RunnerTelemetryCsv, OneSignAtMostAndTheWordsNanAndInf)
+{
+    for (const CellCase &c : CELLS) {
+        TelemetryTable table;
+        std::string error;
+        const std::string text = "time,CDT_PS_PDInertPosX\n0," + std::string(c.cell) + "\n";
+        const bool ok = parse_telemetry_csv(text, "cell.csv", table, error);
+        EXPECT_EQ(ok, c.accepted) << c.cell << ": " << error;
+        if (!c.accepted) {
+            EXPECT_EQ(error, "cell.csv: line 2, column 2 (CDT_PS_PDInertPosX): \"" +
+                                 std::string(c.cell) + "\" is not a number")
+                << c.cell;
+            /* The time column reads its cell the same way. */
+            const std::string as_time =
+                "time,CDT_PS_PDInertPosX\n-5,1\n" + std::string(c.cell) + ",1\n";
+            EXPECT_FALSE(parse_telemetry_csv(as_time, "cell.csv", table, error)) << c.cell;
+            EXPECT_EQ(error, "cell.csv: line 3, column 1 (time): \"" + std::string(c.cell) +
+                                 "\" is not a number")
+                << c.cell;
+            continue;
+        }
+        if (!ok || table.rows.size() != 1)
+            continue;
+        const double v = table.rows[0].value[POS_X];
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(v)) << c.cell;
+        } else {
+            EXPECT_EQ(v, c.value) << c.cell;
+        }
+        EXPECT_EQ(std::signbit(v), std::signbit(c.value)) << c.cell;
+    }
+}
+
 class RunnerMalformedTelemetry : public ::testing::TestWithParam<MalformedCase>
 {
 };
@@ -316,13 +371,12 @@ TEST(RunnerReplayFeed, InputsThatCannotBeReplayedAreRefusedWithTheReason)
          "/nonexistent/rec.csv: cannot open: No such file or directory"},
         {"character device", "", "/dev/zero",
          "/dev/zero is a character device, not a regular file: a recording is read twice "
-         "(checked, then replayed); read a stream live with --telemetry - < /dev/zero or "
-         "--follow"},
+         "(checked, then replayed); read a stream live with --telemetry - < /dev/zero"},
         {"FIFO", "", fifo,
          fifo +
              " is a pipe (FIFO), not a regular file: a recording is read twice (checked, "
              "then replayed); read a stream live with --telemetry - < " +
-             fifo + " or --follow"},
+             fifo},
         {"empty file", "\n", "",
          "@: line 1: the file is empty; it must begin with the header time,NAME,NAME,..."},
         {"malformed far into the file", deep, "",
