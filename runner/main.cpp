@@ -4,7 +4,6 @@
  */
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "astro/utc_epoch.h"
@@ -12,6 +11,7 @@
 #include "cli/run_files.h"
 #include "cli/run_summary.h"
 #include "io/install_layout.h"
+#include "io/run_signals.h"
 #include "io/standard_descriptors.h"
 #include "run/plugin_run.h"
 #include "run/realtime_pacer.h"
@@ -27,18 +27,6 @@ int usage_error(const std::string &message)
     std::fprintf(stderr, "tavri-run: %s\nRun 'tavri-run --help' for the options.\n",
                  message.c_str());
     return 2;
-}
-
-bool make_out_dir(const std::string &dir, std::string &error)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir)) {
-        error = "--out-dir: cannot create the directory '" + dir + "'" +
-                (ec ? ": " + ec.message() : "");
-        return false;
-    }
-    return true;
 }
 
 /* Every failed output on a line of its own. */
@@ -69,6 +57,7 @@ int main(int argc, char **argv)
     case CommandLine::run:
         break;
     }
+    run_signals::ignore_output_signals();
     if (!o.epoch_given)
         o.epoch_ms = virtual_clock::system_utc_ms();
     if (!check_distinct_files(run_inputs(o), run_outputs(o), message))
@@ -85,7 +74,8 @@ int main(int argc, char **argv)
         return usage_error(message);
     if (telemetry.pacing() == TelemetrySource::Pacing::wall_clock)
         o.realtime = true;
-    if (!o.out_dir.empty() && !make_out_dir(o.out_dir, message))
+    MadeDirectory out_dir;
+    if (!o.out_dir.empty() && !out_dir.make(o.out_dir, message))
         return usage_error(message);
     plan.feed = telemetry.feed(o, plan.frames);
     RealtimePacer realtime;
@@ -93,8 +83,10 @@ int main(int argc, char **argv)
         plan.pacer = &realtime;
     ViewSession view;
     if (o.view) {
-        if (!view.start(o, message))
+        if (!view.start(o, message)) {
+            out_dir.undo();
             return usage_error(message);
+        }
         plan.pacer = view.pacer();
         plan.observers.push_back(view.observer());
         /* The viewer's jump back begins the run again from frame 0. */
@@ -114,15 +106,15 @@ int main(int argc, char **argv)
     RunStatistics stats;
     const int status = run_plugin(plan, stats, message);
     view.stop();
-    if (status == 2)
+    if (status == 2) {
+        out_dir.undo();
         return usage_error(message);
+    }
     if (status == 1) {
         std::fprintf(stderr, "tavri-run: %s\n", message.c_str());
         return status;
     }
     if (status == EXIT_OUTPUT_FAILED)
         report_failed_outputs(message);
-    if (!o.quiet)
-        std::fputs(run_summary(o, telemetry.summary_text(), stats).c_str(), stdout);
-    return status;
+    return report_run(o, telemetry.summary_text(), stats, status);
 }

@@ -3,6 +3,7 @@
  */
 #include "command_line.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -70,6 +71,7 @@ Exit status:
 /* The numbers of the options, as given. */
 struct NumberTexts {
     std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate, live_lead;
+    std::string port, speed, pause_at, dut1;
 };
 
 std::string range_text(double low, double high)
@@ -104,9 +106,53 @@ bool read_whole(const std::string &option, const std::string &text, std::uint64_
     return false;
 }
 
+/* A real number of text within [low, high] (both finite); false with
+ * the complaint naming what (the value and its range). */
+bool read_real_in(const std::string &option, const std::string &text, double low, double high,
+                  const std::string &what, double &value, std::string &message)
+{
+    double v = 0.0;
+    NumberText why = read_real_number(text, v);
+    if (why == NumberText::ok && !(v >= low && v <= high))
+        why = NumberText::out_of_range;
+    if (why != NumberText::ok) {
+        message = number_complaint(option, text, why, what);
+        return false;
+    }
+    value = v == 0.0 ? 0.0 : v; /* "-0" is 0 */
+    return true;
+}
+
+/* The viewer's numbers, read as the others are. */
+bool read_view_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::string &message)
+{
+    std::uint64_t whole = 0;
+    if (app.count("--port")) {
+        if (!read_whole("--port", t.port, 0, 65535, whole, message))
+            return false;
+        o.port = static_cast<int>(whole);
+    }
+    if (app.count("--speed") &&
+        !read_real_in("--speed", t.speed, 0.0, VIEW_SPEED_MAX, VIEW_SPEED_RULE, o.speed, message))
+        return false;
+    if (app.count("--pause-at") &&
+        !read_real_in("--pause-at", t.pause_at, 0.0, DBL_MAX, "a host time in seconds, 0 or more",
+                      o.pause_at, message))
+        return false;
+    return true;
+}
+
 /* The numbers, each read strictly and checked against its range. */
 bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::string &message)
 {
+    if (!read_view_numbers(app, t, o, message))
+        return false;
+    /* Strictly inside (-0.9, 0.9): the largest double below 0.9 is the
+     * bound read inclusively. */
+    if (app.count("--dut1") &&
+        !read_real_in("--dut1", t.dut1, -std::nextafter(0.9, 0.0), std::nextafter(0.9, 0.0),
+                      "UT1 - UTC in seconds, between -0.9 and 0.9", o.dut1, message))
+        return false;
     o.rate_given = app.count("--rate") > 0;
     if (o.rate_given && !read_rate("--rate", t.rate, RATE_LOWEST, RATE_HIGHEST,
                                    "frames per second of host time", o.rate, message))
@@ -184,11 +230,27 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
     return true;
 }
 
+/* Every option that takes a value, except the repeatable --plugin-option,
+ * given at most once: "--frames is given twice". */
+bool given_once(const CLI::App &app, std::string &message)
+{
+    for (const CLI::Option *option : app.get_options()) {
+        const std::size_t n = option->count();
+        if (n < 2 || option->get_type_size() == 0 || option->get_name() == "--plugin-option")
+            continue;
+        message = option->get_name() + " is given " +
+                  (n == 2 ? std::string("twice") : std::to_string(n) + " times") + ": give it once";
+        return false;
+    }
+    return true;
+}
+
 /* Checks that need several options, and the values CLI11 cannot check. */
 bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
                    const std::string &faults_text, std::string &message)
 {
-    if (!check_file_names(app, o, message) || !read_numbers(app, numbers, o, message))
+    if (!given_once(app, message) || !check_file_names(app, o, message) ||
+        !read_numbers(app, numbers, o, message))
         return false;
     if (app.count("--epoch")) {
         std::string why;
@@ -223,18 +285,6 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
     if (o.view && !view_bind_valid(o.bind)) {
         message = "--bind: '" + o.bind +
                   "' is not an IPv4 or IPv6 address in numeric form (e.g. 127.0.0.1 or ::1)";
-        return false;
-    }
-    if (!view_speed_valid(o.speed)) {
-        message = std::string("--speed: ") + VIEW_SPEED_RULE;
-        return false;
-    }
-    if (app.count("--pause-at") && !(std::isfinite(o.pause_at) && o.pause_at >= 0.0)) {
-        message = "--pause-at must be a host time in seconds, 0 or more";
-        return false;
-    }
-    if (!(std::fabs(o.dut1) < 0.9)) {
-        message = "--dut1 must be between -0.9 and 0.9 seconds (UT1 - UTC)";
         return false;
     }
     o.accuracy_asked = !o.accuracy.empty() || !o.accuracy_plot.empty();
@@ -279,6 +329,9 @@ const char *runner_version()
 CommandLine parse_command_line(int argc, const char *const *argv, Options &o, std::string &message)
 {
     CLI::App app(DESCRIPTION, "tavri-run");
+    /* An option given twice is refused by the runner's own check, with its
+     * own words (given_once). */
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.footer(FOOTER);
     /* Wide enough that an option, its value and its exclusions stand apart
      * from the description (help2man reads the same text for the man page). */
@@ -330,7 +383,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.add_option("--plugin-option", o.plugin_options,
                    "Argument for the plug-in (argv[1..] in order), repeatable")
         ->type_name("OPT")
-        ->allow_extra_args(false);
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--double-on", numbers.double_on,
                    "TVV_double_on: write ISS_INERTIAL_POS (default: 1)")
         ->type_name("0|1");
@@ -357,7 +411,7 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.add_option("--accuracy-plot", o.accuracy_plot,
                    "The errors against the truth over time (SVG)")
         ->type_name("FILE.svg");
-    app.add_option("--dut1", o.dut1, "UT1 - UTC in seconds, for the truth (default 0)")
+    app.add_option("--dut1", numbers.dut1, "UT1 - UTC in seconds, for the truth (default 0)")
         ->type_name("SECONDS");
     app.add_flag("--realtime", o.realtime,
                  "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
@@ -365,19 +419,19 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                               "Serve the scene live to a web browser (prints the URL); frames "
                               "follow the wall clock at --speed");
     view->excludes(app.get_option("--realtime"));
-    app.add_option("--speed", o.speed,
+    app.add_option("--speed", numbers.speed,
                    "With --view: host seconds per wall-clock second (0: as fast as the machine "
                    "allows); the page can change it")
         ->type_name("X")
-        ->capture_default_str();
-    app.add_option("--pause-at", o.pause_at,
+        ->default_str("1");
+    app.add_option("--pause-at", numbers.pause_at,
                    "With --view: pause before the first frame at or after this host time (s); the "
                    "page resumes")
         ->type_name("SECONDS");
-    app.add_option("--port", o.port, "With --view: TCP port of the viewer (0: any free port)")
+    app.add_option("--port", numbers.port,
+                   "With --view: TCP port of the viewer, 0 to 65535 (0: any free port)")
         ->type_name("N")
-        ->check(CLI::Range(0, 65535))
-        ->capture_default_str();
+        ->default_str(std::to_string(o.port));
     app.add_option("--bind", o.bind,
                    "With --view: address the viewer listens on, numeric IPv4 or IPv6 (beyond "
                    "loopback, anyone who can reach it and has the URL can drive the run)")

@@ -18,8 +18,10 @@ enum class NumberText { ok, not_a_number, out_of_range };
 NumberText read_whole_number(std::string_view text, std::uint64_t low, std::uint64_t high,
                              std::uint64_t &value);
 
-/* Reads a real number in decimal ("60", "0.5", "1e-3"; a sign allowed),
- * finite; "1e309" is out of range, "inf" and "nan" are not numbers here. */
+/* Reads a real number in decimal ("60", "0.5", "1e-3"; one sign allowed,
+ * "+-1" is not a number), finite; "1e309" and "1e-400" (which no double
+ * holds) are out of range, a subnormal number is read; "inf" and "nan"
+ * are not numbers here. */
 NumberText read_real_number(std::string_view text, double &value);
 
 /* "--frames: '0x10' must be a whole number (decimal digits) from 1 to

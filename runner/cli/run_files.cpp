@@ -138,3 +138,37 @@ bool check_distinct_files(const std::vector<NamedFile> &inputs,
     }
     return true;
 }
+
+bool MadeDirectory::make(const std::string &dir, std::string &error)
+{
+    /* The folders missing, from the deepest up to the first that exists. */
+    std::vector<std::string> missing;
+    std::error_code ec;
+    for (fs::path p = fs::path(dir).lexically_normal(); !p.empty() && !fs::exists(p, ec);
+         p = p.parent_path()) {
+        if (p.has_filename())
+            missing.push_back(p.string());
+        if (p == p.parent_path())
+            break;
+    }
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        error = "--out-dir: cannot create the directory '" + dir + "'" +
+                (ec ? ": " + ec.message() : "");
+        made_.assign(missing.rbegin(), missing.rend());
+        undo();
+        return false;
+    }
+    made_.assign(missing.rbegin(), missing.rend());
+    return true;
+}
+
+void MadeDirectory::undo()
+{
+    for (auto p = made_.rbegin(); p != made_.rend(); ++p) {
+        std::error_code ec;
+        if (fs::is_directory(fs::symlink_status(*p, ec)) && fs::is_empty(*p, ec))
+            fs::remove(*p, ec);
+    }
+    made_.clear();
+}

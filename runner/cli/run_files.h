@@ -33,4 +33,19 @@ std::vector<NamedFile> run_outputs(const Options &options);
 bool check_distinct_files(const std::vector<NamedFile> &inputs,
                           const std::vector<NamedFile> &outputs, std::string &error);
 
+/* The directory of --out-dir, made with the folders above it that are
+ * missing; those made are removed again, when still empty, by undo (a run
+ * refused before its first frame leaves nothing behind). */
+class MadeDirectory
+{
+  public:
+    /* False with "--out-dir: cannot create the directory 'DIR': REASON". */
+    bool make(const std::string &dir, std::string &error);
+    /* Removes the folders make created that are empty, the deepest first. */
+    void undo();
+
+  private:
+    std::vector<std::string> made_; /* from the topmost one made down */
+};
+
 #endif

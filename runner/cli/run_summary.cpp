@@ -3,12 +3,16 @@
  */
 #include "run_summary.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 
 #include "astro/utc_epoch.h"
 #include "feeds/live_telemetry_feed.h"
+#include "io/output_file.h"
 #include "io/run_signals.h"
 
 namespace
@@ -64,6 +68,25 @@ void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
         a.along_max, a.cross_max, a.alt_max, a.growth_max, o.dut1);
 }
 
+/* What the frames did, every frame counted once: fresh (with how many of
+ * them could not read the attitude), stale, rejected, with the telemetry
+ * unreadable, without an update. */
+void add_frame_counts(std::string &text, const RunStatistics &s)
+{
+    add(text, "  samples    %lld became current; frames: %lld fresh",
+        static_cast<long long>(s.samples), static_cast<long long>(s.fresh));
+    if (s.attitude_unreadable > 0)
+        add(text, " (%lld with the attitude unreadable)",
+            static_cast<long long>(s.attitude_unreadable));
+    add(text, ", %lld stale (propagated), %lld rejected", static_cast<long long>(s.stale),
+        static_cast<long long>(s.rejected));
+    if (s.unreadable > 0)
+        add(text, ", %lld with the telemetry unreadable", static_cast<long long>(s.unreadable));
+    if (s.idle > 0)
+        add(text, ", %lld without an update", static_cast<long long>(s.idle));
+    add(text, "\n");
+}
+
 /* One count of a followed file's events, "1 truncation" or "2 deletions". */
 void add_count(std::string &list, std::int64_t count, const char *singular, const char *plural)
 {
@@ -88,7 +111,60 @@ void add_input_events(std::string &text, const Options &o, const InputEvents &e)
             o.telemetry.c_str(), static_cast<long long>(e.changed_after_line));
 }
 
+/* Writes text to standard output, after what stdio holds for it; false
+ * with the failure named as any output's. */
+bool write_standard_output(const std::string &text, std::string &error)
+{
+    if (std::fflush(stdout) != 0) {
+        error = output_failure("standard output", "the summary", errno, 0);
+        return false;
+    }
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, text.data() + at, text.size() - at);
+        if (n > 0) {
+            at += static_cast<std::size_t>(n);
+        } else if (!(n < 0 && errno == EINTR)) {
+            error = output_failure("standard output", "the summary", n < 0 ? errno : EIO,
+                                   static_cast<std::int64_t>(at));
+            return false;
+        }
+    }
+    return true;
+}
+
+/* The status once a stopping signal came: 128 + its number over a
+ * completed run (0) and a changed recording (4). */
+int with_signal(int status)
+{
+    if ((status == 0 || status == EXIT_INPUT_CHANGED) && run_signals::stop_requested())
+        return run_signals::exit_status();
+    return status;
+}
+
 } // namespace
+
+int report_run(const Options &o, const std::string &source, RunStatistics &stats, int status)
+{
+    if (!stats.interrupted && run_signals::stop_requested()) {
+        stats.interrupted = true;
+        stats.stop_signal = run_signals::stop_signal();
+    }
+    status = with_signal(status);
+    if (!o.quiet) {
+        std::string error;
+        if (!write_standard_output(run_summary(o, source, stats), error)) {
+            std::fprintf(stderr, "tavri-run: %s\n", error.c_str());
+            status = EXIT_OUTPUT_FAILED;
+        }
+    }
+    if (!stats.interrupted && run_signals::stop_requested()) {
+        std::fprintf(stderr, "tavri-run: stopped by %s as the run ended\n",
+                     run_signals::signal_name(run_signals::stop_signal()));
+        status = with_signal(status);
+    }
+    return status;
+}
 
 std::string run_summary(const Options &o, const std::string &source, const RunStatistics &s)
 {
@@ -110,11 +186,7 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         add(text, "  frames     %lld of %lld (host time 0 to %.3f s)%s%s\n",
             static_cast<long long>(s.frames_run), static_cast<long long>(s.frames_planned),
             host_seconds, stopped, by);
-    add(text,
-        "  samples    %lld became current; frames: %lld fresh, %lld stale (propagated), "
-        "%lld rejected\n",
-        static_cast<long long>(s.samples), static_cast<long long>(s.fresh),
-        static_cast<long long>(s.stale), static_cast<long long>(s.rejected));
+    add_frame_counts(text, s);
     if (s.lines_read > 0)
         add(text, "  input      %lld lines read from %s\n", static_cast<long long>(s.lines_read),
             live_input_name(o.telemetry).c_str());

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/start_thread.h"
+
 LiveTelemetryFeed::~LiveTelemetryFeed()
 {
     {
@@ -81,8 +83,12 @@ bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &s
         }
     }
     lines_read_ = lines_before_ + reader_->lines();
-    if (!input_ended_)
-        thread_ = std::thread(&LiveTelemetryFeed::read_input, this);
+    std::string why;
+    if (!input_ended_ && !start_thread(
+                             thread_, [this] { read_input(); }, "reads the live telemetry", why)) {
+        error = name + ": " + why;
+        return false;
+    }
     return true;
 }
 

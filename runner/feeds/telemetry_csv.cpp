@@ -197,7 +197,8 @@ bool TelemetryCsvParser::take_row(std::int64_t number, TelemetryRow &row, std::s
     const std::size_t expected = columns_.size() + 1;
     if (cells_.size() != expected) {
         error = place.at(std::min(cells_.size(), expected)) + "the row has " +
-                std::to_string(cells_.size()) + " cells, the header " + std::to_string(expected);
+                std::to_string(cells_.size()) + (cells_.size() == 1 ? " cell" : " cells") +
+                ", the header " + std::to_string(expected);
         return false;
     }
     const std::string_view time_cell = cells_[0];

@@ -40,8 +40,12 @@ struct FrameCounts {
     std::int64_t fresh = 0;    /* frames that took up a fresh sample */
     std::int64_t stale = 0;    /* frames that propagated the orbit */
     std::int64_t rejected = 0; /* fresh samples the plausibility test refused */
-    std::int64_t samples = 0;  /* telemetry rows that became current */
-    std::int64_t warnings = 0; /* host log entries, by level */
+    std::int64_t unreadable =
+        0;                 /* frames without an update: tag, position or velocity unreadable */
+    std::int64_t idle = 0; /* other frames without an update (waiting for a first sample) */
+    std::int64_t attitude_unreadable = 0; /* fresh frames whose attitude could not be read */
+    std::int64_t samples = 0;             /* telemetry rows that became current */
+    std::int64_t warnings = 0;            /* host log entries, by level */
     std::int64_t statuses = 0;
 };
 

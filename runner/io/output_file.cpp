@@ -6,8 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+
+#include "start_thread.h"
 
 namespace
 {
@@ -22,9 +26,19 @@ OutputFile::~OutputFile()
 bool OutputFile::open(const std::string &path, std::string &error, bool behind)
 {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    /* Without waiting: a FIFO that no process reads is refused at once
+     * (ENXIO) instead of holding the run in open(2).  Writes wait as
+     * usual. */
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
         error = creation_failure(path, errno);
+        return false;
+    }
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = creation_failure(path, errno);
+        ::close(fd_);
+        fd_ = -1;
         return false;
     }
     path_ = path;
@@ -37,7 +51,18 @@ bool OutputFile::open(const std::string &path, std::string &error, bool behind)
         handed_used_ = 0;
         handed_full_ = false;
         stopping_ = false;
-        writer_ = std::thread([this] { writer_loop(); });
+        std::string why;
+        if (!start_thread(
+                writer_, [this] { writer_loop(); }, "writes the file", why)) {
+            /* The file made here goes again (a device or FIFO stays). */
+            error = path + ": " + why;
+            struct stat st;
+            if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode))
+                ::unlink(path.c_str());
+            ::close(fd_);
+            fd_ = -1;
+            return false;
+        }
     }
     return true;
 }
@@ -168,6 +193,9 @@ std::string OutputFile::failure_line(const std::string &what) const
 
 std::string creation_failure(const std::string &path, int error)
 {
+    struct stat st;
+    if (error == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode))
+        return path + ": cannot create the file: it is a FIFO that no process reads";
     return path + ": cannot create the file: " + std::strerror(error != 0 ? error : EIO);
 }
 

@@ -29,8 +29,10 @@ class OutputFile
     ~OutputFile();
 
     /* Creates (or truncates) the file; false with "PATH: cannot create the
-     * file: REASON" in error.  behind: full buffers are written by a
-     * thread of the file's own. */
+     * file: REASON" in error (a FIFO that no process reads is refused at
+     * once).  behind: full buffers are written by a thread of the file's
+     * own; false with "PATH: cannot start the thread that writes the
+     * file: REASON" when the system refuses it. */
     bool open(const std::string &path, std::string &error, bool behind = false);
     bool is_open() const { return fd_ >= 0; }
     const std::string &path() const { return path_; }
@@ -85,7 +87,8 @@ class OutputFile
 };
 
 /* How an output that cannot be made is named: "PATH: cannot create the
- * file: REASON", for the errno error (0 is taken as EIO). */
+ * file: REASON", for the errno error (0 is taken as EIO); ENXIO at a FIFO
+ * says "it is a FIFO that no process reads". */
 std::string creation_failure(const std::string &path, int error);
 
 /* The one way an output that could not be written completely is named:

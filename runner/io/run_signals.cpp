@@ -75,6 +75,22 @@ void restore()
     sigaction(SIGPIPE, &previous_pipe, nullptr);
 }
 
+void hold()
+{
+    const struct sigaction action = stop_action(SA_RESTART);
+    for (int s : STOP_SIGNALS)
+        sigaction(s, &action, nullptr);
+}
+
+void ignore_output_signals()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 bool stop_requested()
 {
     return first_signal != 0;

@@ -23,6 +23,16 @@ void install();
  * came, they stay caught instead (with system calls restarted), so that a
  * later one cannot change how the program ends. */
 void restore();
+/* From the end of a run's frames and files to the program's end: every
+ * stopping signal is only recorded (the first decides), with system calls
+ * restarted, so that the summary is written whole and names it; writing to
+ * a pipe nobody reads stays a write error. */
+void hold();
+/* For the rest of the program, a write to a pipe nobody reads (SIGPIPE)
+ * and one beyond the limit of a file's size (SIGXFSZ, ulimit -f) fail
+ * with EPIPE and EFBIG, reported like any failed output, instead of
+ * ending the process. */
+void ignore_output_signals();
 /* True once a stopping signal came since install. */
 bool stop_requested();
 /* The first stopping signal that came since install, or 0. */

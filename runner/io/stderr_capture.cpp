@@ -16,6 +16,7 @@
 
 #include "output_file.h"
 #include "run_signals.h"
+#include "start_thread.h"
 
 namespace
 {
@@ -75,7 +76,14 @@ bool StderrCapture::start(const std::string &path, std::string &error)
     stopping_ = false;
     const int terminal_fd = fcntl(saved_fd_, F_DUPFD_CLOEXEC, 0);
     terminal_ = terminal_fd >= 0 ? fdopen(terminal_fd, "w") : nullptr;
-    copier_ = std::thread([this] { copy(); });
+    std::string why;
+    if (!start_thread(
+            copier_, [this] { copy(); }, "copies standard error to the file", why)) {
+        std::string ignored;
+        stop(ignored);
+        error = path + ": " + why;
+        return false;
+    }
     return true;
 }
 

@@ -160,11 +160,24 @@ void note_ground(RunStatistics &s, double lat, double lon, double alt)
     s.alt_min = lower(s.alt_min, alt), s.alt_max = higher(s.alt_max, alt);
 }
 
-void count_frame(FrameCounts &s, FrameKind kind)
+/* The channels the plug-in reads before it can place the Earth: the time
+ * tag, position and velocity; and those of the attitude. */
+constexpr std::uint32_t TAG_POSVEL_CHANNELS =
+    (1u << COARSE_TAG) | (1u << FINE_TAG) | POSVEL_CHANNELS;
+constexpr std::uint32_t ATTITUDE_CHANNELS = ALL_CHANNELS & ~TAG_POSVEL_CHANNELS;
+
+/* Counts the frame under its kind; a frame without an update as one whose
+ * telemetry could not be read when the plug-in read some (reads > 0) and
+ * the tag, position or velocity could not be, otherwise as one without an
+ * update; a fresh frame whose attitude could not be read is counted once
+ * more under that. */
+void count_frame(FrameCounts &s, FrameKind kind, std::uint32_t readable, std::int64_t reads)
 {
     switch (kind) {
     case FrameKind::fresh:
         ++s.fresh;
+        if ((readable & ATTITUDE_CHANNELS) != ATTITUDE_CHANNELS)
+            ++s.attitude_unreadable;
         break;
     case FrameKind::stale:
         ++s.stale;
@@ -173,6 +186,10 @@ void count_frame(FrameCounts &s, FrameKind kind)
         ++s.rejected;
         break;
     case FrameKind::no_update:
+        if (reads > 0 && (readable & TAG_POSVEL_CHANNELS) != TAG_POSVEL_CHANNELS)
+            ++s.unreadable;
+        else
+            ++s.idle;
         break;
     }
 }
@@ -227,10 +244,11 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
         record.time = t;
         record.utc_ms = virtual_clock::reading_ms();
         read_node_values(nodes, record.values);
-        record.kind = classify_frame(
-            counters.modified_calls - modified_before, keshisp_standin::read_count() - reads_before,
-            (record.readable & POSVEL_CHANNELS) == POSVEL_CHANNELS, record.values[ISS_STATE_X]);
-        count_frame(counts, record.kind);
+        const std::int64_t reads = keshisp_standin::read_count() - reads_before;
+        record.kind = classify_frame(counters.modified_calls - modified_before, reads,
+                                     (record.readable & POSVEL_CHANNELS) == POSVEL_CHANNELS,
+                                     record.values[ISS_STATE_X]);
+        count_frame(counts, record.kind, record.readable, reads);
         if (record.kind == FrameKind::fresh || record.kind == FrameKind::stale)
             note_ground(stats, record.values[EARTH_P], record.values[EARTH_Y],
                         record.values[HORIZON_Z] - HORIZON_RADIUS_KM);
@@ -308,10 +326,11 @@ void start_observers(const RunPlan &plan, LogContext &log, std::vector<FrameObse
 
 /* The run from frame 0 again, for a pacer that asked for it: the plug-in
  * module closed and loaded anew (so every variable of it starts from its
- * initial value), a fresh feed, the outputs created anew.  False with the
- * reason when the module would not leave the process or load again. */
-bool begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs &outputs,
-                 std::vector<FrameObserver *> &observers, SceneNodes &nodes, std::string &error)
+ * initial value), a fresh feed, the outputs created anew.  Returns 0, or
+ * with the reason 1 when the module would not leave the process or load
+ * again, EXIT_OUTPUT_FAILED when an output could not be created anew. */
+int begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs &outputs,
+                std::vector<FrameObserver *> &observers, SceneNodes &nodes, std::string &error)
 {
     const Options &o = *plan.options;
     log.observers = nullptr;
@@ -319,7 +338,7 @@ bool begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutput
     if (!tavri_host::unload_plugins()) {
         error = "cannot go back to frame 0: the plug-in module '" + plan.plugin_path +
                 "' stays loaded after it was closed, so it would not start afresh";
-        return false;
+        return 1;
     }
     outputs.discard();
     outputs = RunOutputs{};
@@ -331,14 +350,14 @@ bool begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutput
     nodes = begin_host(o, log);
     plan.feed = plan.restart_feed(error);
     if (plan.feed == nullptr || !load(plan, error))
-        return false;
+        return 1;
     if (!outputs.open(o, *plan.feed, error))
-        return false;
+        return EXIT_OUTPUT_FAILED;
     observers = outputs.observers();
     for (FrameObserver *extra : plan.observers)
         observers.push_back(extra);
     start_observers(plan, log, observers);
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -386,7 +405,8 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
      * complete files; before, it ends the program at once. */
     run_signals::install();
     if (!outputs.open(o, *plan.feed, error) ||
-        (!o.plugin_stderr.empty() && !plugin_stderr.start(o.plugin_stderr, error))) {
+        (!o.plugin_stderr.empty() &&
+         !outputs.start_capture(plugin_stderr, o.plugin_stderr, error))) {
         outputs.discard();
         run_signals::restore();
         return end_run(plan, outputs, stats, 2);
@@ -395,16 +415,15 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
     for (FrameObserver *extra : plan.observers)
         observers.push_back(extra);
     start_observers(plan, log, observers);
-    bool began_again = true;
+    int begun_again = 0;
     for (;;) {
         run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
         if (plan.pacer == nullptr || !plan.restart_feed || run_signals::stop_requested() ||
             !plan.pacer->take_restart())
             break;
-        if (!begin_again(plan, log, stats, outputs, observers, nodes, error)) {
-            began_again = false;
+        begun_again = begin_again(plan, log, stats, outputs, observers, nodes, error);
+        if (begun_again != 0)
             break;
-        }
     }
     /* Every output is completed and every failure named, whatever failed
      * before it; a second signal meanwhile changes nothing. */
@@ -412,10 +431,14 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
     stats.plugin_stderr_lines = plugin_stderr.lines();
     log.observers = nullptr;
     const bool written = finish_observers(observers, error) && stderr_written;
+    /* A signal that came while the files were completed ends the run as
+     * one during the frames does; from here to the program's end a signal
+     * is recorded, for the summary to name. */
+    run_signals::hold();
     stats.stop_signal = run_signals::stop_signal();
-    run_signals::restore();
-    if (!began_again)
-        return end_run(plan, outputs, stats, 1);
+    stats.interrupted = run_signals::stop_requested();
+    if (begun_again != 0)
+        return end_run(plan, outputs, stats, begun_again);
     if (!written)
         return end_run(plan, outputs, stats, EXIT_OUTPUT_FAILED);
     if (stats.interrupted)

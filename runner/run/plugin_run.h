@@ -69,12 +69,15 @@ constexpr int EXIT_INPUT_CHANGED = 4;
  * begin again from frame 0 with the plug-in module loaded anew, a fresh
  * feed and the output files created anew.  Returns the exit status: 0 completed, 1 the module could
  * not be loaded, refused to run or could not be loaded anew, 2 an output file could not be created
- * (none is left behind), EXIT_OUTPUT_FAILED an output could not be
- * written completely (it takes precedence over a signal), 128 + the
- * signal's number when a stopping signal ended the run (files complete),
+ * or a helper thread not started (none is left behind), EXIT_OUTPUT_FAILED an output could not be
+ * written completely or created anew (it takes precedence over a signal), 128 + the
+ * signal's number when a stopping signal ended the run (files complete; a signal
+ * while they were completed counts too),
  * EXIT_INPUT_CHANGED when the recording changed during the replay;
  * error says why for 1, 2 and EXIT_OUTPUT_FAILED, one line per failed
- * output. */
+ * output.  Once the outputs are made, the stopping signals stay held
+ * (run_signals::hold) when it returns, so that the caller's summary names
+ * one that comes later. */
 int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);
 
 #endif

@@ -85,6 +85,20 @@ bool RunOutputs::open_accuracy(const Options &o, const TelemetryFeed &feed, std:
     return true;
 }
 
+bool RunOutputs::start_capture(StderrCapture &capture, const std::string &path, std::string &error)
+{
+    if (capture.start(path, error))
+        return true;
+    /* A refusal of the file itself ("PATH: cannot create the file: ...")
+     * made nothing; any later one came after the file was made. */
+    const std::string refused = path + ": cannot create the file: ";
+    struct stat st;
+    if (error.compare(0, refused.size(), refused) != 0 && lstat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        std::remove(path.c_str());
+    return false;
+}
+
 std::vector<FrameObserver *> RunOutputs::observers() const
 {
     std::vector<FrameObserver *> list;

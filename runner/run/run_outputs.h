@@ -13,6 +13,7 @@
 #include "accuracy/accuracy_observer.h"
 #include "feeds/telemetry_feed.h"
 #include "frame/frame_observer.h"
+#include "io/stderr_capture.h"
 #include "run_options.h"
 
 class RunOutputs
@@ -23,6 +24,11 @@ class RunOutputs
      * first frame.  When one cannot be created,
      * removes those already created and returns false with the reason. */
     bool open(const Options &options, const TelemetryFeed &feed, std::string &error);
+    /* Starts capture of standard error into path.  When it cannot be
+     * started once the file was made (no pipe, no descriptor, no thread),
+     * the file is removed again (a device or FIFO stays); false with the
+     * reason. */
+    bool start_capture(StderrCapture &capture, const std::string &path, std::string &error);
     /* The observers, in the order they are told of each frame. */
     std::vector<FrameObserver *> observers() const;
     /* Removes the plain files created (a run that never started). */

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <vector>
 
+#include "io/start_thread.h"
 #include "view_events.h"
 
 namespace
@@ -25,9 +26,10 @@ ViewPump::~ViewPump()
     join();
 }
 
-void ViewPump::start()
+bool ViewPump::start(std::string &error)
 {
-    thread_ = std::thread([this] { run(); });
+    return start_thread(
+        thread_, [this] { run(); }, "sends the frames to the viewer", error);
 }
 
 void ViewPump::join()

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "view_broadcast.h"
@@ -24,7 +25,9 @@ class ViewPump
   public:
     ViewPump(ViewObserver &stream, const ViewPacer &pacer, ViewBroadcast &broadcast);
     ~ViewPump();
-    void start();
+    /* Starts the pump's thread; false with the reason when the system
+     * refuses it. */
+    bool start(std::string &error);
     /* Returns once the stream has ended and its last frame and the end
      * event are published (call ViewObserver::end first when the run did
      * not run its frames). */

@@ -20,6 +20,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "io/start_thread.h"
 #include "view_body.h"
 #include "view_listen.h"
 
@@ -430,14 +431,20 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
     impl_->listener = fd;
     /* Once a BEAT every waiting stream is woken, to send a comment on a
      * quiet stream (and so notice a browser gone). */
-    impl_->beat = std::thread([impl, beat = beat_] {
+    const auto beat_loop = [impl, beat = beat_] {
         std::unique_lock<std::mutex> lock(impl->mutex);
         while (!impl->stopping) {
             impl->beat_wake.wait_for(lock, beat);
             if (!impl->stopping)
                 impl->resume_all();
         }
-    });
+    };
+    std::string why;
+    if (!start_thread(impl_->beat, beat_loop, "wakes the viewer's quiet streams", why)) {
+        stop();
+        error = "--view: " + why;
+        return false;
+    }
     return true;
 }
 

@@ -39,7 +39,11 @@ bool ViewSession::start(const Options &o, std::string &error)
                      o.bind.c_str());
     if (!server_.start(o.bind, o.port, make_view_token(), error))
         return false;
-    pump_.start();
+    if (!pump_.start(error)) {
+        error = "--view: " + error;
+        server_.stop();
+        return false;
+    }
     started_ = true;
     std::printf("tavri-run: viewer at %s (the run starts now; Ctrl-C stops it)\n",
                 server_.url().c_str());

@@ -95,10 +95,10 @@ TEST_P(RunnerOutputFailure, AFullDeviceIsNamedTheSameWayForEveryOutput)
 }
 
 /* A limit on the size of files (RLIMIT_FSIZE, inherited by tavri-run)
- * stops every output at exactly that many bytes with EFBIG; SIGXFSZ is
- * ignored, as an ignored signal stays ignored across exec, so that the
- * write fails instead of ending the process.  The count in the line is
- * then the limit. */
+ * stops every output at exactly that many bytes with EFBIG.  SIGXFSZ has
+ * its default action (which ends a process) when tavri-run starts: the
+ * runner ignores it itself, so that the write fails instead.  The count
+ * in the line is then the limit. */
 TEST_P(RunnerOutputFailure, AFileSizeLimitIsNamedWithTheBytesWritten)
 {
     const OutputCase &c = GetParam();
@@ -123,7 +123,7 @@ TEST_P(RunnerOutputFailure, AFileSizeLimitIsNamedWithTheBytesWritten)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit limit = saved;
     limit.rlim_cur = LIMIT;
-    auto *const old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    auto *const old_handler = std::signal(SIGXFSZ, SIG_DFL);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
     const auto r = run_tavri(dir, args);
     setrlimit(RLIMIT_FSIZE, &saved);

@@ -229,6 +229,51 @@ const ErrorCase ERRORS[] = {
      "--save-telemetry 'rec.csv' is the input --telemetry 'rec.csv'", GOOD_CSV},
     {"plot_is_the_input_by_link", "--telemetry rec.csv --plot link.svg",
      "--plot 'link.svg' is the input --telemetry 'rec.csv'", GOOD_CSV, "ln -s rec.csv link.svg"},
+    /* One sign at most, in every real number. */
+    {"rate_two_signs", "--rate +-5 --frames 3", "--rate: '+-5' is not a number: a rate from"},
+    {"duration_two_signs", "--duration +-1", "--duration: '+-1' is not a number"},
+    {"duration_two_signs_zero", "--duration +-0", "--duration: '+-0' is not a number"},
+    {"live_lead_two_signs", "--telemetry - --live-lead +-3", "--live-lead: '+-3' is not a number"},
+    {"sample_rate_two_signs", "--sample-rate +-1 --frames 3",
+     "--sample-rate: '+-1' is not a number"},
+    /* The viewer's numbers are read as strictly as the others: decimal,
+     * in their documented ranges, with the runner's own messages. */
+    {"port_beyond_range", "--view --port 65536 --frames 3",
+     "--port: '65536' is out of range: a whole number in decimal digits from 0 to 65535"},
+    {"port_hexadecimal", "--view --port 0x2001 --frames 3", "--port: '0x2001' is not a number"},
+    {"port_negative", "--view --port -1 --frames 3", "--port: '-1' is not a number"},
+    {"port_signed", "--view --port +80 --frames 3", "--port: '+80' is not a number"},
+    {"port_beyond_64_bits", "--view --port 99999999999999999999 --frames 3",
+     "--port: '99999999999999999999' is out of range"},
+    {"speed_hexadecimal", "--view --speed 0x10 --frames 3",
+     "--speed: '0x10' is not a number: the speed is a number of host seconds per wall-clock "
+     "second, from 0 (as fast as the machine allows) up to 1e6"},
+    {"speed_negative", "--view --speed -1 --frames 3", "--speed: '-1' is out of range"},
+    {"speed_above_the_most", "--view --speed 1000001 --frames 3",
+     "--speed: '1000001' is out of range"},
+    {"speed_infinite", "--view --speed inf --frames 3", "--speed: 'inf' is not a number"},
+    {"speed_two_signs", "--view --speed +-1 --frames 3", "--speed: '+-1' is not a number"},
+    {"pause_at_negative", "--view --pause-at -0.5 --frames 3",
+     "--pause-at: '-0.5' is out of range: a host time in seconds, 0 or more"},
+    {"pause_at_hexadecimal", "--view --pause-at 0x1p3 --frames 3",
+     "--pause-at: '0x1p3' is not a number"},
+    {"pause_at_not_a_number", "--view --pause-at nan --frames 3",
+     "--pause-at: 'nan' is not a number"},
+    {"dut1_at_the_bound", "--dut1 0.9 --frames 3",
+     "--dut1: '0.9' is out of range: UT1 - UTC in seconds, between -0.9 and 0.9"},
+    {"dut1_at_the_lower_bound", "--dut1 -0.9 --frames 3", "--dut1: '-0.9' is out of range"},
+    {"dut1_hexadecimal", "--dut1 0x0.1p0 --frames 3", "--dut1: '0x0.1p0' is not a number"},
+    {"dut1_word", "--dut1 nan --frames 3", "--dut1: 'nan' is not a number"},
+    /* An option given twice, in the runner's words. */
+    {"frames_twice", "--frames 1 --frames 2", "--frames is given twice: give it once"},
+    {"out_twice", "--out a.csv --out b.csv --frames 3", "--out is given twice: give it once"},
+    {"rate_three_times", "--rate 1 --rate 2 --rate 3 --frames 3",
+     "--rate is given 3 times: give it once"},
+    /* Any output that is a FIFO nobody reads is refused at once. */
+    {"out_fifo_without_reader", "--out fifo --frames 3",
+     "fifo: cannot create the file: it is a FIFO that no process reads", "", "mkfifo fifo"},
+    {"saved_telemetry_fifo_without_reader", "--save-telemetry fifo --frames 3",
+     "fifo: cannot create the file: it is a FIFO that no process reads", "", "mkfifo fifo"},
 };
 
 class RunnerUsageError : public ::testing::TestWithParam<ErrorCase>
@@ -255,12 +300,75 @@ TEST_P(RunnerUsageError, RefusedWithMessageStatus2AndNoOutput)
     EXPECT_NE(r.err.find(c.message), std::string::npos) << "stderr: " << r.err;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << "points the way to --help";
     EXPECT_TRUE(r.out.empty()) << r.out;
-    EXPECT_FALSE(std::filesystem::exists(dir + "/out/frames.csv"));
-    EXPECT_FALSE(std::filesystem::exists(dir + "/out/host-log.jsonl"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out")) << "--out-dir made nothing that stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerUsageError, ::testing::ValuesIn(ERRORS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+struct AcceptedCase {
+    const char *name;
+    const char *arguments;
+    const char *said; /* part of stdout */
+};
+
+/* Cases print as their names in test listings. */
+void PrintTo(const AcceptedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+/* Numbers at the edges of what each option takes are read as the docs
+ * say, with the value they have in decimal. */
+const AcceptedCase ACCEPTED[] = {
+    /* The smallest speed above 0 lies within "from 0 ... up to 1e6". */
+    {"speed_subnormal", "--view --port 0 --speed 4.9e-324 --frames 1", "viewer at http://"},
+    {"speed_signed", "--view --port 0 --speed +2 --frames 1", "viewer at http://"},
+    {"speed_most", "--view --port 0 --speed 1e6 --frames 1", "viewer at http://"},
+    {"dut1_inside", "--dut1 -0.5 --duration 2 --accuracy a.csv", "UT1 - UTC -0.5 s"},
+    {"dut1_signed", "--dut1 +0.25 --duration 2 --accuracy a.csv", "UT1 - UTC 0.25 s"},
+    {"duration_signed_zero", "--duration +0", "frames     1 of 1 "},
+    {"rate_leading_zeros", "--rate 0010 --frames 3", "10 frames per second of host time"},
+};
+
+class RunnerAcceptedNumber : public ::testing::TestWithParam<AcceptedCase>
+{
+};
+
+TEST_P(RunnerAcceptedNumber, IsReadInDecimal)
+{
+    const AcceptedCase &c = GetParam();
+    const auto r =
+        run_tavri(test_directory(), std::string(c.arguments) + " --epoch 2019-12-09T18:00:00Z"
+                                                               " --plugin-stderr /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerAcceptedNumber, ::testing::ValuesIn(ACCEPTED),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+/* A port with leading zeros is decimal, not octal: "0" and a free port's
+ * digits listen on that port. */
+TEST(RunnerUsage, PortWithLeadingZerosIsDecimal)
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr *>(&a), &size), 0);
+    const int port = ntohs(a.sin_port);
+    ::close(probe);
+    const auto r = run_tavri(test_directory(), "--view --port 00" + std::to_string(port) +
+                                                   " --frames 1 --plugin-stderr /dev/null");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("viewer at http://127.0.0.1:" + std::to_string(port) + "/"),
+              std::string::npos)
+        << r.out;
+}
 
 /* A port another program listens on, with SO_REUSEPORT set as a second
  * server that sets it too would need to share the port: the run must not
