@@ -249,6 +249,7 @@ const TypeCase TYPES[] = {
      "text/plain; charset=utf-8"},
     {"GET", "/%3Cscript%3E", true, 404, "text/plain; charset=utf-8"},
     {"DELETE", "/", true, 405, "text/plain; charset=utf-8"},
+    {"HEAD", "/app/viewer.css", true, 200, "text/css; charset=utf-8"},
     {"GET", "/", false, 403, "text/plain; charset=utf-8"},
 };
 
@@ -504,6 +505,242 @@ TEST(ViewServerSocket, RequestBoundsAndRefusals)
             << c.name << ": " << answer.substr(0, 120);
         EXPECT_EQ(s.pacer.paused(), c.paused) << c.name;
     }
+}
+
+/* ---- The edges of HTTP/1.1 framing (RFC 9112): what a proxy in front
+ * could read otherwise is refused and the connection closed, so that no
+ * rest of it is taken for a request of its own; codings are read in any
+ * case; HEAD is GET without the body. */
+
+/* One answer read off a connection. */
+struct Answer {
+    int status = 0;
+    std::string head; /* status line and headers, without the blank line */
+    std::string body;
+};
+
+/* The answers at the start of text, each with the body its
+ * Content-Length gives (none after a HEAD: heads_only); stops at the
+ * first one not whole. */
+std::vector<Answer> split_answers(const std::string &text, bool heads_only = false)
+{
+    std::vector<Answer> answers;
+    std::size_t at = 0;
+    while (text.compare(at, 9, "HTTP/1.1 ") == 0) {
+        const std::size_t end = text.find("\r\n\r\n", at);
+        if (end == std::string::npos)
+            break;
+        Answer a;
+        a.status = std::atoi(text.c_str() + at + 9);
+        a.head = text.substr(at, end - at);
+        std::size_t length = 0;
+        const std::size_t cl = a.head.find("\r\nContent-Length: ");
+        if (cl != std::string::npos && !heads_only)
+            length = std::stoul(a.head.substr(cl + 18));
+        if (text.size() < end + 4 + length)
+            break;
+        a.body = text.substr(end + 4, length);
+        answers.push_back(a);
+        at = end + 4 + length;
+    }
+    return answers;
+}
+
+struct EdgeCase {
+    const char *name;
+    std::string bytes;         /* HOST and TOKEN filled in */
+    std::vector<int> statuses; /* every answer on the connection, in order */
+    bool closed;               /* the server closes after the last */
+    bool paused;               /* a control answered */
+};
+
+TEST(ViewServerSocket, FramingEdgesAreRefusedAndClosedCodingsInAnyCase)
+{
+    const std::string pause = "POST /control/pause HTTP/1.1\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n";
+    /* A request hidden in what one reading takes for a body. */
+    const std::string smuggled = "POST /control/pause HTTP/1.1\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n"
+                                 "Content-Length: 0\r\n\r\n";
+    const std::string next = "GET /scene.json HTTP/1.1\r\nHOST\r\n\r\n";
+    const EdgeCase cases[] = {
+        {"two Host headers, the same",
+         "GET / HTTP/1.1\r\nHOST\r\nHOST\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"two Host headers, another name second",
+         "GET / HTTP/1.1\r\nHOST\r\nHost: evil.example\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"two Host headers over HTTP/1.0",
+         "GET / HTTP/1.0\r\nHOST\r\nHOST\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"a blank before the colon",
+         "GET / HTTP/1.1\r\nHOST\r\nHost : evil.example\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"HTTP/1.1 without Host: one answer, once",
+         "GET / HTTP/1.1\r\n\r\n" + next,
+         {400},
+         true,
+         false},
+        {"two Content-Lengths that differ, a request after the shorter",
+         pause + "Content-Length: 0\r\nContent-Length: " + std::to_string(smuggled.size() + 43) +
+             "\r\n\r\n" + smuggled,
+         {400},
+         true,
+         false},
+        {"two Content-Lengths that agree",
+         pause + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         {200},
+         false,
+         true},
+        {"Content-Length and chunked, a request in the chunks",
+         pause + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+         {400},
+         true,
+         false},
+        {"chunked before Content-Length",
+         pause + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"Chunked, capitalised, then another request",
+         pause + "Transfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" + next,
+         {200, 200},
+         false,
+         true},
+        {"CHUNKED after blanks",
+         pause + "Transfer-Encoding:  CHUNKED\r\n\r\n0\r\n\r\n",
+         {200},
+         false,
+         true},
+        /* which the library would not take for chunked: never read as such */
+        {"chunked and a blank",
+         pause + "Transfer-Encoding: chunked \r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"gzip then chunked",
+         pause + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         {501},
+         true,
+         false},
+        {"chunked then gzip",
+         pause + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"chunked twice in two fields",
+         pause + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"chunked in HTTP/1.0",
+         "POST /control/pause HTTP/1.0\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+    };
+    for (const EdgeCase &c : cases) {
+        Served s;
+        const int fd = connect_to(s.server.port());
+        send_all(fd, filled(c.bytes, s.host()));
+        const std::size_t expected = c.statuses.size();
+        /* A closing connection is read to its end; a kept one until the
+         * answers expected are whole. */
+        const std::string text = read_until(fd, AT_ONCE, [&](const std::string &t) {
+            return !c.closed && split_answers(t).size() >= expected;
+        });
+        bool open = true;
+        if (c.closed) {
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            open = !(::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0);
+        }
+        ::close(fd);
+        const std::vector<Answer> answers = split_answers(text);
+        std::vector<int> statuses;
+        for (const Answer &a : answers)
+            statuses.push_back(a.status);
+        EXPECT_EQ(statuses, c.statuses) << c.name << ":\n" << text.substr(0, 300);
+        /* No status line but those of the answers (the library once sent
+         * a refusal's head twice). */
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = text.find("HTTP/1.1 ", at)) != std::string::npos; ++at)
+            lines += at == 0 || text[at - 1] == '\n';
+        EXPECT_EQ(lines, answers.size()) << c.name << ":\n" << text.substr(0, 300);
+        if (c.closed) {
+            EXPECT_FALSE(open) << c.name << ": the connection is still open";
+        }
+        EXPECT_EQ(s.pacer.paused(), c.paused) << c.name;
+        for (const Answer &a : answers) {
+            EXPECT_NE(a.head.find("\r\nX-Content-Type-Options: nosniff"), std::string::npos)
+                << c.name << ":\n"
+                << a.head;
+            EXPECT_NE(a.head.find("frame-ancestors 'none'"), std::string::npos) << c.name;
+            EXPECT_NE(a.head.find("\r\nCache-Control: no-store"), std::string::npos) << c.name;
+        }
+    }
+}
+
+/* HEAD: the head of a GET, the same length, no body; the connection goes
+ * on.  HEAD of the stream: its head, no body, no place taken. */
+TEST(ViewServerSocket, HeadIsGetWithoutItsBody)
+{
+    for (const char *path : {"/", "/app/main.js", "/scene.json"}) {
+        Served s;
+        const std::string get =
+            s.get(std::string("GET ") + path + " HTTP/1.1\r\n" + s.host() + "\r\n");
+        const std::vector<Answer> full = split_answers(get);
+        ASSERT_EQ(full.size(), 1u) << path;
+        const int fd = connect_to(s.server.port());
+        send_all(fd, std::string("HEAD ") + path + " HTTP/1.1\r\n" + s.host() +
+                         "\r\nGET /scene.json HTTP/1.1\r\n" + s.host() + "\r\n");
+        /* The HEAD's answer, then the GET's whole: no byte of a body
+         * between them. */
+        const std::string text = read_until(fd, AT_ONCE, [](const std::string &t) {
+            const std::size_t second = t.find("HTTP/1.1 ", 1);
+            return second != std::string::npos && whole_answer(t.substr(second));
+        });
+        ::close(fd);
+        const std::size_t second = text.find("HTTP/1.1 ", 1);
+        ASSERT_NE(second, std::string::npos) << path << ": " << text.substr(0, 200);
+        const std::vector<Answer> head = split_answers(text.substr(0, second), true);
+        ASSERT_EQ(head.size(), 1u) << path;
+        EXPECT_EQ(head[0].status, full[0].status) << path;
+        EXPECT_EQ(text.substr(0, second), head[0].head + "\r\n\r\n")
+            << path << ": a body after HEAD";
+        auto without_date = [](std::string h) {
+            const std::size_t d = h.find("\r\nDate: ");
+            return h.erase(d, h.find("\r\n", d + 2) - d);
+        };
+        EXPECT_EQ(without_date(head[0].head), without_date(full[0].head)) << path;
+        EXPECT_EQ(split_answers(text.substr(second)).size(), 1u) << path;
+    }
+    Served s;
+    /* A refusal: its head alone, the connection closed. */
+    const std::string missing = s.get("HEAD /nowhere HTTP/1.1\r\n" + s.host() + "\r\n");
+    EXPECT_EQ(missing.rfind("HTTP/1.1 404", 0), 0u) << missing;
+    EXPECT_EQ(missing.size(), missing.find("\r\n\r\n") + 4) << "a body after HEAD";
+    const int fd = connect_to(s.server.port());
+    send_all(fd, "HEAD /events HTTP/1.1\r\n" + s.host() + "X-Tavri-Token: " + TOKEN + "\r\n\r\n");
+    const std::string text = read_until(fd, AT_ONCE, [](const std::string &) { return false; });
+    ::close(fd);
+    const std::vector<Answer> head = split_answers(text, true);
+    ASSERT_EQ(head.size(), 1u) << text;
+    EXPECT_EQ(head[0].status, 200);
+    EXPECT_NE(head[0].head.find("Content-Type: text/event-stream"), std::string::npos);
+    EXPECT_EQ(head[0].head.find("Content-Length"), std::string::npos) << head[0].head;
+    EXPECT_EQ(head[0].head.find("Transfer-Encoding"), std::string::npos) << head[0].head;
+    EXPECT_EQ(text, head[0].head + "\r\n\r\n") << "a body after HEAD";
+    EXPECT_EQ(s.broadcast.clients(), 0) << "HEAD took a stream's place";
+    /* Without the token, as GET: 403. */
+    EXPECT_EQ(s.get("HEAD /events HTTP/1.1\r\n" + s.host() + "\r\n").rfind("HTTP/1.1 403", 0), 0u);
 }
 
 /* Two requests sent at once on one connection: both answered, in order. */
