@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "view_answer.h"
+#include "view_bind.h"
 #include "view_body.h"
 #include "view_head.h"
 #include "view_listen.h"
@@ -437,11 +438,29 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
     return true;
 }
 
+namespace
+{
+
+std::string page_url(const std::string &address, int port, const std::string &token)
+{
+    const bool v6 = address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port) +
+           "/?token=" + token;
+}
+
+} // namespace
+
 std::string ViewServer::url() const
 {
-    const bool v6 = address_.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_) +
-           "/?token=" + token_;
+    return page_url(address_, port_, token_);
+}
+
+std::vector<std::string> ViewServer::urls() const
+{
+    std::vector<std::string> all;
+    for (const std::string &address : view_reachable_addresses(address_))
+        all.push_back(page_url(address, port_, token_));
+    return all;
 }
 
 std::chrono::milliseconds ViewServer::end_delivery_limit()

@@ -9,6 +9,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -1021,6 +1022,99 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
      * suspended the stream again: a few empty reads, not a loop's
      * thousands. */
     EXPECT_LE(server.empty_reads(), 10) << "the stream was polled while it had nothing to send";
+}
+
+/* True when address (numeric) is one of this machine's: a socket can be
+ * bound to it (and is closed again without listening, so that no test
+ * server is reachable beyond loopback). */
+bool bindable(const std::string &address)
+{
+    sockaddr_storage where{};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&where);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&where);
+    socklen_t size = 0;
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        size = sizeof *v6;
+    } else {
+        return false;
+    }
+    const int fd = ::socket(where.ss_family, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&where), size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+/* A wildcard address is no address to open: the page's addresses are
+ * those of this machine (each one a socket binds to), of the wildcard's
+ * family, the loopback one among them after those beyond it.  Any other
+ * address is its own. */
+TEST(ViewBind, AWildcardNamesTheMachinesAddresses)
+{
+    struct {
+        const char *wildcard, *loopback;
+        int family;
+    } cases[] = {{"0.0.0.0", "127.0.0.1", AF_INET}, {"::", "::1", AF_INET6}};
+    for (const auto &c : cases) {
+        const std::vector<std::string> addresses = view_reachable_addresses(c.wildcard);
+        if (std::string(c.wildcard) == "::" && !bindable("::1"))
+            continue; /* a machine without IPv6 */
+        ASSERT_FALSE(addresses.empty()) << c.wildcard;
+        bool loopback_seen = false;
+        for (const std::string &a : addresses) {
+            unsigned char bytes[16];
+            EXPECT_EQ(inet_pton(c.family, a.c_str(), bytes), 1) << a << " of " << c.wildcard;
+            EXPECT_NE(a, c.wildcard);
+            EXPECT_TRUE(bindable(a)) << a << ": no address of this machine";
+            EXPECT_TRUE(is_loopback_address(a) || !loopback_seen) << a << " after loopback";
+            loopback_seen = loopback_seen || is_loopback_address(a);
+            EXPECT_NE(a.rfind("fe80:", 0), 0u) << a << ": link-local";
+        }
+        EXPECT_NE(std::find(addresses.begin(), addresses.end(), c.loopback), addresses.end())
+            << c.wildcard;
+    }
+    for (const char *own : {"127.0.0.1", "::1", "192.0.2.1"})
+        EXPECT_EQ(view_reachable_addresses(own), std::vector<std::string>{own});
+    /* A server on one address has the one URL. */
+    Served s;
+    EXPECT_EQ(s.server.urls(), std::vector<std::string>{s.server.url()});
+    EXPECT_EQ(s.server.url(),
+              "http://127.0.0.1:" + std::to_string(s.server.port()) + "/?token=" + TOKEN);
+}
+
+/* An IPv4-mapped IPv6 address is refused with what to give instead, not
+ * with the socket's bare "Invalid argument". */
+TEST(ViewServerSocket, AnIpv4MappedBindSaysWhatToGive)
+{
+    struct {
+        const char *bound, *problem;
+    } cases[] = {
+        {"::ffff:127.0.0.1", "give it as 127.0.0.1"},
+        {"::FFFF:192.0.2.1", "give it as 192.0.2.1"},
+        {"::ffff:0.0.0.0", "give it as 0.0.0.0"},
+        {"::1", ""},
+        {"127.0.0.1", ""},
+        {"::", ""},
+        {"::fffe:127.0.0.1", ""}, /* not mapped */
+    };
+    for (const auto &c : cases) {
+        const std::string problem = view_bind_problem(c.bound);
+        if (c.problem[0] == '\0') {
+            EXPECT_EQ(problem, "") << c.bound;
+            continue;
+        }
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.bound << ": " << problem;
+        EXPECT_NE(problem.find("IPv4-mapped"), std::string::npos) << problem;
+        Viewer v;
+        ViewServer server{v.router, v.broadcast};
+        std::string error;
+        EXPECT_FALSE(server.start(c.bound, 0, TOKEN, error));
+        EXPECT_EQ(error, "--view: " + problem) << c.bound;
+    }
 }
 
 /* A second server on a port in use is refused, as two runs on one port must be. */
