@@ -934,17 +934,54 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
     }
 }
 
-/* More connections than the server keeps: the ones idle longest make
- * room, and a new page is still served. */
-TEST(ViewServerSocket, BeyondTheMostConnectionsTheIdleMakeRoom)
+/* The connections of clients that the server has closed (a 0-byte read). */
+std::vector<std::size_t> closed_by_server(const std::vector<int> &fds)
 {
+    std::vector<std::size_t> closed;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        pollfd p{fds[k], POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 0) == 1 && ::recv(fds[k], &byte, 1, MSG_DONTWAIT) == 0)
+            closed.push_back(k);
+    }
+    return closed;
+}
+
+/* The most connections kept is the documented number exactly: that many
+ * idle ones are all kept, and each one more shuts the one idle longest
+ * (the first opened), so that a new page is still served.  Well within
+ * the 5 s an idle connection is kept. */
+TEST(ViewServerSocket, TheMostConnectionsKeptIsTheDocumentedNumber)
+{
+    constexpr int DOCUMENTED = 512; /* docs/viewer.md, "connections kept" */
+    constexpr int MORE = 20;
     Served s;
     std::vector<int> idle;
-    for (int i = 0; i < ViewServer::MAX_CONNECTIONS + 20; ++i)
+    for (int i = 0; i < DOCUMENTED; ++i) {
         idle.push_back(connect_to(s.server.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    auto wait_for = [](const std::function<bool()> &done) {
+        const auto deadline = std::chrono::steady_clock::now() + AT_ONCE;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    EXPECT_TRUE(wait_for([&] { return s.server.connections() == DOCUMENTED; }))
+        << s.server.connections() << " of " << DOCUMENTED << " kept";
+    EXPECT_EQ(closed_by_server(idle), std::vector<std::size_t>{}) << "one closed below the most";
+    for (int i = 0; i < MORE; ++i) {
+        idle.push_back(connect_to(s.server.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    std::vector<std::size_t> first;
+    for (std::size_t k = 0; k < MORE; ++k)
+        first.push_back(k);
+    EXPECT_TRUE(wait_for([&] { return closed_by_server(idle).size() >= MORE; }));
+    EXPECT_EQ(closed_by_server(idle), first) << "not the ones idle longest";
+    EXPECT_EQ(s.server.connections(), DOCUMENTED);
     const std::string answer = s.get("GET / HTTP/1.1\r\n" + s.host() + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
-    EXPECT_LE(s.server.connections(), ViewServer::MAX_CONNECTIONS);
     for (const int fd : idle)
         ::close(fd);
 }
