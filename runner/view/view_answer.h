@@ -15,4 +15,10 @@ ViewResponse view_answer(int status, std::string body, const char *type);
 /* An answer of UTF-8 plain text (a reason, a short note). */
 ViewResponse view_text_answer(int status, std::string text);
 
+/* Adds the headers every answer of the viewer carries, the server's own
+ * refusals too: not stored, not sniffed, no Referer sent from it (the
+ * address holds the token), nothing of another origin loaded into it or
+ * framing it. */
+void view_guard_headers(ViewResponse &r);
+
 #endif

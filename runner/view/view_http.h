@@ -42,6 +42,7 @@ struct ViewResponse {
     std::string body;
     const std::string *shared_body = nullptr; /* instead of body: an asset kept by the server */
     std::unique_ptr<ViewSlot> slot;           /* a stream: the answer has no end of its own */
+    bool endless = false; /* the head of a stream without the stream (HEAD): no length sent */
 
     std::string_view content() const { return shared_body ? *shared_body : std::string_view(body); }
 };

@@ -12,6 +12,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "view_bind.h"
+
 int view_listen(const std::string &address, int port, int &bound_port, std::string &error)
 {
     sockaddr_storage where{};
@@ -28,6 +30,11 @@ int view_listen(const std::string &address, int port, int &bound_port, std::stri
         length = sizeof *v6;
     } else {
         error = "--view: '" + address + "' is not an IPv4 or IPv6 address";
+        return -1;
+    }
+    const std::string problem = view_bind_problem(address);
+    if (!problem.empty()) {
+        error = "--view: " + problem;
         return -1;
     }
     const int fd = ::socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

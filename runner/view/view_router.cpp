@@ -9,20 +9,6 @@
 namespace
 {
 
-/* The assets keep no secrets, but nothing of another origin may load or
- * frame them, nothing is taken from the network, and no address (with the
- * token in it) leaves in a Referer. */
-void common_headers(ViewResponse &r)
-{
-    r.headers.emplace_back("Cache-Control", "no-store");
-    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    r.headers.emplace_back("Referrer-Policy", "no-referrer");
-    r.headers.emplace_back("Content-Security-Policy",
-                           "default-src 'self'; script-src 'self' 'unsafe-inline'; "
-                           "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-                           "frame-ancestors 'none'");
-}
-
 /* Gives a stream place back when the stream's answer is dropped. */
 class BroadcastSlot : public ViewSlot
 {
@@ -34,6 +20,8 @@ class BroadcastSlot : public ViewSlot
     ViewBroadcast &broadcast_;
 };
 
+const std::string GET = "GET";
+
 const char *const NEEDS_TOKEN =
     "this request lacks the run's token: open the URL the run printed (with ?token=...)\n";
 
@@ -41,27 +29,35 @@ const char *const NEEDS_TOKEN =
 
 ViewResponse ViewRouter::handle(const ViewRequest &request)
 {
+    /* HEAD is answered as GET, the server sending the head alone; a
+     * stream's place is given back at once. */
+    const bool head = request.method == "HEAD";
+    const std::string &method = head ? GET : request.method;
     ViewResponse r;
     if (!host_allowed(access_, request))
         r = view_text_answer(403, "the Host of this request does not name this viewer\n");
-    else if (request.method == "GET" && request.path == "/events")
+    else if (method == "GET" && request.path == "/events")
         r = events(request);
-    else if (request.method == "POST" && request.path.rfind("/control/", 0) == 0)
+    else if (method == "POST" && request.path.rfind("/control/", 0) == 0)
         r = control(request);
-    else if (request.method == "GET") {
+    else if (method == "GET") {
         if (const ViewAsset *asset = assets_.find(request.path)) {
             r.headers.emplace_back("Content-Type", asset->content_type);
             r.shared_body = &asset->body;
         } else {
             r = view_text_answer(404, "not found\n");
         }
-    } else if (request.method == "POST") {
+    } else if (method == "POST") {
         r = view_text_answer(404, "not found\n");
     } else {
-        r = view_text_answer(405, "only GET and POST\n");
-        r.headers.emplace_back("Allow", "GET, POST");
+        r = view_text_answer(405, "only GET, HEAD and POST\n");
+        r.headers.emplace_back("Allow", "GET, HEAD, POST");
     }
-    common_headers(r);
+    if (head && r.slot) {
+        r.slot.reset();
+        r.endless = true;
+    }
+    view_guard_headers(r);
     return r;
 }
 

@@ -9,7 +9,8 @@
  * 403 to a request whose Host does not name this server or that lacks
  * the token, 503 to a stream beyond the most viewers served (with
  * Retry-After), 410 to a stream after the run's end, 404 to every other
- * path and 405 to other methods.
+ * path and 405 to other methods.  HEAD is answered as GET (the server
+ * sends the head alone; a stream's head takes no place).
  */
 #ifndef TAVRI_RUN_VIEW_ROUTER_H
 #define TAVRI_RUN_VIEW_ROUTER_H

@@ -21,7 +21,10 @@
 #include <unistd.h>
 
 #include "io/start_thread.h"
+#include "view_answer.h"
+#include "view_bind.h"
 #include "view_body.h"
+#include "view_head.h"
 #include "view_listen.h"
 
 namespace
@@ -95,24 +98,11 @@ size_t keep_escapes(void *, MHD_Connection *, char *s)
     return std::strlen(s);
 }
 
-/* Content-Length as a number (beyond any bound: ULLONG_MAX); false when
- * absent, true with ok false when not a number. */
-bool content_length(const ViewRequest &r, unsigned long long &length, bool &ok)
+/* The server's own refusal: plain text with the headers of every answer. */
+ViewResponse refusal(int status, const std::string &reason)
 {
-    const std::string *text = find_header(r, "Content-Length");
-    if (text == nullptr)
-        return false;
-    ok = !text->empty() && text->find_first_not_of("0123456789") == std::string::npos;
-    length = !ok ? 0 : text->size() > 18 ? ~0ull : std::stoull(*text);
-    return true;
-}
-
-ViewResponse refusal(int status, const char *reason)
-{
-    ViewResponse r;
-    r.status = status;
-    r.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
-    r.body = std::string(reason) + "\n";
+    ViewResponse r = view_text_answer(status, reason + "\n");
+    view_guard_headers(r);
     return r;
 }
 
@@ -256,6 +246,21 @@ MHD_Result ViewServer::Impl::queue(MHD_Connection *c, Call &, ViewResponse answe
         s->answer = std::move(answer);
         const std::lock_guard<std::mutex> lock(mutex);
         streams.insert(s);
+    } else if (answer.endless) {
+        /* The head of a stream (HEAD): neither a length nor a body.  Sent
+         * as HTTP/1.0 sends a stream, unchunked and closed after, since
+         * the library would end a chunked body HEAD does not have. */
+        response = MHD_create_response_from_callback(
+            MHD_SIZE_UNKNOWN, STREAM_PIECE,
+            [](void *, uint64_t, char *, size_t) -> ssize_t {
+                return MHD_CONTENT_READER_END_OF_STREAM;
+            },
+            nullptr, nullptr);
+        if (response == nullptr)
+            return MHD_NO;
+        for (const auto &[name, value] : answer.headers)
+            MHD_add_response_header(response, name.c_str(), value.c_str());
+        MHD_set_response_options(response, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END);
     } else {
         const std::string_view body = answer.content();
         response = MHD_create_response_from_buffer(
@@ -295,19 +300,9 @@ MHD_Result ViewServer::Impl::access(MHD_Connection *c, const char *method, const
         }
         /* What the head alone decides, answered at once without reading a
          * body. */
-        unsigned long long length = 0;
-        bool number = true;
-        const bool has_length = content_length(r, length, number);
-        const std::string *coding = find_header(r, "Transfer-Encoding");
-        if (coding != nullptr && *coding != "chunked")
-            return queue(c, call, refusal(501, "the only transfer coding taken is chunked"));
-        if (r.method == "POST" && !has_length && coding == nullptr)
-            return queue(c, call,
-                         refusal(411, "a POST needs a Content-Length (or chunked coding)"));
-        if (has_length && !number)
-            return queue(c, call, refusal(400, "the Content-Length is not a number"));
-        if (has_length && length > BODY_LIMIT)
-            return queue(c, call, refusal(413, "a request body is at most 1 KiB"));
+        const ViewHead verdict = view_head(r, BODY_LIMIT);
+        if (verdict.status != 0)
+            return queue(c, call, refusal(verdict.status, verdict.reason));
         return MHD_YES;
     }
     if (*upload_size != 0) {
@@ -319,7 +314,9 @@ MHD_Result ViewServer::Impl::access(MHD_Connection *c, const char *method, const
         return more ? MHD_YES : MHD_NO;
     }
     if (call.body.refused())
-        return queue(c, call, refusal(413, "a request body is at most 1 KiB"));
+        return queue(
+            c, call,
+            refusal(413, "a request body is at most " + std::to_string(BODY_LIMIT) + " bytes"));
     return queue(c, call, router.handle(r));
 }
 
@@ -419,7 +416,7 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, MEMORY_LIMIT, MHD_OPTION_URI_LOG_CALLBACK,
         request_begun, impl, MHD_OPTION_NOTIFY_COMPLETED, request_ended, impl,
         MHD_OPTION_NOTIFY_CONNECTION, connection_event, impl, MHD_OPTION_UNESCAPE_CALLBACK,
-        keep_escapes, impl, MHD_OPTION_STRICT_FOR_CLIENT, 1, MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
+        keep_escapes, impl, MHD_OPTION_STRICT_FOR_CLIENT, 0, MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
         MHD_OPTION_END);
     if (impl_->daemon == nullptr) {
         ::close(fd);
@@ -448,11 +445,29 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
     return true;
 }
 
+namespace
+{
+
+std::string page_url(const std::string &address, int port, const std::string &token)
+{
+    const bool v6 = address.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port) +
+           "/?token=" + token;
+}
+
+} // namespace
+
 std::string ViewServer::url() const
 {
-    const bool v6 = address_.find(':') != std::string::npos;
-    return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_) +
-           "/?token=" + token_;
+    return page_url(address_, port_, token_);
+}
+
+std::vector<std::string> ViewServer::urls() const
+{
+    std::vector<std::string> all;
+    for (const std::string &address : view_reachable_addresses(address_))
+        all.push_back(page_url(address, port_, token_));
+    return all;
 }
 
 std::chrono::milliseconds ViewServer::end_delivery_limit()

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "view_broadcast.h"
 #include "view_router.h"
@@ -50,6 +51,10 @@ class ViewServer
     int port() const { return port_; }
     /* http://ADDRESS:PORT/?token=TOKEN, the page's address. */
     std::string url() const;
+    /* The page's addresses a browser can use: url() but, for a wildcard
+     * address (0.0.0.0, ::), one for each address of this machine's
+     * interfaces (view_reachable_addresses), those beyond loopback first. */
+    std::vector<std::string> urls() const;
     /* The longest the end of the run waits for the streams still connected
      * to send the end: a browser that reads gets it at once; one that
      * stalls is closed when the server stops. */

@@ -45,8 +45,13 @@ bool ViewSession::start(const Options &o, std::string &error)
         return false;
     }
     started_ = true;
+    /* For a wildcard address, the page at each address of this machine,
+     * those another machine can reach first. */
+    const std::vector<std::string> urls = server_.urls();
     std::printf("tavri-run: viewer at %s (the run starts now; Ctrl-C stops it)\n",
-                server_.url().c_str());
+                urls.empty() ? server_.url().c_str() : urls.front().c_str());
+    for (std::size_t k = 1; k < urls.size(); ++k)
+        std::printf("tavri-run: viewer also at %s\n", urls[k].c_str());
     std::fflush(stdout);
     return true;
 }

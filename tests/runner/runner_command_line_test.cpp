@@ -225,6 +225,9 @@ const ErrorCase ERRORS[] = {
      "warning: --bind 192.0.2.1 is beyond this machine's loopback: anyone who can reach"},
     {"bind_not_of_this_machine", "--view --bind 192.0.2.1 --port 0 --frames 3",
      "--view: 192.0.2.1 is not an address of this machine"},
+    {"bind_ipv4_mapped", "--view --bind ::ffff:127.0.0.1 --port 0 --frames 3",
+     "--view: ::ffff:127.0.0.1 is an IPv4 address written as IPv6 (IPv4-mapped); the viewer's "
+     "IPv6 socket takes IPv6 only: give it as 127.0.0.1"},
     {"saved_telemetry_is_the_input", "--telemetry rec.csv --save-telemetry rec.csv",
      "--save-telemetry 'rec.csv' is the input --telemetry 'rec.csv'", GOOD_CSV},
     {"plot_is_the_input_by_link", "--telemetry rec.csv --plot link.svg",

@@ -9,6 +9,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -249,6 +250,7 @@ const TypeCase TYPES[] = {
      "text/plain; charset=utf-8"},
     {"GET", "/%3Cscript%3E", true, 404, "text/plain; charset=utf-8"},
     {"DELETE", "/", true, 405, "text/plain; charset=utf-8"},
+    {"HEAD", "/app/viewer.css", true, 200, "text/css; charset=utf-8"},
     {"GET", "/", false, 403, "text/plain; charset=utf-8"},
 };
 
@@ -506,6 +508,242 @@ TEST(ViewServerSocket, RequestBoundsAndRefusals)
     }
 }
 
+/* ---- The edges of HTTP/1.1 framing (RFC 9112): what a proxy in front
+ * could read otherwise is refused and the connection closed, so that no
+ * rest of it is taken for a request of its own; codings are read in any
+ * case; HEAD is GET without the body. */
+
+/* One answer read off a connection. */
+struct Answer {
+    int status = 0;
+    std::string head; /* status line and headers, without the blank line */
+    std::string body;
+};
+
+/* The answers at the start of text, each with the body its
+ * Content-Length gives (none after a HEAD: heads_only); stops at the
+ * first one not whole. */
+std::vector<Answer> split_answers(const std::string &text, bool heads_only = false)
+{
+    std::vector<Answer> answers;
+    std::size_t at = 0;
+    while (text.compare(at, 9, "HTTP/1.1 ") == 0) {
+        const std::size_t end = text.find("\r\n\r\n", at);
+        if (end == std::string::npos)
+            break;
+        Answer a;
+        a.status = std::atoi(text.c_str() + at + 9);
+        a.head = text.substr(at, end - at);
+        std::size_t length = 0;
+        const std::size_t cl = a.head.find("\r\nContent-Length: ");
+        if (cl != std::string::npos && !heads_only)
+            length = std::stoul(a.head.substr(cl + 18));
+        if (text.size() < end + 4 + length)
+            break;
+        a.body = text.substr(end + 4, length);
+        answers.push_back(a);
+        at = end + 4 + length;
+    }
+    return answers;
+}
+
+struct EdgeCase {
+    const char *name;
+    std::string bytes;         /* HOST and TOKEN filled in */
+    std::vector<int> statuses; /* every answer on the connection, in order */
+    bool closed;               /* the server closes after the last */
+    bool paused;               /* a control answered */
+};
+
+TEST(ViewServerSocket, FramingEdgesAreRefusedAndClosedCodingsInAnyCase)
+{
+    const std::string pause = "POST /control/pause HTTP/1.1\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n";
+    /* A request hidden in what one reading takes for a body. */
+    const std::string smuggled = "POST /control/pause HTTP/1.1\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n"
+                                 "Content-Length: 0\r\n\r\n";
+    const std::string next = "GET /scene.json HTTP/1.1\r\nHOST\r\n\r\n";
+    const EdgeCase cases[] = {
+        {"two Host headers, the same",
+         "GET / HTTP/1.1\r\nHOST\r\nHOST\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"two Host headers, another name second",
+         "GET / HTTP/1.1\r\nHOST\r\nHost: evil.example\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"two Host headers over HTTP/1.0",
+         "GET / HTTP/1.0\r\nHOST\r\nHOST\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"a blank before the colon",
+         "GET / HTTP/1.1\r\nHOST\r\nHost : evil.example\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"HTTP/1.1 without Host: one answer, once",
+         "GET / HTTP/1.1\r\n\r\n" + next,
+         {400},
+         true,
+         false},
+        {"two Content-Lengths that differ, a request after the shorter",
+         pause + "Content-Length: 0\r\nContent-Length: " + std::to_string(smuggled.size() + 43) +
+             "\r\n\r\n" + smuggled,
+         {400},
+         true,
+         false},
+        {"two Content-Lengths that agree",
+         pause + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+         {200},
+         false,
+         true},
+        {"Content-Length and chunked, a request in the chunks",
+         pause + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+         {400},
+         true,
+         false},
+        {"chunked before Content-Length",
+         pause + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"Chunked, capitalised, then another request",
+         pause + "Transfer-Encoding: Chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" + next,
+         {200, 200},
+         false,
+         true},
+        {"CHUNKED after blanks",
+         pause + "Transfer-Encoding:  CHUNKED\r\n\r\n0\r\n\r\n",
+         {200},
+         false,
+         true},
+        /* which the library would not take for chunked: never read as such */
+        {"chunked and a blank",
+         pause + "Transfer-Encoding: chunked \r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"gzip then chunked",
+         pause + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         {501},
+         true,
+         false},
+        {"chunked then gzip",
+         pause + "Transfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"chunked twice in two fields",
+         pause + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+        {"chunked in HTTP/1.0",
+         "POST /control/pause HTTP/1.0\r\nHOST\r\nX-Tavri-Token: TOKEN\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         {400},
+         true,
+         false},
+    };
+    for (const EdgeCase &c : cases) {
+        Served s;
+        const int fd = connect_to(s.server.port());
+        send_all(fd, filled(c.bytes, s.host()));
+        const std::size_t expected = c.statuses.size();
+        /* A closing connection is read to its end; a kept one until the
+         * answers expected are whole. */
+        const std::string text = read_until(fd, AT_ONCE, [&](const std::string &t) {
+            return !c.closed && split_answers(t).size() >= expected;
+        });
+        bool open = true;
+        if (c.closed) {
+            pollfd p{fd, POLLIN, 0};
+            char byte;
+            open = !(::poll(&p, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0);
+        }
+        ::close(fd);
+        const std::vector<Answer> answers = split_answers(text);
+        std::vector<int> statuses;
+        for (const Answer &a : answers)
+            statuses.push_back(a.status);
+        EXPECT_EQ(statuses, c.statuses) << c.name << ":\n" << text.substr(0, 300);
+        /* No status line but those of the answers (the library once sent
+         * a refusal's head twice). */
+        std::size_t lines = 0;
+        for (std::size_t at = 0; (at = text.find("HTTP/1.1 ", at)) != std::string::npos; ++at)
+            lines += at == 0 || text[at - 1] == '\n';
+        EXPECT_EQ(lines, answers.size()) << c.name << ":\n" << text.substr(0, 300);
+        if (c.closed) {
+            EXPECT_FALSE(open) << c.name << ": the connection is still open";
+        }
+        EXPECT_EQ(s.pacer.paused(), c.paused) << c.name;
+        for (const Answer &a : answers) {
+            EXPECT_NE(a.head.find("\r\nX-Content-Type-Options: nosniff"), std::string::npos)
+                << c.name << ":\n"
+                << a.head;
+            EXPECT_NE(a.head.find("frame-ancestors 'none'"), std::string::npos) << c.name;
+            EXPECT_NE(a.head.find("\r\nCache-Control: no-store"), std::string::npos) << c.name;
+        }
+    }
+}
+
+/* HEAD: the head of a GET, the same length, no body; the connection goes
+ * on.  HEAD of the stream: its head, no body, no place taken. */
+TEST(ViewServerSocket, HeadIsGetWithoutItsBody)
+{
+    for (const char *path : {"/", "/app/main.js", "/scene.json"}) {
+        Served s;
+        const std::string get =
+            s.get(std::string("GET ") + path + " HTTP/1.1\r\n" + s.host() + "\r\n");
+        const std::vector<Answer> full = split_answers(get);
+        ASSERT_EQ(full.size(), 1u) << path;
+        const int fd = connect_to(s.server.port());
+        send_all(fd, std::string("HEAD ") + path + " HTTP/1.1\r\n" + s.host() +
+                         "\r\nGET /scene.json HTTP/1.1\r\n" + s.host() + "\r\n");
+        /* The HEAD's answer, then the GET's whole: no byte of a body
+         * between them. */
+        const std::string text = read_until(fd, AT_ONCE, [](const std::string &t) {
+            const std::size_t second = t.find("HTTP/1.1 ", 1);
+            return second != std::string::npos && whole_answer(t.substr(second));
+        });
+        ::close(fd);
+        const std::size_t second = text.find("HTTP/1.1 ", 1);
+        ASSERT_NE(second, std::string::npos) << path << ": " << text.substr(0, 200);
+        const std::vector<Answer> head = split_answers(text.substr(0, second), true);
+        ASSERT_EQ(head.size(), 1u) << path;
+        EXPECT_EQ(head[0].status, full[0].status) << path;
+        EXPECT_EQ(text.substr(0, second), head[0].head + "\r\n\r\n")
+            << path << ": a body after HEAD";
+        auto without_date = [](std::string h) {
+            const std::size_t d = h.find("\r\nDate: ");
+            return h.erase(d, h.find("\r\n", d + 2) - d);
+        };
+        EXPECT_EQ(without_date(head[0].head), without_date(full[0].head)) << path;
+        EXPECT_EQ(split_answers(text.substr(second)).size(), 1u) << path;
+    }
+    Served s;
+    /* A refusal: its head alone, the connection closed. */
+    const std::string missing = s.get("HEAD /nowhere HTTP/1.1\r\n" + s.host() + "\r\n");
+    EXPECT_EQ(missing.rfind("HTTP/1.1 404", 0), 0u) << missing;
+    EXPECT_EQ(missing.size(), missing.find("\r\n\r\n") + 4) << "a body after HEAD";
+    const int fd = connect_to(s.server.port());
+    send_all(fd, "HEAD /events HTTP/1.1\r\n" + s.host() + "X-Tavri-Token: " + TOKEN + "\r\n\r\n");
+    const std::string text = read_until(fd, AT_ONCE, [](const std::string &) { return false; });
+    ::close(fd);
+    const std::vector<Answer> head = split_answers(text, true);
+    ASSERT_EQ(head.size(), 1u) << text;
+    EXPECT_EQ(head[0].status, 200);
+    EXPECT_NE(head[0].head.find("Content-Type: text/event-stream"), std::string::npos);
+    EXPECT_EQ(head[0].head.find("Content-Length"), std::string::npos) << head[0].head;
+    EXPECT_EQ(head[0].head.find("Transfer-Encoding"), std::string::npos) << head[0].head;
+    EXPECT_EQ(text, head[0].head + "\r\n\r\n") << "a body after HEAD";
+    EXPECT_EQ(s.broadcast.clients(), 0) << "HEAD took a stream's place";
+    /* Without the token, as GET: 403. */
+    EXPECT_EQ(s.get("HEAD /events HTTP/1.1\r\n" + s.host() + "\r\n").rfind("HTTP/1.1 403", 0), 0u);
+}
+
 /* Two requests sent at once on one connection: both answered, in order. */
 TEST(ViewServerSocket, PipelinedRequestsAreAnsweredInOrder)
 {
@@ -696,17 +934,54 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
     }
 }
 
-/* More connections than the server keeps: the ones idle longest make
- * room, and a new page is still served. */
-TEST(ViewServerSocket, BeyondTheMostConnectionsTheIdleMakeRoom)
+/* The connections of clients that the server has closed (a 0-byte read). */
+std::vector<std::size_t> closed_by_server(const std::vector<int> &fds)
 {
+    std::vector<std::size_t> closed;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        pollfd p{fds[k], POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 0) == 1 && ::recv(fds[k], &byte, 1, MSG_DONTWAIT) == 0)
+            closed.push_back(k);
+    }
+    return closed;
+}
+
+/* The most connections kept is the documented number exactly: that many
+ * idle ones are all kept, and each one more shuts the one idle longest
+ * (the first opened), so that a new page is still served.  Well within
+ * the 5 s an idle connection is kept. */
+TEST(ViewServerSocket, TheMostConnectionsKeptIsTheDocumentedNumber)
+{
+    constexpr int DOCUMENTED = 512; /* docs/viewer.md, "connections kept" */
+    constexpr int MORE = 20;
     Served s;
     std::vector<int> idle;
-    for (int i = 0; i < ViewServer::MAX_CONNECTIONS + 20; ++i)
+    for (int i = 0; i < DOCUMENTED; ++i) {
         idle.push_back(connect_to(s.server.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    auto wait_for = [](const std::function<bool()> &done) {
+        const auto deadline = std::chrono::steady_clock::now() + AT_ONCE;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    EXPECT_TRUE(wait_for([&] { return s.server.connections() == DOCUMENTED; }))
+        << s.server.connections() << " of " << DOCUMENTED << " kept";
+    EXPECT_EQ(closed_by_server(idle), std::vector<std::size_t>{}) << "one closed below the most";
+    for (int i = 0; i < MORE; ++i) {
+        idle.push_back(connect_to(s.server.port()));
+        ASSERT_GE(idle.back(), 0);
+    }
+    std::vector<std::size_t> first;
+    for (std::size_t k = 0; k < MORE; ++k)
+        first.push_back(k);
+    EXPECT_TRUE(wait_for([&] { return closed_by_server(idle).size() >= MORE; }));
+    EXPECT_EQ(closed_by_server(idle), first) << "not the ones idle longest";
+    EXPECT_EQ(s.server.connections(), DOCUMENTED);
     const std::string answer = s.get("GET / HTTP/1.1\r\n" + s.host() + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
-    EXPECT_LE(s.server.connections(), ViewServer::MAX_CONNECTIONS);
     for (const int fd : idle)
         ::close(fd);
 }
@@ -784,6 +1059,99 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
      * suspended the stream again: a few empty reads, not a loop's
      * thousands. */
     EXPECT_LE(server.empty_reads(), 10) << "the stream was polled while it had nothing to send";
+}
+
+/* True when address (numeric) is one of this machine's: a socket can be
+ * bound to it (and is closed again without listening, so that no test
+ * server is reachable beyond loopback). */
+bool bindable(const std::string &address)
+{
+    sockaddr_storage where{};
+    auto *v4 = reinterpret_cast<sockaddr_in *>(&where);
+    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&where);
+    socklen_t size = 0;
+    if (inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        size = sizeof *v4;
+    } else if (inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        size = sizeof *v6;
+    } else {
+        return false;
+    }
+    const int fd = ::socket(where.ss_family, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&where), size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
+
+/* A wildcard address is no address to open: the page's addresses are
+ * those of this machine (each one a socket binds to), of the wildcard's
+ * family, the loopback one among them after those beyond it.  Any other
+ * address is its own. */
+TEST(ViewBind, AWildcardNamesTheMachinesAddresses)
+{
+    struct {
+        const char *wildcard, *loopback;
+        int family;
+    } cases[] = {{"0.0.0.0", "127.0.0.1", AF_INET}, {"::", "::1", AF_INET6}};
+    for (const auto &c : cases) {
+        const std::vector<std::string> addresses = view_reachable_addresses(c.wildcard);
+        if (std::string(c.wildcard) == "::" && !bindable("::1"))
+            continue; /* a machine without IPv6 */
+        ASSERT_FALSE(addresses.empty()) << c.wildcard;
+        bool loopback_seen = false;
+        for (const std::string &a : addresses) {
+            unsigned char bytes[16];
+            EXPECT_EQ(inet_pton(c.family, a.c_str(), bytes), 1) << a << " of " << c.wildcard;
+            EXPECT_NE(a, c.wildcard);
+            EXPECT_TRUE(bindable(a)) << a << ": no address of this machine";
+            EXPECT_TRUE(is_loopback_address(a) || !loopback_seen) << a << " after loopback";
+            loopback_seen = loopback_seen || is_loopback_address(a);
+            EXPECT_NE(a.rfind("fe80:", 0), 0u) << a << ": link-local";
+        }
+        EXPECT_NE(std::find(addresses.begin(), addresses.end(), c.loopback), addresses.end())
+            << c.wildcard;
+    }
+    for (const char *own : {"127.0.0.1", "::1", "192.0.2.1"})
+        EXPECT_EQ(view_reachable_addresses(own), std::vector<std::string>{own});
+    /* A server on one address has the one URL. */
+    Served s;
+    EXPECT_EQ(s.server.urls(), std::vector<std::string>{s.server.url()});
+    EXPECT_EQ(s.server.url(),
+              "http://127.0.0.1:" + std::to_string(s.server.port()) + "/?token=" + TOKEN);
+}
+
+/* An IPv4-mapped IPv6 address is refused with what to give instead, not
+ * with the socket's bare "Invalid argument". */
+TEST(ViewServerSocket, AnIpv4MappedBindSaysWhatToGive)
+{
+    struct {
+        const char *bound, *problem;
+    } cases[] = {
+        {"::ffff:127.0.0.1", "give it as 127.0.0.1"},
+        {"::FFFF:192.0.2.1", "give it as 192.0.2.1"},
+        {"::ffff:0.0.0.0", "give it as 0.0.0.0"},
+        {"::1", ""},
+        {"127.0.0.1", ""},
+        {"::", ""},
+        {"::fffe:127.0.0.1", ""}, /* not mapped */
+    };
+    for (const auto &c : cases) {
+        const std::string problem = view_bind_problem(c.bound);
+        if (c.problem[0] == '\0') {
+            EXPECT_EQ(problem, "") << c.bound;
+            continue;
+        }
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.bound << ": " << problem;
+        EXPECT_NE(problem.find("IPv4-mapped"), std::string::npos) << problem;
+        Viewer v;
+        ViewServer server{v.router, v.broadcast};
+        std::string error;
+        EXPECT_FALSE(server.start(c.bound, 0, TOKEN, error));
+        EXPECT_EQ(error, "--view: " + problem) << c.bound;
+    }
 }
 
 /* A second server on a port in use is refused, as two runs on one port must be. */
