@@ -311,7 +311,8 @@ void start_observers(const RunPlan &plan, LogContext &log, std::vector<FrameObse
  * initial value), a fresh feed, the outputs created anew.  False with the
  * reason when the module would not leave the process or load again. */
 bool begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs &outputs,
-                 std::vector<FrameObserver *> &observers, SceneNodes &nodes, std::string &error)
+                 StderrCapture &plugin_stderr, std::vector<FrameObserver *> &observers,
+                 SceneNodes &nodes, std::string &error)
 {
     const Options &o = *plan.options;
     log.observers = nullptr;
@@ -328,8 +329,12 @@ bool begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutput
     stats.frames_planned = plan.frames;
     log.early.clear();
     log.frame = -1, log.time = 0.0;
+    plugin_stderr.begin_again();
     nodes = begin_host(o, log);
-    plan.feed = plan.restart_feed(error);
+    /* The feed is made as at the start, with standard error the terminal:
+     * its reports go there, and no copy of the capture's pipe stays open
+     * in it. */
+    plugin_stderr.with_terminal([&] { plan.feed = plan.restart_feed(error); });
     if (plan.feed == nullptr || !load(plan, error))
         return false;
     if (!outputs.open(o, *plan.feed, error))
@@ -401,7 +406,7 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
         if (plan.pacer == nullptr || !plan.restart_feed || run_signals::stop_requested() ||
             !plan.pacer->take_restart())
             break;
-        if (!begin_again(plan, log, stats, outputs, observers, nodes, error)) {
+        if (!begin_again(plan, log, stats, outputs, plugin_stderr, observers, nodes, error)) {
             began_again = false;
             break;
         }
