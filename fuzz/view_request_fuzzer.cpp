@@ -14,7 +14,7 @@
  * library's), each body at most the server's 1 KiB.  The run's token is
  * TOKEN and its port PORT, so that seeds can carry both.  Besides running
  * without a sanitizer report:
- * - an answer has one of the router's statuses (200, 400, 403, 404, 405,
+ * - an answer has one of the router's statuses (200, 400, 403, 404, 405, 409,
  *   410, 503); its headers are names of token characters and values
  *   without control characters, none of those the server writes itself
  *   (Content-Length, Transfer-Encoding, Connection); a stream has no body;
@@ -63,7 +63,7 @@ constexpr int MOST_REQUESTS = 32;
 /* The most body the server hands the router. */
 constexpr std::size_t BODY_LIMIT = 1024;
 
-const std::set<int> ROUTER_STATUSES = {200, 400, 403, 404, 405, 410, 503};
+const std::set<int> ROUTER_STATUSES = {200, 400, 403, 404, 405, 409, 410, 503};
 
 [[noreturn]] void fail(const std::string &what, const ViewRequest *request = nullptr)
 {

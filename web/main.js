@@ -64,8 +64,6 @@ async function start() {
   const lampNode = rules.shown('lamp')[0];
   let columnIndex = new Map();
   view.lampOf = (f) => rules.lamp(lampNode, valueReader(f, columnIndex));
-  const faultOf = (value) => (value(`${lampNode.node}.attrib`) & 4) !== 0;
-  let lastGround = null;
 
   const connection = document.getElementById('connection');
   let lastLog = 0;
@@ -82,8 +80,10 @@ async function start() {
       // begun again from frame 0): the track starts anew from it.
       track.clear();
       scene.restart();
-      lastGround = null;
       for (const [lat, lon, utc = null, distance = null] of hello.track) track.add(lat, lon, distance, utc);
+      // and every mark of the run so far, found by the runner from every
+      // frame (also those this page never got).
+      for (const [lat, lon, kind] of hello.marks ?? []) track.mark(lat, lon, kind);
       view.latest = null;
       timeline.setRun(hello.run);
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
@@ -98,11 +98,12 @@ async function start() {
       const lamp = rules.lamp(lampNode, value);
       if (lamp) view.lampStates.add(lamp.state);
       if (f.kind === 'fresh' || f.kind === 'stale') {
-        lastGround = [value(ground.latitude), value(ground.longitude)];
-        track.add(lastGround[0], lastGround[1], value(ground.distance), f.utc_ms);
+        track.add(value(ground.latitude), value(ground.longitude), value(ground.distance), f.utc_ms);
       }
-      if (lastGround && f.kind === 'rejected') track.mark(lastGround[0], lastGround[1], 'rejected');
-      if (lastGround && faultOf(value)) track.mark(lastGround[0], lastGround[1], 'fault');
+    },
+    // Rejected samples and telemetry faults made since the last marks.
+    marks(m) {
+      for (const [lat, lon, kind] of m.marks) track.mark(lat, lon, kind);
     },
     state(state) {
       view.state = state;

@@ -3,14 +3,15 @@
 // the connection; nothing else of the page knows how the stream arrives.
 //
 //   const stream = openStream({
-//     hello(h), frame(f), log(entry), state(s), end(e),
+//     hello(h), frame(f), marks(m), log(entry), state(s), end(e),
 //     status(kind, text),  // kind: connecting | live | reconnecting | busy
 //                          //       (too many viewers; retried) | refused | ended
 //   });
 //   await control('speed', { value: '60' })  -> { status, text }
 //
 // A hello comes first and again after every reconnect; it carries the
-// whole track so far, so the page starts its track anew with it.
+// whole track and every mark so far, so the page starts its track anew
+// with it.
 import { StreamSource } from '/app/stream_source.js';
 
 // The run's token: from the address the run printed (?token=...), or,

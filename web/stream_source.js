@@ -6,11 +6,12 @@
 // there are no shared workers, by a page itself.
 //
 // It keeps what a subscriber that joins later needs to start complete:
-// the hello (with the track brought up to the newest frame), the newest
+// the hello (with the track and the marks brought up to the newest frame), the newest
 // state and frame, and the recent log entries.
 
 const LOG_KEPT = 200;
 const TRACK_KEPT = 16384;   // as the server: when full, every second point goes
+const MARKS_KEPT = 400;     // as the server
 const RETRY_MS = 1000;      // after a dropped stream
 
 export class StreamSource {
@@ -20,6 +21,7 @@ export class StreamSource {
     this.emit = emit;
     this.hello = null;
     this.track = [];
+    this.marks = [];
     this.trackColumns = null;
     this.state = null;
     this.frame = null;
@@ -46,7 +48,7 @@ export class StreamSource {
   // What a subscriber joining now is sent, in order.
   replay() {
     const out = [this.status];
-    if (this.hello) out.push({ kind: 'event', name: 'hello', data: { ...this.hello, track: this.track.slice() } });
+    if (this.hello) out.push({ kind: 'event', name: 'hello', data: { ...this.hello, track: this.track.slice(), marks: this.marks.slice() } });
     if (this.state) out.push({ kind: 'event', name: 'state', data: this.state });
     for (const entry of this.logs) out.push({ kind: 'event', name: 'log', data: entry });
     if (this.frame) out.push({ kind: 'event', name: 'frame', data: this.frame });
@@ -120,6 +122,7 @@ export class StreamSource {
       // A hello (also after a reconnect) carries the whole track so far.
       this.hello = data;
       this.track = data.track.slice();
+      this.marks = (data.marks ?? []).slice();
       const columns = data.track_columns ?? [];
       this.trackColumns = columns.map((c) => data.columns.indexOf(c));
       this.logs = []; // the server sends the entries it keeps again
@@ -131,6 +134,9 @@ export class StreamSource {
         this.track.push([Number(data.values[la]), Number(data.values[lo])]);
         if (this.track.length > TRACK_KEPT) this.track = this.track.filter((_, i) => i % 2 === 0);
       }
+    } else if (name === 'marks') {
+      this.marks.push(...data.marks);
+      if (this.marks.length > MARKS_KEPT) this.marks.splice(0, this.marks.length - MARKS_KEPT);
     } else if (name === 'state') {
       this.state = data;
     } else if (name === 'log') {

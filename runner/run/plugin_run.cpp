@@ -330,7 +330,8 @@ void start_observers(const RunPlan &plan, LogContext &log, std::vector<FrameObse
  * with the reason 1 when the module would not leave the process or load
  * again, EXIT_OUTPUT_FAILED when an output could not be created anew. */
 int begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs &outputs,
-                std::vector<FrameObserver *> &observers, SceneNodes &nodes, std::string &error)
+                StderrCapture &plugin_stderr, std::vector<FrameObserver *> &observers,
+                SceneNodes &nodes, std::string &error)
 {
     const Options &o = *plan.options;
     log.observers = nullptr;
@@ -347,8 +348,12 @@ int begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs
     stats.frames_planned = plan.frames;
     log.early.clear();
     log.frame = -1, log.time = 0.0;
+    plugin_stderr.begin_again();
     nodes = begin_host(o, log);
-    plan.feed = plan.restart_feed(error);
+    /* The feed is made as at the start, with standard error the terminal:
+     * its reports go there, and no copy of the capture's pipe stays open
+     * in it. */
+    plugin_stderr.with_terminal([&] { plan.feed = plan.restart_feed(error); });
     if (plan.feed == nullptr || !load(plan, error))
         return 1;
     if (!outputs.open(o, *plan.feed, error))
@@ -421,7 +426,8 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
         if (plan.pacer == nullptr || !plan.restart_feed || run_signals::stop_requested() ||
             !plan.pacer->take_restart())
             break;
-        begun_again = begin_again(plan, log, stats, outputs, observers, nodes, error);
+        begun_again =
+            begin_again(plan, log, stats, outputs, plugin_stderr, observers, nodes, error);
         if (begun_again != 0)
             break;
     }

@@ -3,6 +3,8 @@
  */
 #include "view_broadcast.h"
 
+#include <algorithm>
+
 #include "view_events.h"
 
 void ViewBroadcast::set_run(const RunInfo &info)
@@ -11,6 +13,8 @@ void ViewBroadcast::set_run(const RunInfo &info)
     run_ = info;
     ++run_seq_;
     track_.clear();
+    marks_.clear();
+    marks_made_ = 0;
     frame_event_.clear(); /* of the run before it began again */
 }
 
@@ -41,6 +45,22 @@ void ViewBroadcast::publish_log(std::int64_t number, std::string event)
         logs_.emplace_back(number, std::move(event));
         if (logs_.size() > LOG_KEPT)
             logs_.pop_front();
+    }
+    told();
+}
+
+void ViewBroadcast::publish_marks(const std::vector<ViewMark> &marks)
+{
+    if (marks.empty())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const ViewMark &m : marks) {
+            marks_.push_back(m);
+            if (marks_.size() > ViewMarks::MARKS_KEPT)
+                marks_.pop_front();
+        }
+        marks_made_ += marks.size();
     }
     told();
 }
@@ -107,7 +127,7 @@ int ViewBroadcast::clients() const
 bool ViewBroadcast::has_news(const ViewCursor &c) const
 {
     return closed_ || c.run != run_seq_ || c.frame != frame_seq_ || c.state != state_seq_ ||
-           (!logs_.empty() && logs_.back().first > c.log);
+           c.marks != marks_made_ || (!logs_.empty() && logs_.back().first > c.log);
 }
 
 bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseconds timeout)
@@ -115,8 +135,9 @@ bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseco
     std::unique_lock<std::mutex> lock(mutex_);
     news_.wait_for(lock, timeout, [&] { return has_news(c); });
     if (c.run != run_seq_) {
-        out += hello_event(run_, track_);
+        out += hello_event(run_, track_, marks_);
         c.run = run_seq_;
+        c.marks = marks_made_;
     }
     if (c.state != state_seq_) {
         out += state_event_;
@@ -127,6 +148,12 @@ bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseco
             out += event;
             c.log = number;
         }
+    if (c.marks != marks_made_) {
+        /* Those the browser lacks, as far as they are still kept. */
+        const std::uint64_t lacking = std::min<std::uint64_t>(marks_made_ - c.marks, marks_.size());
+        out += marks_event(marks_, marks_.size() - lacking);
+        c.marks = marks_made_;
+    }
     if (c.frame != frame_seq_) {
         out += frame_event_;
         c.frame = frame_seq_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frame/frame_observer.h"
+#include "view_marks.h"
 
 /* A place of the ground track: degrees; the plug-in clock's UTC (Unix ms)
  * and the distance from the Earth's centre (km), 0 where not known. */
@@ -34,6 +35,7 @@ struct ViewCursor {
     std::uint64_t frame = 0; /* sequence of the last frame event sent */
     std::int64_t log = 0;    /* number of the last log entry sent */
     std::uint64_t state = 0; /* sequence of the last state event sent */
+    std::uint64_t marks = 0; /* how many marks of the run were sent */
 };
 
 class ViewBroadcast
@@ -57,6 +59,10 @@ class ViewBroadcast
     void publish_frame(std::string event, bool on_ground, double lat, double lon,
                        std::int64_t utc_ms = 0, double distance = 0.0);
     void publish_log(std::int64_t number, std::string event);
+    /* Marks of the run made since the last ones published, oldest first;
+     * the newest ViewMarks::MARKS_KEPT are kept for browsers that connect
+     * later, and come in their hello. */
+    void publish_marks(const std::vector<ViewMark> &marks);
     void publish_state(std::string event);
     /* The last event; afterwards next() ends every stream once it is sent. */
     void close(std::string end_event);
@@ -89,6 +95,8 @@ class ViewBroadcast
     RunInfo run_;
     std::uint64_t run_seq_ = 0; /* 0: no run known yet */
     std::vector<ViewTrackPoint> track_;
+    std::deque<ViewMark> marks_;
+    std::uint64_t marks_made_ = 0; /* marks of the run published, also those no longer kept */
     std::string frame_event_;
     std::uint64_t frame_seq_ = 0;
     std::deque<std::pair<std::int64_t, std::string>> logs_;

@@ -44,7 +44,26 @@ std::vector<std::string> node_value_names()
     return names;
 }
 
-std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track)
+namespace
+{
+
+nlohmann::json mark_list(const std::deque<ViewMark> &marks, std::size_t from)
+{
+    nlohmann::json list = nlohmann::json::array();
+    for (std::size_t k = from; k < marks.size(); ++k)
+        list.push_back({marks[k].lat, marks[k].lon, marks[k].fault ? "fault" : "rejected"});
+    return list;
+}
+
+} // namespace
+
+std::string marks_event(const std::deque<ViewMark> &marks, std::size_t from)
+{
+    return event("marks", {{"marks", mark_list(marks, from)}});
+}
+
+std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track,
+                        const std::deque<ViewMark> &marks)
 {
     nlohmann::json points = nlohmann::json::array();
     for (const ViewTrackPoint &p : track)
@@ -63,7 +82,8 @@ std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &
                     {"frames", endless ? nlohmann::json(nullptr) : nlohmann::json(info.frames)},
                     {"title", info.title},
                     {"source", info.source}}},
-                  {"track", points}});
+                  {"track", points},
+                  {"marks", mark_list(marks, 0)}});
 }
 
 std::string frame_event(const ViewFrame &f, const double *sun_itrs)

@@ -5,8 +5,11 @@
  * the same digits as the file.
  *
  *   hello  {"columns":[...20 names...], "track_columns":[lat, lon column],
- *           "run":{...}, "track":[[lat,lon,utc_ms,distance],...]}
- *           (utc_ms and distance null where not known)
+ *           "run":{...}, "track":[[lat,lon,utc_ms,distance],...],
+ *           "marks":[[lat,lon,"rejected"],[lat,lon,"fault"],...]}
+ *           (utc_ms and distance null where not known; marks: every mark of
+ *           the run so far, oldest first)
+ *   marks  {"marks":[[lat,lon,"rejected"],...]}   (the marks made since)
  *   frame  {"frame":k, "time":"t", "utc":"ISO", "utc_ms":n, "kind":"stale",
  *           "values":["...",...], "counts":{"fresh":..,...},
  *           "sun":{"itrs":[x,y,z],"from":"ephemeris"}}   (sun: only when the
@@ -21,6 +24,7 @@
 #ifndef TAVRI_RUN_VIEW_EVENTS_H
 #define TAVRI_RUN_VIEW_EVENTS_H
 
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +33,16 @@
 #include "view_broadcast.h"
 #include "view_handover.h"
 #include "view_log_ring.h"
+#include "view_marks.h"
 #include "view_pacer.h"
 
 /* The column names of the frames CSV after frame and time, in order. */
 std::vector<std::string> node_value_names();
 
-std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track);
+std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &track,
+                        const std::deque<ViewMark> &marks = {});
+/* Marks made since the last event that carried marks. */
+std::string marks_event(const std::deque<ViewMark> &marks, std::size_t from);
 /* sun_itrs: the Sun from the ephemeris for a frame whose telemetry gave
  * none (null: the page takes it from the telemetry). */
 std::string frame_event(const ViewFrame &frame, const double *sun_itrs = nullptr);

@@ -10,6 +10,7 @@ void ViewObserver::on_start(const RunInfo &info)
     const std::lock_guard<std::mutex> lock(info_mutex_);
     info_ = info;
     scratch_.run = ++starts_;
+    marks_.begin(starts_);
     telemetry_sun_ = false;
 }
 
@@ -32,6 +33,7 @@ void ViewObserver::on_frame(const FrameRecord &record, const FrameCounts &counts
     if ((record.readable & SUN_CHANNELS) == SUN_CHANNELS)
         telemetry_sun_ = true;
     scratch_.telemetry_sun = telemetry_sun_;
+    marks_.note(record);
     handover_.put(scratch_);
 }
 

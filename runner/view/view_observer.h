@@ -12,6 +12,7 @@
 #include "frame/frame_observer.h"
 #include "view_handover.h"
 #include "view_log_ring.h"
+#include "view_marks.h"
 
 class ViewObserver : public FrameObserver
 {
@@ -24,6 +25,7 @@ class ViewObserver : public FrameObserver
     /* The viewer's side. */
     FrameHandover &frames() { return handover_; }
     const ViewLogRing &log() const { return log_; }
+    const ViewMarks &marks() const { return marks_; }
     /* The run's description, once on_start came (false before), and how
      * often it came (a run begun again from frame 0 starts anew). */
     bool run_info(RunInfo &info, std::uint64_t &starts) const;
@@ -35,6 +37,7 @@ class ViewObserver : public FrameObserver
   private:
     FrameHandover handover_;
     ViewLogRing log_;
+    ViewMarks marks_;
     ViewFrame scratch_;
     bool telemetry_sun_ = false;
     mutable std::mutex info_mutex_;

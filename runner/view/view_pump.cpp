@@ -58,6 +58,7 @@ void ViewPump::greet()
     if (stream_.run_info(info, starts) && starts != run_starts_) {
         broadcast_.set_run(info);
         run_starts_ = starts;
+        marks_taken_ = 0;
     }
 }
 
@@ -76,6 +77,9 @@ bool ViewPump::round()
     last_log_ = stream_.log().since(last_log_, entries);
     for (const ViewLogEntry &e : entries)
         broadcast_.publish_log(e.number, log_event(e));
+    std::vector<ViewMark> marks;
+    marks_taken_ = stream_.marks().since(run_starts_, marks_taken_, marks);
+    broadcast_.publish_marks(marks);
     const ViewFrame *f = stream_.frames().take();
     if (f != nullptr && f->run != run_starts_)
         greet(); /* the run began again since the greeting above */

@@ -45,6 +45,7 @@ class ViewPump
     ViewBroadcast &broadcast_;
     std::thread thread_;
     std::uint64_t run_starts_ = 0;
+    std::uint64_t marks_taken_ = 0; /* of the run greeted */
     std::int64_t last_log_ = 0;
     unsigned last_state_ = ~0u;
     std::int64_t last_frame_ = -1;

@@ -20,6 +20,7 @@
 #include "view/view_broadcast.h"
 #include "view/view_events.h"
 #include "view/view_handover.h"
+#include "view/view_marks.h"
 #include "view/view_pacer.h"
 #include "view/view_speed.h"
 
@@ -192,7 +193,8 @@ TEST(ViewBroadcast, LateBrowsersGetHelloLatestFrameAndEnd)
     EXPECT_TRUE(b.next(c, out, std::chrono::milliseconds(0)));
     EXPECT_EQ(out.rfind("event: hello", 0), 0u);
     /* Each place with its UTC and distance, null where not known. */
-    EXPECT_NE(out.find("[[10.0,20.0,null,null],[11.0,21.0,1575914400000,6790.5]]"), std::string::npos)
+    EXPECT_NE(out.find("[[10.0,20.0,null,null],[11.0,21.0,1575914400000,6790.5]]"),
+              std::string::npos)
         << out;
     EXPECT_EQ(out.find("\"frame\":1,"), std::string::npos); /* replaced by frame 2 */
     EXPECT_NE(out.find("\"frame\":2,"), std::string::npos);
@@ -200,6 +202,100 @@ TEST(ViewBroadcast, LateBrowsersGetHelloLatestFrameAndEnd)
     out.clear();
     EXPECT_FALSE(b.next(c, out, std::chrono::milliseconds(0)));
     EXPECT_EQ(out, end_event(2));
+}
+
+/* A frame record of the given kind at a ground place, its ISS_STATE
+ * flags attrib. */
+FrameRecord record_at(FrameKind kind, double lat, double lon, double attrib = 0.0)
+{
+    FrameRecord r;
+    r.kind = kind;
+    r.values[EARTH_P] = lat;
+    r.values[EARTH_Y] = lon;
+    r.values[ISS_STATE_ATTRIB] = attrib;
+    return r;
+}
+
+TEST(ViewMarks, EachAtTheLastPlaceShownNotMadeTwiceNearbyNewestKept)
+{
+    ViewMarks marks;
+    marks.begin(1);
+    /* No place shown yet: nothing to mark. */
+    marks.note(record_at(FrameKind::rejected, 1.0, 2.0));
+    marks.note(record_at(FrameKind::fresh, 10.0, 20.0));
+    /* Rejected: where the station was last shown, not the frame's values. */
+    marks.note(record_at(FrameKind::rejected, 99.0, 99.0));
+    marks.note(record_at(FrameKind::fresh, 10.4, 20.4));
+    marks.note(record_at(FrameKind::rejected, 0.0, 0.0)); /* within 0.5 deg: not again */
+    marks.note(record_at(FrameKind::stale, 10.6, 20.0));
+    marks.note(record_at(FrameKind::rejected, 0.0, 0.0)); /* 0.6 deg in latitude: a mark */
+    /* A fault (flag 4 among others), then a rejection beside it. */
+    marks.note(record_at(FrameKind::stale, 11.0, 20.0, 4.0 + 1.0));
+    marks.note(record_at(FrameKind::stale, 11.0, 20.0, 2.0)); /* flag 4 clear */
+    marks.note(record_at(FrameKind::rejected, 0.0, 0.0));
+    std::vector<ViewMark> got;
+    EXPECT_EQ(marks.since(1, 0, got), 4u);
+    ASSERT_EQ(got.size(), 4u);
+    const double want[4][3] = {{10.0, 20.0, 0}, {10.6, 20.0, 0}, {11.0, 20.0, 1}, {11.0, 20.0, 0}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(got[k].lat, want[k][0]) << k;
+        EXPECT_EQ(got[k].lon, want[k][1]) << k;
+        EXPECT_EQ(got[k].fault, want[k][2] == 1) << k;
+    }
+    /* Another start of the run has its own marks only. */
+    got.clear();
+    EXPECT_EQ(marks.since(2, 0, got), 0u);
+    EXPECT_TRUE(got.empty());
+    marks.begin(2);
+    EXPECT_EQ(marks.since(1, 3, got), 3u);
+    EXPECT_EQ(marks.since(2, 0, got), 0u);
+    EXPECT_TRUE(got.empty());
+    /* Beyond the most kept, the newest. */
+    marks.note(record_at(FrameKind::fresh, 0.0, 0.0));
+    const std::size_t made = ViewMarks::MARKS_KEPT + 10;
+    for (std::size_t k = 0; k < made; ++k)
+        marks.note(record_at(FrameKind::rejected, 0.0, 0.0, k % 2 == 0 ? 4.0 : 0.0));
+    /* Frame 0 marks its rejection and its fault; from then on the kind
+     * alternates, so each frame adds one: a fault on the even frames
+     * (their rejection repeats the one before), a rejection on the odd. */
+    const std::uint64_t count = marks.since(2, 0, got);
+    EXPECT_EQ(count, made + 1);
+    EXPECT_EQ(got.size(), ViewMarks::MARKS_KEPT);
+}
+
+TEST(ViewBroadcast, MarksComeInTheHelloOfALateBrowserAndAsTheyAreMade)
+{
+    ViewBroadcast b;
+    RunInfo info;
+    b.set_run(info);
+    b.publish_marks({{1.5, 2.5, false}, {3.5, 4.5, true}});
+    ViewCursor watching;
+    std::string out;
+    b.next(watching, out, std::chrono::milliseconds(0));
+    EXPECT_NE(out.find("\"marks\":[[1.5,2.5,\"rejected\"],[3.5,4.5,\"fault\"]]"), std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("event: marks"), std::string::npos) << "a hello brings the marks once";
+    /* Two rounds of marks while this browser does not ask. */
+    b.publish_marks({{5.5, 6.5, false}});
+    b.publish_marks({{7.5, 8.5, true}});
+    out.clear();
+    b.next(watching, out, std::chrono::milliseconds(0));
+    EXPECT_EQ(out,
+              "event: marks\ndata: {\"marks\":[[5.5,6.5,\"rejected\"],[7.5,8.5,\"fault\"]]}\n\n");
+    /* A browser that connects now has all four in its hello. */
+    ViewCursor late;
+    out.clear();
+    b.next(late, out, std::chrono::milliseconds(0));
+    EXPECT_NE(out.find("[[1.5,2.5,\"rejected\"],[3.5,4.5,\"fault\"],[5.5,6.5,\"rejected\"],[7.5,"
+                       "8.5,\"fault\"]]"),
+              std::string::npos)
+        << out;
+    /* The run begun again: greeted with no marks. */
+    b.set_run(info);
+    out.clear();
+    b.next(watching, out, std::chrono::milliseconds(0));
+    EXPECT_NE(out.find("\"marks\":[]"), std::string::npos) << out;
+    EXPECT_EQ(out.find("event: marks"), std::string::npos) << out;
 }
 
 TEST(ViewAssets, OnlyTheTableIsServed)
