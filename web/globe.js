@@ -227,6 +227,9 @@ export class SceneView {
     const radial = new THREE.BufferGeometry().setFromPoints([new THREE.Vector3(R, 0, 0), new THREE.Vector3(R + 1, 0, 0)]);
     this.radial = new THREE.Line(radial, new THREE.LineBasicMaterial({ color: 0xffe9a8, transparent: true, opacity: 0.6 }));
     this.scene.add(this.radial);
+    // Nothing of the station is drawn before its first frame.
+    this.placed = false;
+    this.station.visible = this.under.visible = this.radial.visible = false;
 
     this.insets = this.makeInsets();
     this.q = new THREE.Quaternion();
@@ -306,7 +309,9 @@ export class SceneView {
       box.className = 'inset';
       const label = document.createElement('div');
       label.className = 'inset-label';
-      label.innerHTML = `<b>${title}</b> ${subtitle}`;
+      const name = document.createElement('b');
+      name.textContent = title;
+      label.append(name, document.createTextNode(subtitle));
       label.title = about;
       const frame = document.createElement('div');
       frame.className = 'inset-box';
@@ -338,8 +343,9 @@ export class SceneView {
         } else {
           body.add(stationModel(1.0));
         }
+        body.visible = false; // until a frame gives the attitude
         scene.add(body);
-        return { node, update: (value) => this.rules.orientation(node, value, body.quaternion) };
+        return { node, update: (value) => { body.visible = true; this.rules.orientation(node, value, body.quaternion); } };
       });
     }
     for (const node of this.rules.shown('inertial_position')) {
@@ -397,6 +403,8 @@ export class SceneView {
     const rules = this.rules;
     rules.orientation(this.globeNode, value, this.globe.quaternion);
     rules.position(this.stationNode, value, this.station.position);
+    this.placed = true;
+    this.station.visible = this.radial.visible = true;
     const d = this.station.position.length();
     this.stationDistance = d;
     const R = this.rules.earthRadius;
@@ -476,8 +484,8 @@ export class SceneView {
       const s = points[i].sunlit;
       const c = s === true ? TRACK_COLOURS.sunlit : s === false ? TRACK_COLOURS.shadow : TRACK_COLOURS.unknown;
       colours.set([c.r, c.g, c.b, c.r, c.g, c.b], i * 6);
-      // No band across a jump of the track (a new start far away).
-      if (i > 0 && at[i].distanceTo(at[i - 1]) < 0.05) index.push(2 * i - 2, 2 * i - 1, 2 * i, 2 * i - 1, 2 * i + 1, 2 * i);
+      // No band across a jump of the track (a new start far away) or a gap.
+      if (i > 0 && !points[i].gap && at[i].distanceTo(at[i - 1]) < 0.05) index.push(2 * i - 2, 2 * i - 1, 2 * i, 2 * i - 1, 2 * i + 1, 2 * i);
     }
     const g = new THREE.BufferGeometry();
     g.setAttribute('position', new THREE.BufferAttribute(positions, 3));
@@ -506,7 +514,7 @@ export class SceneView {
     this.heading.visible = !eye;
     const g = this.under.position;
     this.under.scale.setScalar((RING_PX / 2) * this.unitsPerPixel(g, viewportHeight));
-    this.under.visible = !eye;
+    this.under.visible = this.placed && !eye;
   }
 
   render() {
