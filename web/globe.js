@@ -227,6 +227,9 @@ export class SceneView {
     const radial = new THREE.BufferGeometry().setFromPoints([new THREE.Vector3(R, 0, 0), new THREE.Vector3(R + 1, 0, 0)]);
     this.radial = new THREE.Line(radial, new THREE.LineBasicMaterial({ color: 0xffe9a8, transparent: true, opacity: 0.6 }));
     this.scene.add(this.radial);
+    // Nothing of the station is drawn before its first frame.
+    this.placed = false;
+    this.station.visible = this.under.visible = this.radial.visible = false;
 
     this.insets = this.makeInsets();
     this.q = new THREE.Quaternion();
@@ -306,7 +309,9 @@ export class SceneView {
       box.className = 'inset';
       const label = document.createElement('div');
       label.className = 'inset-label';
-      label.innerHTML = `<b>${title}</b> ${subtitle}`;
+      const name = document.createElement('b');
+      name.textContent = title;
+      label.append(name, document.createTextNode(subtitle));
       label.title = about;
       const frame = document.createElement('div');
       frame.className = 'inset-box';
@@ -325,8 +330,8 @@ export class SceneView {
         } else {
           camera.position.set(3.6, -4.7, 2.9);
         }
-        camera.lookAt(0.35, 0, 0);
-        scene.add(triad(1.3, 0.55, names, 0.28));
+        camera.userData.target = new THREE.Vector3(0.35, 0, 0);
+        scene.add(triad(1.3, 0.55, names, 0.34));
         const body = new THREE.Group();
         body.add(triad(1.05, 1, null));
         if (node.pointer) {
@@ -338,14 +343,16 @@ export class SceneView {
         } else {
           body.add(stationModel(1.0));
         }
+        body.visible = false; // until a frame gives the attitude
+        body.userData.turns = true;
         scene.add(body);
-        return { node, update: (value) => this.rules.orientation(node, value, body.quaternion) };
+        return { node, update: (value) => { body.visible = true; this.rules.orientation(node, value, body.quaternion); } };
       });
     }
     for (const node of this.rules.shown('inertial_position')) {
       add(node.node, 'J2000, km', `${node.node}: the station's place in J2000 axes, with its track`, (scene, camera) => {
         camera.position.set(24000, -28500, 17000);
-        camera.lookAt(4500, 0, 0);
+        camera.userData.target = new THREE.Vector3(2500, 0, 0);
         const R = this.rules.earthRadius;
         scene.add(new THREE.Mesh(new THREE.SphereGeometry(R, 32, 16), new THREE.MeshStandardMaterial({ color: 0x2a6aa0, roughness: 0.9 })));
         scene.add(triad(R * 1.8, 0.7, AXIS_NAMES.j2000, R * 0.36));
@@ -354,10 +361,15 @@ export class SceneView {
         const g = new THREE.BufferGeometry();
         g.setAttribute('position', new THREE.BufferAttribute(positions, 3));
         g.setDrawRange(0, 0);
-        scene.add(new THREE.Line(g, new THREE.LineBasicMaterial({ color: 0x5cc8ff })));
+        // The orbit fills a sphere a little above the Earth, in any direction.
+        const orbit = new THREE.Group();
+        orbit.userData.turns = true;
+        orbit.userData.reach = R + 900;
+        orbit.add(new THREE.Line(g, new THREE.LineBasicMaterial({ color: 0x5cc8ff })));
+        scene.add(orbit);
         const dot = new THREE.Mesh(new THREE.SphereGeometry(520, 12, 8), new THREE.MeshBasicMaterial({ color: 0xffe9a8 }));
         dot.visible = false;
-        scene.add(dot);
+        orbit.add(dot);
         let count = 0;
         return {
           node,
@@ -397,6 +409,8 @@ export class SceneView {
     const rules = this.rules;
     rules.orientation(this.globeNode, value, this.globe.quaternion);
     rules.position(this.stationNode, value, this.station.position);
+    this.placed = true;
+    this.station.visible = this.radial.visible = true;
     const d = this.station.position.length();
     this.stationDistance = d;
     const R = this.rules.earthRadius;
@@ -476,8 +490,8 @@ export class SceneView {
       const s = points[i].sunlit;
       const c = s === true ? TRACK_COLOURS.sunlit : s === false ? TRACK_COLOURS.shadow : TRACK_COLOURS.unknown;
       colours.set([c.r, c.g, c.b, c.r, c.g, c.b], i * 6);
-      // No band across a jump of the track (a new start far away).
-      if (i > 0 && at[i].distanceTo(at[i - 1]) < 0.05) index.push(2 * i - 2, 2 * i - 1, 2 * i, 2 * i - 1, 2 * i + 1, 2 * i);
+      // No band across a jump of the track (a new start far away) or a gap.
+      if (i > 0 && !points[i].gap && at[i].distanceTo(at[i - 1]) < 0.05) index.push(2 * i - 2, 2 * i - 1, 2 * i, 2 * i - 1, 2 * i + 1, 2 * i);
     }
     const g = new THREE.BufferGeometry();
     g.setAttribute('position', new THREE.BufferAttribute(positions, 3));
@@ -506,7 +520,7 @@ export class SceneView {
     this.heading.visible = !eye;
     const g = this.under.position;
     this.under.scale.setScalar((RING_PX / 2) * this.unitsPerPixel(g, viewportHeight));
-    this.under.visible = !eye;
+    this.under.visible = this.placed && !eye;
   }
 
   render() {
@@ -536,11 +550,79 @@ export class SceneView {
       r.setScissor(box.x, box.y, box.width, box.height);
       r.clearDepth();
       inset.camera.aspect = box.width / box.height;
+      fitInset(inset.scene, inset.camera);
       inset.camera.updateProjectionMatrix();
       r.render(inset.scene, inset.camera);
     }
     r.setScissorTest(false);
   }
+}
+
+// Moves a small view's camera along its line of sight to its target
+// (camera.userData.target), in or out, until every axis, model and label
+// lies inside the view with a margin, whatever way the turning parts
+// (groups with userData.turns, taken as the sphere they can sweep, of
+// radius userData.reach where given) are turned.  Done again when the
+// view's shape changes.
+const INSET_MARGIN = 0.92; // of the half width and height
+function fitInset(scene, camera) {
+  if (camera.userData.fitted === camera.aspect) return;
+  camera.userData.fitted = camera.aspect;
+  const target = camera.userData.target;
+  const back = camera.position.clone().sub(target).normalize();
+  camera.position.copy(target).add(back);
+  camera.lookAt(target);
+  camera.updateMatrixWorld(true);
+  scene.updateMatrixWorld(true);
+  const tanY = Math.tan((camera.fov * Math.PI) / 360) * INSET_MARGIN, tanX = tanY * camera.aspect;
+  const toView = camera.matrixWorldInverse;
+  // The camera, moved back by d along its axis, sees a point (x, y, z of
+  // its own axes now) when |x| <= tanX (d - z) and |y| <= tanY (d - z).
+  let d = 0;
+  const see = (p) => { d = Math.max(d, p.z + Math.abs(p.x) / tanX, p.z + Math.abs(p.y) / tanY); };
+  const box = new THREE.Box3(), corner = new THREE.Vector3();
+  const visit = (object, turning) => {
+    if (object.userData.turns && !turning) {
+      // The sphere the part sweeps about its origin: its reach, or the
+      // furthest corner of what it holds (labels with their size).
+      const origin = object.getWorldPosition(new THREE.Vector3());
+      let reach = object.userData.reach ?? 0;
+      object.traverse((o) => {
+        if (o.isSprite) reach = Math.max(reach, o.getWorldPosition(corner).distanceTo(origin) + Math.hypot(o.scale.x, o.scale.y));
+        else if (o.geometry && !o.isSprite) {
+          box.setFromObject(o);
+          if (!box.isEmpty()) for (const x of [box.min.x, box.max.x]) for (const y of [box.min.y, box.max.y]) for (const z of [box.min.z, box.max.z]) {
+            reach = Math.max(reach, corner.set(x, y, z).distanceTo(origin));
+          }
+        }
+      });
+      // A sphere lies inside the view when its centre is at least its
+      // radius from each side plane of the view.
+      const c = origin.applyMatrix4(toView);
+      d = Math.max(d, c.z + (Math.abs(c.x) + reach * Math.hypot(1, tanX)) / tanX, c.z + (Math.abs(c.y) + reach * Math.hypot(1, tanY)) / tanY);
+      return;
+    }
+    if (object.isSprite) {
+      // A label faces the camera: its corners in the camera's own axes.
+      const c = object.getWorldPosition(new THREE.Vector3()).applyMatrix4(toView);
+      const w = object.scale.x, h = object.scale.y;
+      for (const fx of [-object.center.x, 1 - object.center.x]) for (const fy of [-object.center.y, 1 - object.center.y]) {
+        see(new THREE.Vector3(c.x + fx * w, c.y + fy * h, c.z));
+      }
+      return;
+    }
+    if (object.geometry && !object.isLight) {
+      box.setFromObject(object);
+      if (!box.isEmpty()) for (const x of [box.min.x, box.max.x]) for (const y of [box.min.y, box.max.y]) for (const z of [box.min.z, box.max.z]) {
+        see(corner.set(x, y, z).applyMatrix4(toView).clone());
+      }
+    }
+    for (const child of object.children) visit(child, false);
+  };
+  visit(scene, false);
+  camera.position.copy(target).addScaledVector(back, 1 + d);
+  camera.lookAt(target);
+  camera.updateMatrixWorld(true);
 }
 
 function rulesSun(rules) {

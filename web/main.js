@@ -1,5 +1,7 @@
 // The viewer page: reads the scene description and the land, follows the
-// runner's event stream and shows its newest frame on every animation frame.
+// runner's event stream and shows its newest frame.  It draws only when
+// something changed (a frame, the camera, the page's size): a paused run
+// left alone costs no drawing at all.
 import * as THREE from 'three';
 import { SceneRules, earthFixedDirection } from '/app/scene_rules.js';
 import { SceneView } from '/app/globe.js';
@@ -14,6 +16,7 @@ import { openStream, control as postControl } from '/app/stream.js';
 const view = {
   ready: false, ended: false, framesReceived: 0, shownFrame: null, latest: null,
   state: null, logs: [], hello: null, lampStates: new Set(), stateEvents: 0, animationFrames: 0, hellos: 0,
+  renders: 0, // pictures drawn (an animation frame draws one only when something changed)
 };
 window.tavriView = view;
 
@@ -57,9 +60,22 @@ async function start() {
   view.THREE = THREE;
   view.earthFixedDirection = earthFixedDirection;
 
+  // One picture at the next animation frame, however many changes ask.
+  let drawing = false;
+  const requestRender = () => {
+    if (drawing) return;
+    drawing = true;
+    requestAnimationFrame(loop);
+  };
+  view.requestRender = requestRender;
+  scene.controls.addEventListener('change', requestRender);
+  new ResizeObserver(requestRender).observe(document.getElementById('stage'));
+  addEventListener('resize', requestRender);
+  document.addEventListener('visibilitychange', requestRender);
+
   const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station');
-  overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); };
-  eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); };
+  overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); requestRender(); };
+  eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); requestRender(); };
 
   const lampNode = rules.shown('lamp')[0];
   let columnIndex = new Map();
@@ -86,7 +102,9 @@ async function start() {
       for (const [lat, lon, kind] of hello.marks ?? []) track.mark(lat, lon, kind);
       view.latest = null;
       timeline.setRun(hello.run);
+      view.panel.seedSpeeds(track.points);
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
+      requestRender();
     },
     frame(f) {
       f.arrived = performance.now();
@@ -100,15 +118,18 @@ async function start() {
       if (f.kind === 'fresh' || f.kind === 'stale') {
         track.add(value(ground.latitude), value(ground.longitude), value(ground.distance), f.utc_ms);
       }
+      requestRender();
     },
     // Rejected samples and telemetry faults made since the last marks.
     marks(m) {
       for (const [lat, lon, kind] of m.marks) track.mark(lat, lon, kind);
+      requestRender();
     },
     state(state) {
       view.state = state;
       view.stateEvents += 1;
       timeline.showState(state);
+      timeline.setEnabled(view.connection === 'live');
     },
     log(entry) {
       // After a reconnect the server sends the entries it keeps again.
@@ -127,13 +148,16 @@ async function start() {
       view.connection = kind;
       view.connectionText = text;
       connection.className = kind;
-      connection.textContent = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting', busy: 'waiting for a place', refused: 'refused', ended: 'run ended' }[kind] ?? kind;
+      connection.textContent = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting', stalled: 'stalled', busy: 'waiting for a place', refused: 'refused', ended: 'run ended' }[kind] ?? kind;
       showStreamNote(kind, text);
+      // The controls come back with the run's state on the live stream.
+      if (kind !== 'live') timeline.setEnabled(false);
       if (kind === 'ended') { endRun(); timeline.end(); }
     },
   });
 
-  const loop = () => {
+  function loop() {
+    drawing = false;
     const f = view.latest;
     let arrival = null;
     if (f && view.panel && f !== view.shownFrame) {
@@ -150,27 +174,22 @@ async function start() {
       view.shownFrame = f;
       arrival = f.arrived;
     }
+    // The camera still gliding (damping) asks for the next picture itself.
     scene.render();
     pace.tick(arrival);
     view.animationFrames += 1;
-    requestAnimationFrame(loop);
-  };
+    view.renders += 1;
+  }
   view.ready = true;
   map.draw();
-  loop();
+  requestRender();
 }
 
 // A line over the scene for what the user must know about the stream:
 // too many viewers (and that it is retried), a refusal, the end.
 function showStreamNote(kind, text) {
-  let note = document.getElementById('stream-note');
-  if (!note) {
-    note = document.createElement('div');
-    note.id = 'stream-note';
-    note.setAttribute('role', 'status');
-    document.getElementById('view3d').append(note);
-  }
-  const shown = { busy: text, refused: text, reconnecting: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];
+  const note = document.getElementById('stream-note');
+  const shown = { busy: text, refused: text, reconnecting: text, stalled: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];
   note.hidden = !shown;
   note.className = kind;
   note.textContent = shown ?? '';

@@ -157,7 +157,12 @@ export class GroundMap {
       }
     };
     for (const p of points) {
-      if (p.sunlit !== light) {
+      if (p.gap) {
+        // Frames the page never had: the track breaks here.
+        flush();
+        run = [];
+        light = p.sunlit;
+      } else if (p.sunlit !== light) {
         flush();
         const last = run[run.length - 1];
         run = last ? [last] : [];

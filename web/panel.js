@@ -33,6 +33,7 @@ export class Panel {
     const heading = rules.shown('heading')[0];
     this.names.heading = heading ? `${heading.node}.${heading.rotation[0].field}` : null;
     this.motion = new Motion(rules.earthRadius);
+    this.seeded = null;
     this.buildValues(columns);
     this.out('log').replaceChildren();
     this.out('debug-lines').replaceChildren();
@@ -90,7 +91,8 @@ export class Panel {
       const heading = this.names.heading ? value(this.names.heading) : NaN;
       this.out('heading').textContent = headingText(heading);
     }
-    const { ground, inertial } = this.motion.speeds();
+    let { ground, inertial } = this.motion.speeds();
+    if (ground === null && this.seeded) ({ ground, inertial } = this.seeded.speeds());
     this.out('ground-speed').textContent = speedText(ground ?? NaN);
     this.out('inertial-speed').textContent = speedText(inertial ?? NaN);
 
@@ -108,6 +110,17 @@ export class Panel {
   // A new start of the run (from frame 0 again): the speeds start afresh.
   restart() {
     this.motion.reset();
+    this.seeded = null;
+  }
+
+  // The speeds until the page has seen two frames of its own (a page
+  // opened or reloaded on a paused run): from the newest places of the
+  // track the hello brought, timed by the plug-in clock.
+  seedSpeeds(points) {
+    this.seeded = new Motion(this.rules.earthRadius);
+    for (const p of points.slice(-16)) {
+      if (p.utc !== null && p.distance !== null) this.seeded.add(p.utc / 1000, p.lat, p.lon, p.distance);
+    }
   }
 
   addLog(entry) {

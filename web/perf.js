@@ -1,31 +1,33 @@
-// The page's own pace, shown small in a corner: animation frames drawn per
-// second, and the delay from a frame's arrival from the run to the
-// animation frame that put it on the screen (the run's publishing adds at
-// most a sixtieth of a second before the arrival).
+// The page's own pace, shown small under the scene: pictures drawn in the
+// last second (none while nothing changes, as when a run is paused and
+// left alone), and the delay from a frame's arrival from the run to the
+// picture that put it on the screen (the run's publishing adds at most a
+// sixtieth of a second before the arrival).
 export class PagePace {
   constructor(element) {
     this.element = element;
-    this.windowStart = performance.now();
     this.frames = 0;
     this.delays = [];
     this.fps = null;
     this.delay = null;
+    setInterval(() => this.show(), 1000);
   }
 
-  // Called once per animation frame; shownArrival: when the frame drawn in
+  // Called once per picture drawn; shownArrival: when the frame drawn in
   // it arrived (performance.now() milliseconds), or null when none was new.
   tick(shownArrival) {
-    const now = performance.now();
     this.frames += 1;
-    if (shownArrival !== null && Number.isFinite(shownArrival)) this.delays.push(now - shownArrival);
-    if (now - this.windowStart >= 1000) {
-      this.fps = (1000 * this.frames) / (now - this.windowStart);
-      this.delays.sort((a, b) => a - b);
-      this.delay = this.delays.length ? this.delays[Math.floor(this.delays.length / 2)] : null;
-      this.windowStart = now;
-      this.frames = 0;
-      this.delays = [];
-      this.element.textContent = `${this.fps.toFixed(0)} fps · delay ${this.delay === null ? '—' : `${this.delay.toFixed(0)} ms`}`;
-    }
+    if (shownArrival !== null && Number.isFinite(shownArrival)) this.delays.push(performance.now() - shownArrival);
+  }
+
+  // Once a second: the count of the second gone, and its median delay.
+  show() {
+    this.fps = this.frames;
+    this.delays.sort((a, b) => a - b);
+    this.delay = this.delays.length ? this.delays[Math.floor(this.delays.length / 2)] : null;
+    this.frames = 0;
+    this.delays = [];
+    const text = `${this.fps} fps · delay ${this.delay === null ? '—' : `${this.delay.toFixed(0)} ms`}`;
+    if (this.element.textContent !== text) this.element.textContent = text;
   }
 }

@@ -4,7 +4,8 @@
 //
 //   const stream = openStream({
 //     hello(h), frame(f), marks(m), log(entry), state(s), end(e),
-//     status(kind, text),  // kind: connecting | live | reconnecting | busy
+//     status(kind, text),  // kind: connecting | live | reconnecting | stalled
+//                          //       (no byte for a while; reconnecting) | busy
 //                          //       (too many viewers; retried) | refused | ended
 //   });
 //   await control('speed', { value: '60' })  -> { status, text }
@@ -15,12 +16,20 @@
 import { StreamSource } from '/app/stream_source.js';
 
 // The run's token: from the address the run printed (?token=...), or,
-// in a tab opened without it, the one this origin's last such tab kept.
+// in a tab opened without it (or reloaded), the one this origin's last
+// such tab kept.  Once kept it leaves the address bar and the history, so
+// a shared screen or a copied address does not show it.
 const TOKEN_KEY = 'tavri-view-token';
 export const token = (() => {
-  const given = new URLSearchParams(location.search).get('token');
+  const query = new URLSearchParams(location.search);
+  const given = query.get('token');
   if (given) {
-    try { localStorage.setItem(TOKEN_KEY, given); } catch { /* storage refused: this tab only */ }
+    try { localStorage.setItem(TOKEN_KEY, given); } catch {
+      return given; // storage refused: the address keeps it, or a reload would lose it
+    }
+    query.delete('token');
+    const rest = query.toString();
+    history.replaceState(history.state, '', `${location.pathname}${rest ? `?${rest}` : ''}${location.hash}`);
     return given;
   }
   try { return localStorage.getItem(TOKEN_KEY) ?? ''; } catch { return ''; }

@@ -13,6 +13,11 @@ const LOG_KEPT = 200;
 const TRACK_KEPT = 16384;   // as the server: when full, every second point goes
 const MARKS_KEPT = 400;     // as the server
 const RETRY_MS = 1000;      // after a dropped stream
+// The server sends at least a comment every second, also while the run is
+// paused; this long without a byte (or without an answer to the request)
+// and the stream is taken as stalled: said so, and connected anew.
+export const STALL_MS = 2500;
+const WATCH_MS = 250;       // how often the silence is looked at
 
 export class StreamSource {
   // emit(message): {kind: 'event', name, data} or {kind: 'status', status, text}
@@ -31,15 +36,34 @@ export class StreamSource {
     this.ended = null;
     this.abort = null;
     this.timer = null;
+    this.heard = 0;          // performance.now() of the last byte (or of the request)
+    this.lastByte = null;    // performance.now() of the last byte of any connection
+    this.waiting = false;    // a request is out or its stream is being read
+    this.watch = null;
+    this.stalled = false;    // the last connection went silent
   }
 
-  start() { this.connect(); }
+  start() {
+    this.connect();
+    this.watch = setInterval(() => this.checkSilence(), WATCH_MS);
+  }
 
   // Ends the stream for good (no subscriber left).
   stop() {
     this.over = true;
     clearTimeout(this.timer);
+    clearInterval(this.watch);
     this.abort?.abort();
+  }
+
+  // A connection silent for STALL_MS, waiting for its answer or in the
+  // stream, is dropped: the stream says it is stalled and connects anew
+  // (a run stopped by its terminal, a machine that slept, a lost network).
+  checkSilence() {
+    if (this.over || !this.waiting || this.abort.signal.aborted) return;
+    if (performance.now() - this.heard < STALL_MS) return;
+    this.stalled = true;
+    this.abort.abort(new Error('stalled'));
   }
 
   // Drops the present connection as a network failure would (tests).
@@ -70,12 +94,18 @@ export class StreamSource {
     if (this.over) return;
     const abort = new AbortController();
     this.abort = abort;
+    this.heard = performance.now();
+    this.waiting = true;
     let response;
     try {
       response = await fetch('/events', { headers: { 'X-Tavri-Token': this.token }, cache: 'no-store', signal: abort.signal });
     } catch {
-      return this.retry(RETRY_MS, 'reconnecting', 'the runner is not reachable; trying again');
+      this.waiting = false;
+      return this.lost('the runner is not reachable; trying again');
     }
+    this.waiting = false;
+    this.stalled = false; // the runner answers again
+    this.heard = this.lastByte = performance.now();
     if (response.status === 503) {
       const text = (await response.text()).trim();
       const after = Math.max(1, Number(response.headers.get('Retry-After')) || 1);
@@ -90,9 +120,21 @@ export class StreamSource {
       return this.setStatus('refused', (await response.text()).trim() || `refused (${response.status})`);
     }
     try {
+      this.waiting = true;
       await this.read(response.body.getReader());
     } catch { /* dropped: taken up again below */ }
-    if (!this.over) this.retry(RETRY_MS, 'reconnecting', 'the stream was lost; reconnecting');
+    this.waiting = false;
+    if (!this.over) this.lost('the stream was lost; reconnecting');
+  }
+
+  // The connection is gone or was dropped: tried again, after a pause
+  // unless it went silent (then the silence was the pause).
+  lost(text) {
+    if (this.stalled) {
+      const seconds = ((performance.now() - (this.lastByte ?? this.heard)) / 1000).toFixed(0);
+      return this.retry(0, 'stalled', `no word from the runner for ${seconds} s: the picture is not live; reconnecting`);
+    }
+    return this.retry(RETRY_MS, 'reconnecting', text);
   }
 
   // Server-sent events: "event: NAME\ndata: JSON\n\n"; comments start with ':'.
@@ -102,6 +144,7 @@ export class StreamSource {
     for (;;) {
       const { value, done } = await reader.read();
       if (done) return;
+      this.heard = this.lastByte = performance.now();
       buffer += decoder.decode(value, { stream: true });
       let cut;
       while ((cut = buffer.indexOf('\n\n')) >= 0) {
@@ -126,6 +169,7 @@ export class StreamSource {
       const columns = data.track_columns ?? [];
       this.trackColumns = columns.map((c) => data.columns.indexOf(c));
       this.logs = []; // the server sends the entries it keeps again
+      this.stalled = false;
       this.setStatus('live', 'live');
     } else if (name === 'frame') {
       this.frame = data;

@@ -17,6 +17,7 @@ export class Timeline {
     this.frame = -1;
     this.latest = -1;
     this.ended = false;
+    this.enabled = false;
     const $ = (id) => document.getElementById(id);
     this.$ = $;
     $('pause').onclick = () => control('pause');
@@ -72,9 +73,19 @@ export class Timeline {
 
   end() {
     this.ended = true;
-    for (const e of document.querySelectorAll('#timeline button, #timeline input')) e.disabled = true;
-    this.$('bar').setAttribute('aria-disabled', 'true');
+    this.setEnabled(false);
     this.draw();
+  }
+
+  // The controls work once the run's state is known on a live stream: off
+  // before the first state, while the stream is not live (waiting for a
+  // place among the viewers, stalled, refused) and for good at the end.
+  setEnabled(on) {
+    this.enabled = on && !this.ended;
+    for (const e of document.querySelectorAll('#timeline button, #timeline input')) {
+      if (e.id !== 'help-button') e.disabled = !this.enabled;
+    }
+    this.$('bar').setAttribute('aria-disabled', String(!this.enabled));
   }
 
   stepFrames(n) { return this.control('step', { frames: String(n) }); }
@@ -119,9 +130,9 @@ export class Timeline {
       hover.textContent = `${durationText(this.timeOf(f))} · ${utcText(this.utcOf(f)).slice(11, 19)}`;
     });
     bar.addEventListener('pointerleave', () => { this.$('bar-hover').hidden = true; });
-    bar.addEventListener('click', (e) => { if (this.run && !this.ended) this.go(frameAt(e)); });
+    bar.addEventListener('click', (e) => { if (this.run && this.enabled) this.go(frameAt(e)); });
     bar.addEventListener('keydown', (e) => {
-      if (!this.run || this.ended) return;
+      if (!this.run || !this.enabled) return;
       const big = Math.round(this.run.rate * 60);
       if (e.key === 'ArrowRight') { e.preventDefault(); this.go(this.frame + big); }
       if (e.key === 'ArrowLeft') { e.preventDefault(); this.go(this.frame - big); }
@@ -133,7 +144,7 @@ export class Timeline {
     if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.key === '?') { e.preventDefault(); this.toggleHelp(); return; }
     if (e.key === 'Escape') { this.toggleHelp(false); return; }
-    if (this.ended || !this.state) return;
+    if (!this.enabled || !this.state) return;
     if (e.key === ' ') { e.preventDefault(); this.control(this.state.paused ? 'resume' : 'pause'); }
     else if (e.key === '.') { e.preventDefault(); this.stepFrames(1); }
     else if (e.key === '+' || e.key === '=') { e.preventDefault(); this.control('speed', { value: String(this.nextSpeed(+1)) }); }

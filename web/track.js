@@ -10,6 +10,11 @@ const SPACING_MS = 1000; // of the plug-in clock between places kept
 const KEPT = 40000; // places; when full, every second one goes
 export const TICK_MS = 600000; // ticks every ten minutes
 export const ORBIT_MS = 5570000; // about one orbit of the station (92.8 min)
+// Places further apart than this in the plug-in clock are not joined: the
+// frames between them never reached the page (a stalled stream caught up,
+// a page that fell behind), and a line across would be no part of the orbit.
+// Three minutes are some 11 degrees of the track.
+export const GAP_MS = 180000;
 
 export class Track {
   constructor(earthRadius) {
@@ -34,7 +39,8 @@ export class Track {
       // Closer than the spacing: left out, unless it begins a tick's ten minutes.
       if (utc - last.utc < SPACING_MS && Math.floor(utc / TICK_MS) === Math.floor(last.utc / TICK_MS)) return;
     }
-    this.points.push({ lat, lon, distance, utc, sunlit: null });
+    const gap = Boolean(last && utc !== null && last.utc !== null && utc - last.utc > GAP_MS);
+    this.points.push({ lat, lon, distance, utc, sunlit: null, gap });
     if (this.points.length > KEPT) {
       this.points = this.points.filter((_, i) => i % 2 === 0 || i === this.points.length - 1);
       this.unclassified = 0;
@@ -92,12 +98,13 @@ export class Track {
 // The places with great-circle arcs filled in wherever two of them lie
 // more than stepDeg apart (a track seen sparsely, as a jump at full speed
 // leaves it); a filled-in place has the light of the place it leads to.
+// Nothing is filled in before a place that starts after a gap.
 export function densify(points, stepDeg = 1) {
   const out = [];
   for (let i = 0; i < points.length; ++i) {
     const b = points[i];
     const a = points[i - 1];
-    if (a) {
+    if (a && !b.gap) {
       const va = unit(a), vb = unit(b);
       const angle = Math.acos(Math.max(-1, Math.min(1, va[0] * vb[0] + va[1] * vb[1] + va[2] * vb[2])));
       const n = Math.ceil(angle / (stepDeg * DEG));

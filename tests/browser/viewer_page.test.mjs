@@ -12,7 +12,7 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { RUNNER, openPage } from './launch.mjs';
 import { browserSession } from './session.mjs';
-import { waitIn, pausedAt, csvRow, shownValues, overlaps, installProjection } from './page_checks.mjs';
+import { waitIn, pausedAt, csvRow, csvRows, shownValues, overlaps, installProjection } from './page_checks.mjs';
 
 const EPOCH = '2019-12-09T18:00:00Z';
 const RATE = 60;
@@ -259,4 +259,103 @@ test('on a phone (390×844) the scene is on top and drawn, the panel below', asy
   await page.close();
   runner.child.kill('SIGINT');
   await runner.exited;
+});
+
+// The panel's every field as text, against the frames CSV (and the
+// accuracy CSV's kinds for the counts) of the same frame, each worked here
+// by a route of its own: the heading from the track's way on the map, the
+// ground speed from the rows' places on the ellipsoid, the inertial speed
+// from the J2000 position node's rows, the UTC from the epoch and the host
+// time.
+const SCENE = JSON.parse(readFileSync(path.resolve(import.meta.dirname, '../../build/share/tavri/scene_description.json'), 'utf8'));
+const DEG = Math.PI / 180;
+const COMPASS = ['N', 'NE', 'E', 'SE', 'S', 'SW', 'W', 'NW'];
+// The point under a row's station on the WGS 84 ellipsoid (km, Earth-fixed).
+function surface(row) {
+  const a = 6378.137, f = 1 / 298.257223563;
+  const lat = Number(row['EARTH.P']) * DEG, lon = Number(row['EARTH.Y']) * DEG;
+  const beta = Math.atan((1 - f) * Math.tan(lat));
+  return [a * Math.cos(beta) * Math.cos(lon), a * Math.cos(beta) * Math.sin(lon), a * (1 - f) * Math.sin(beta)];
+}
+// The compass bearing (degrees from north, clockwise) of the way from row
+// a to row b on a map of equal degrees of latitude and longitude, as the
+// heading node gives the track's direction.
+function mapBearing(a, b) {
+  const east = Number(b['EARTH.Y']) - Number(a['EARTH.Y']), north = Number(b['EARTH.P']) - Number(a['EARTH.P']);
+  return ((Math.atan2(east, north) / DEG) + 360) % 360;
+}
+
+test('every field of the panel is the text of the frames CSV\'s frame', async () => {
+  // Without faults: after a stretch of stuck telemetry the heading node
+  // keeps its last direction (a later one too far from it is refused).
+  const out = path.join(work, 'panel');
+  const runner = run(['--epoch', EPOCH, '--duration', '1800', '--faults', 'none', '--speed', '0', '--pause-at', '10',
+    '--out-dir', out, '--quiet']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  await page.setViewport({ width: 1280, height: 720 });
+  await pausedAt(page, 10 * RATE - 1);
+  const R = SCENE.earth_radius_km;
+  const inertialScale = SCENE.nodes.find((n) => n.node === 'ISS_INERTIAL_POS').scale_to_km;
+  const seen = [];
+  // Landings some minutes apart: headings north-east, east, south-east.
+  for (const seconds of [100, 330, 780, 1500]) {
+    assert.equal(await page.evaluate((f) => window.tavriView.control('go', { frame: String(f) }), seconds * RATE), 200);
+    await pausedAt(page, seconds * RATE);
+    // Two host seconds one by one: the speeds are those of the two seconds.
+    for (const k of [1, 2]) {
+      await page.click('#step-second');
+      await pausedAt(page, (seconds + k) * RATE);
+    }
+    const text = await page.evaluate(() => Object.fromEntries(['latitude', 'longitude', 'altitude', 'heading', 'ground-speed', 'inertial-speed',
+      'frame', 'host-time', 'utc', 'count-fresh', 'count-rejected']
+      .map((id) => [id, document.getElementById(id).textContent])));
+    seen.push({ seconds, text, values: (await shownValues(page)).values });
+  }
+  assert.deepEqual(problems, []);
+  await page.close();
+  runner.child.kill('SIGINT');
+  await runner.exited;
+
+  const file = path.join(out, 'frames.csv');
+  const kinds = csvRows(path.join(out, 'accuracy.csv')).slice(1).map((l) => l.split(','));
+  for (const { seconds, text, values } of seen) {
+    const frame = (seconds + 2) * RATE;
+    const at = `at ${seconds + 2} s`;
+    const row = csvRow(file, frame), before = csvRow(file, seconds * RATE);
+    for (const [column, cell] of Object.entries(values)) assert.equal(cell, row[column], `${at}: exact value of ${column}`);
+    assert.equal(text.frame, String(frame), at);
+    assert.equal(text['host-time'], `${Number(row.time).toFixed(3)} s`, at);
+    const utc = new Date(Date.parse(EPOCH) + Math.round(Number(row.time) * 1000)).toISOString().replace('T', ' ').replace('Z', ' UTC');
+    assert.equal(text.utc, utc, at);
+    assert.equal(text.latitude, latitudeText(Number(row['EARTH.P'])), at);
+    assert.equal(text.longitude, longitudeText(Number(row['EARTH.Y'])), at);
+    assert.equal(text.altitude, `${(Number(row['HORIZON.z']) - R).toFixed(1)} km`, at);
+    // The heading: a course and its compass point, the direction on the map
+    // of the last 100 frames (the node's own smoothing); the track turns
+    // by less than 0.1 degree a second, so 0.5 degree is its curve and
+    // the rounding; a mirrored or turned bearing is tens of degrees off.
+    const course = mapBearing(csvRow(file, frame - 100), row);
+    const m = /^(\d+\.\d)° (N|NE|E|SE|S|SW|W|NW)$/.exec(text.heading);
+    assert.ok(m, `${at}: heading '${text.heading}'`);
+    const off = ((Number(m[1]) - course + 540) % 360) - 180;
+    assert.ok(Math.abs(off) < 0.5, `${at}: heading '${text.heading}', the track goes ${course.toFixed(1)}°`);
+    const sector = (course + 22.5) % 45;
+    if (sector > 0.5 && sector < 44.5) assert.equal(m[2], COMPASS[Math.floor((course + 22.5) / 45) % 8], `${at}: heading '${text.heading}'`);
+    // The speeds over the two seconds: the point under the station on the
+    // WGS 84 ellipsoid (through the reduced latitude), the chord between
+    // rows; the inertial speed from the J2000 position node.  2e-3 km/s is
+    // the rounding of the frames' single-precision places (a few metres
+    // in 15 km); the chord is short of the arc by 2e-7.
+    const ground = Math.hypot(...surface(row).map((c, i) => c - surface(before)[i])) / (Number(row.time) - Number(before.time));
+    const position = (r) => ['x', 'y', 'z'].map((c) => Number(r[`ISS_INERTIAL_POS.${c}`]) * inertialScale);
+    const inertial = Math.hypot(...position(row).map((c, i) => c - position(before)[i])) / (Number(row.time) - Number(before.time));
+    const speed = (t) => Number(/^(\d+\.\d{3}) km\/s$/.exec(t)?.[1]);
+    assert.ok(Math.abs(speed(text['ground-speed']) - ground) < 2e-3, `${at}: ground speed ${text['ground-speed']}, the rows give ${ground.toFixed(4)}`);
+    assert.ok(Math.abs(speed(text['inertial-speed']) - inertial) < 2e-3, `${at}: inertial speed ${text['inertial-speed']}, the rows give ${inertial.toFixed(4)}`);
+    // The counts of fresh and rejected samples up to the frame, from the
+    // kinds of the accuracy CSV.
+    const upTo = (kind) => kinds.filter((k) => Number(k[0]) <= frame && k[2] === kind).length;
+    assert.equal(text['count-fresh'], String(upTo('fresh')), `${at}: fresh`);
+    assert.equal(text['count-rejected'], String(upTo('rejected')), `${at}: rejected`);
+  }
 });
