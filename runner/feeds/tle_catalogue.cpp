@@ -16,6 +16,7 @@
 
 #include "astro/utc_epoch.h"
 #include "io/file_kind.h"
+#include "omm_catalogue.h"
 
 namespace
 {
@@ -24,6 +25,8 @@ namespace
 constexpr std::size_t LISTED_NUMBERS = 10;
 /* Bytes read from the file at a time. */
 constexpr std::size_t READ_BYTES = 64 * 1024;
+/* Bytes of a file's beginning its encoding is told from. */
+constexpr std::size_t OMM_HEAD_BYTES = 4096;
 
 std::string capitals(std::string_view s)
 {
@@ -95,7 +98,7 @@ void ElementSetChooser::Track::take(const TleFault &fault)
 
 void ElementSetChooser::skip(const TleFault &fault)
 {
-    if (skipped_++ == 0 || fault.line < first_skipped_.line)
+    if (skipped_++ == 0 || fault.set_index < first_skipped_.set_index)
         first_skipped_ = fault;
 }
 
@@ -138,12 +141,13 @@ bool ElementSetChooser::choose(ElementSetChoice &choice, std::string &error) con
     const Track &track = numbered ? numbered_ : named_;
     int skipped = skipped_;
     TleFault first_skipped = first_skipped_;
-    if (numbered && named_.refused && (skipped++ == 0 || named_.refusal.line < first_skipped.line))
+    if (numbered && named_.refused &&
+        (skipped++ == 0 || named_.refusal.set_index < first_skipped.set_index))
         first_skipped = named_.refusal;
     const auto passed_over = [&](const char *what) {
         return std::to_string(skipped) + " malformed " + what + (skipped == 1 ? "" : "s") +
-               " passed over, the first at line " + std::to_string(first_skipped.line) +
-               ", column " + std::to_string(first_skipped.column) + ": " + first_skipped.what;
+               " passed over, the first at " + tle_fault_place(first_skipped) + ": " +
+               first_skipped.what;
     };
     if (track.refused) {
         error = tle_fault_text(label_, track.refusal);
@@ -315,14 +319,78 @@ bool choose_element_set(const ElementSetLineSource &source, const std::string &l
     return chooser.choose(choice, error);
 }
 
+namespace
+{
+
+/* The whole of a message file of size bytes; false with why. */
+bool read_whole(int fd, std::size_t size, std::string &text, std::string &why)
+{
+    if (size > OMM_FILE_MOST) {
+        why = "the file holds more than " + std::to_string(OMM_FILE_MOST >> 20) +
+              " MB of orbit mean-elements messages";
+        return false;
+    }
+    text.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    return true;
+}
+
+} // namespace
+
+bool choose_element_set_in_any_text(std::string_view text, const std::string &label,
+                                    const std::string &selector, double run_epoch_unix,
+                                    ElementSetChoice &choice, std::string &error)
+{
+    const ElementSetEncoding encoding = element_set_encoding(text.substr(0, OMM_HEAD_BYTES));
+    if (encoding != ElementSetEncoding::two_line)
+        return choose_omm_element_set(text, encoding, label, selector, run_epoch_unix, choice,
+                                      error);
+    return choose_element_set(text_lines(text), label, selector, run_epoch_unix, choice, error);
+}
+
 bool read_chosen_element_set(const std::string &path, const std::string &selector,
                              double run_epoch_unix, ElementSetChoice &choice, std::string &error)
 {
     const int fd = open_regular_file(path, error);
     if (fd < 0)
         return false;
+    /* The encoding from the first bytes; a message file is read whole. */
+    std::string head(OMM_HEAD_BYTES, '\0'), why;
+    ssize_t got;
+    do
+        got = pread(fd, head.data(), head.size(), 0);
+    while (got < 0 && errno == EINTR);
+    head.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    const ElementSetEncoding encoding = element_set_encoding(head);
+    if (encoding != ElementSetEncoding::two_line) {
+        struct stat info {
+        };
+        std::string text;
+        const bool read = fstat(fd, &info) == 0 &&
+                          read_whole(fd, static_cast<std::size_t>(info.st_size), text, why);
+        close(fd);
+        if (!read) {
+            error = path + ": cannot read: " + (why.empty() ? std::strerror(errno) : why);
+            return false;
+        }
+        return choose_omm_element_set(text, encoding, path, selector, run_epoch_unix, choice,
+                                      error);
+    }
     KeptLines reader(fd);
-    std::string kept, why;
+    std::string kept;
     const bool chosen = choose_element_set(
         [&](std::string_view &line, bool &longer) {
             if (!reader.next(kept, longer, why))

@@ -32,6 +32,7 @@ struct ElementSetChoice {
     int matching = 0;    /* sets of the file that matched the selector */
     std::string note;    /* which of several matching sets was taken, and why; or empty */
     std::string warning; /* malformed sets passed over; or empty */
+    const char *encoding = "two-line sets"; /* of the file */
 };
 
 /* Takes a file's sets and faults in file order and keeps the best choice. */
@@ -87,11 +88,18 @@ bool choose_element_set(const ElementSetLineSource &source, const std::string &l
                         ElementSetChoice &choice, std::string &error);
 
 /* Reads the element-set file at path (a regular file; anything else is
- * refused before a byte is read) and chooses its set.  False with the
+ * refused before a byte is read) and chooses its set: two- and three-line
+ * sets read line by line, orbit mean-elements messages (their encoding
+ * told from the first 4 kB) held whole.  False with the
  * reason: "PATH: cannot open: REASON", "PATH is a directory ...", "PATH is
  * a character device, not a regular file ...", "PATH: line L, column C:
  * what", or the choice's refusal. */
 bool read_chosen_element_set(const std::string &path, const std::string &selector,
                              double run_epoch_unix, ElementSetChoice &choice, std::string &error);
+
+/* The same choice out of a file's text held whole, in any encoding. */
+bool choose_element_set_in_any_text(std::string_view text, const std::string &label,
+                                    const std::string &selector, double run_epoch_unix,
+                                    ElementSetChoice &choice, std::string &error);
 
 #endif

@@ -27,9 +27,10 @@ std::string age_text(double age_days)
            (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
 }
 
-std::string describe(const TleSettings &settings, const ElementSet &set)
+std::string describe(const TleSettings &settings, const ElementSet &set, const char *encoding)
 {
-    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path + ", " +
+    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path +
+           (set.record > 0 ? std::string(" (") + encoding + ")" : "") + ", " +
            sampling_text(settings.sampling);
 }
 
@@ -68,7 +69,7 @@ bool open_tle_source(const TleSettings &settings, TleSource &source, std::string
     source.period_seconds = source.model.period_minutes * 60.0;
     const std::int64_t epoch_ms = settings.sampling.epoch_ms;
     source.age_days = (static_cast<double>(epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
-    source.description = describe(settings, *chosen);
+    source.description = describe(settings, *chosen, choice.encoding);
     const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
     source.summary_lines = "\n  set        epoch " + format_utc_epoch(set_epoch_ms) +
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +

@@ -459,10 +459,16 @@ std::pair<std::string_view, bool> kept_line(std::string_view line)
     return {text.substr(0, TLE_LINE_KEPT), true};
 }
 
+std::string tle_fault_place(const TleFault &fault)
+{
+    if (fault.line == 0 && fault.record > 0)
+        return "record " + std::to_string(fault.record);
+    return "line " + std::to_string(fault.line) + ", column " + std::to_string(fault.column);
+}
+
 std::string tle_fault_text(const std::string &label, const TleFault &fault)
 {
-    return label + ": line " + std::to_string(fault.line) + ", column " +
-           std::to_string(fault.column) + ": " + fault.what;
+    return label + ": " + tle_fault_place(fault) + ": " + fault.what;
 }
 
 ElementSetLineSource text_lines(std::string_view text)

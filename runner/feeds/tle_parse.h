@@ -64,14 +64,17 @@ constexpr std::size_t TLE_LINE_KEPT = 80;
 /* A malformed set: where (line, column from 1) and what, with what was
  * known of the set before the fault. */
 struct TleFault {
-    int line = 0, column = 0;
+    int line = 0, column = 0; /* 0, 0 for a record of a message without lines (JSON) */
+    int record = 0;           /* of such a message: its record, from 1 */
     std::string what;
     std::string name;       /* the set's name, when its name line was read */
     int catalog_number = 0; /* from columns 3-7 of its line 1; 0: not known */
     int set_index = 0;      /* the set's place in the file, from 0 */
 };
 
-/* "label: line L, column C: what". */
+/* "line L, column C", or "record R" when the fault has no line. */
+std::string tle_fault_place(const TleFault &fault);
+/* "label: line L, column C: what" (or "label: record R: what"). */
 std::string tle_fault_text(const std::string &label, const TleFault &fault);
 
 /* The text of a line (given without its '\n'): without the CR of a CR LF
