@@ -106,6 +106,8 @@ int main(int argc, char **argv)
     RunStatistics stats;
     const int status = run_plugin(plan, stats, message);
     view.stop();
+    if (const std::string failure = telemetry.run_failure(); !failure.empty())
+        std::fprintf(stderr, "tavri-run: warning: %s\n", failure.c_str());
     if (status == 2) {
         out_dir.undo();
         return usage_error(message);

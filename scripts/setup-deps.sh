@@ -15,6 +15,7 @@ PACKAGES=(
   liberfa-dev        # ERFA: reference astronomy for tests and the benchmark reference frame
   nlohmann-json3-dev # JSON lines of the runner's log
   libcli11-dev       # command-line parsing of tavri-run
+  libpugixml-dev     # pugixml: orbit mean-elements messages in XML (--elements)
   libmicrohttpd-dev  # GNU libmicrohttpd: the HTTP server of tavri-run --view
   clang              # libFuzzer target
   libclang-rt-14-dev # sanitizer and libFuzzer runtimes of clang

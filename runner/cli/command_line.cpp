@@ -20,12 +20,13 @@ namespace
 
 const char *const DESCRIPTION =
     "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host on ISS telemetry from "
-    "the built-in simulation, an element set (--tle), a recording (--telemetry FILE) or a live "
+    "the built-in simulation, an element set (--elements), a recording (--telemetry FILE) or a "
+    "live "
     "stream (--telemetry -, --follow), and records what it does to the scene.";
 
 const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
-simulation or --tle runs one orbit and a replay runs until the time of its last row.
+simulation or --elements runs one orbit and a replay runs until the time of its last row.
 During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
 Every frame's clock reading must lie from 1980-01-06 (the start of GPS time) to
 2100-02-28T23:59:59.999Z: the plug-in's calendar has no century rule and holds only
@@ -212,7 +213,7 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--plugin-stderr", &o.plugin_stderr},
         {"--plugin", &o.plugin},
         {"--save-telemetry", &o.save_telemetry},
-        {"--tle", &o.tle},
+        {"--elements", &o.tle},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
     if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
@@ -271,8 +272,9 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
     if (!o.telemetry.empty()) {
         for (const char *sim_only : {"--sample-rate", "--faults", "--seed"})
             if (app.count(sim_only)) {
-                message = std::string(sim_only) +
-                          " applies to the built-in simulation and --tle only, not to --telemetry";
+                message =
+                    std::string(sim_only) +
+                    " applies to the built-in simulation and --elements only, not to --telemetry";
                 return false;
             }
     }
@@ -344,14 +346,18 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                        "Replay recorded telemetry (CSV) instead of the simulation; - reads it live "
                        "from standard input")
             ->type_name("FILE");
-    auto *tle = app.add_option("--tle", o.tle,
-                               "Telemetry of the orbit of a two- or three-line element set "
-                               "(SGP4) instead of the simulation")
+    auto *tle = app.add_option("--elements,--tle", o.tle,
+                               "Telemetry of the orbit (SGP4) of an element set instead of the "
+                               "simulation: two- or three-line sets, or an orbit mean-elements "
+                               "message (JSON, CSV, XML or KVN), told from the content; --tle is "
+                               "the same option")
                     ->type_name("FILE")
                     ->excludes(telemetry);
     app.add_option("--satellite", o.satellite,
-                   "--tle: the set of this name or catalog number, of several of one satellite the "
-                   "one whose epoch is nearest the run's start (default: the file's first set)")
+                   "--elements: the set of this catalog number (up to nine digits, or Alpha-5 "
+                   "such as A0001) or name (\"NAME\" in quotes for a name that reads as a "
+                   "number); of several of one satellite the one whose epoch is nearest the "
+                   "run's start (default: the file's first set)")
         ->type_name("NAME|NUMBER")
         ->needs(tle);
     app.add_flag("--follow", o.follow,
@@ -439,15 +445,15 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");
     app.add_option("--sample-rate", numbers.sample_rate,
-                   "Simulation and --tle: telemetry samples per second, " +
+                   "Simulation and --elements: telemetry samples per second, " +
                        range_text(SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST) + " (default: 1)")
         ->type_name("HZ");
     app.add_option(
            "--faults", faults_text,
-           "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
+           "Simulation and --elements: faults, combinable: drop,stale,late,outage (or all, none)")
         ->type_name("LIST");
     app.add_option("--seed", numbers.seed,
-                   "Simulation and --tle: seed of the fault pattern, 0 to 2^64-1 (default: 1)")
+                   "Simulation and --elements: seed of the fault pattern, 0 to 2^64-1 (default: 1)")
         ->type_name("N");
 
     try {

@@ -16,6 +16,7 @@
 
 #include "astro/utc_epoch.h"
 #include "io/file_kind.h"
+#include "omm_catalogue.h"
 
 namespace
 {
@@ -24,6 +25,8 @@ namespace
 constexpr std::size_t LISTED_NUMBERS = 10;
 /* Bytes read from the file at a time. */
 constexpr std::size_t READ_BYTES = 64 * 1024;
+/* Bytes of a file's beginning its encoding is told from. */
+constexpr std::size_t OMM_HEAD_BYTES = 4096;
 
 std::string capitals(std::string_view s)
 {
@@ -42,119 +45,150 @@ std::string epoch_text(const ElementSet &set)
     return format_utc_epoch(static_cast<std::int64_t>(std::llround(set.epoch_unix * 1000.0)));
 }
 
+/* Where a set is in its file: "line L", or "record R" of a message. */
+std::string set_place_text(const ElementSet &set)
+{
+    return set.record > 0 ? "record " + std::to_string(set.record)
+                          : "line " + std::to_string(set.file_line);
+}
+
 } // namespace
 
 ElementSetChooser::ElementSetChooser(std::string label, const std::string &selector,
                                      double run_epoch_unix)
-    : label_(std::move(label)), wanted_(capitals(selector)), run_epoch_(run_epoch_unix)
+    : label_(std::move(label)), run_epoch_(run_epoch_unix)
 {
     const auto first = selector.find_first_not_of(' ');
     if (first != std::string::npos)
         shown_ = selector.substr(first, selector.find_last_not_of(' ') - first + 1);
-    by_number_ = !wanted_.empty() && wanted_.size() <= 9 &&
-                 wanted_.find_first_not_of("0123456789") == std::string::npos;
-    if (by_number_)
-        number_ = std::stoi(wanted_);
+    /* "NAME" in quotes: a name, even one that reads as a number. */
+    const bool quoted = shown_.size() >= 2 && shown_.front() == '"' && shown_.back() == '"';
+    wanted_ = capitals(quoted ? std::string_view(shown_).substr(1, shown_.size() - 2) : shown_);
+    by_number_ = !quoted && read_catalog_number(shown_, number_);
 }
 
-bool ElementSetChooser::matches(const std::string &name, int catalog_number) const
+bool ElementSetChooser::name_matches(const std::string &name) const
 {
-    if (by_number_ && catalog_number == number_)
-        return true;
-    return !name.empty() && capitals(name) == wanted_;
+    return !name.empty() && !wanted_.empty() && capitals(name) == wanted_;
 }
 
 bool ElementSetChooser::decided() const
 {
-    return wanted_.empty() && sets_seen_ > 0;
+    return shown_.empty() && sets_seen_ > 0;
+}
+
+void ElementSetChooser::Track::take(const ElementSet &set, double run_epoch)
+{
+    ++matching;
+    if (numbers.insert(set.catalog_number).second && listed.size() < LISTED_NUMBERS)
+        listed.push_back(set.catalog_number);
+    /* Of two sets equally near the run's start, the first in the file. */
+    if (!have_best ||
+        (set.catalog_number == best.catalog_number &&
+         std::fabs(set.epoch_unix - run_epoch) < std::fabs(best.epoch_unix - run_epoch)))
+        best = set;
+    have_best = true;
+}
+
+void ElementSetChooser::Track::take(const TleFault &fault)
+{
+    if (!refused)
+        refused = true, refusal = fault;
+}
+
+void ElementSetChooser::skip(const TleFault &fault)
+{
+    if (skipped_++ == 0 || fault.set_index < first_skipped_.set_index)
+        first_skipped_ = fault;
 }
 
 void ElementSetChooser::take(const ElementSet &set)
 {
     ++sets_seen_;
-    if (refused_ || (wanted_.empty() ? have_best_ : !matches(set.name, set.catalog_number)))
-        return;
-    ++matching_;
-    if (!have_best_) {
-        have_best_ = true;
-        best_ = set;
-        numbers_.push_back(set.catalog_number);
-        number_count_ = 1;
-        return;
+    if (shown_.empty()) {
+        if (!named_.have_best && !named_.refused)
+            named_.take(set, run_epoch_);
+    } else if (by_number_ && set.catalog_number == number_) {
+        numbered_.take(set, run_epoch_);
+    } else if (name_matches(set.name)) {
+        named_.take(set, run_epoch_);
     }
-    bool known = false;
-    for (int n : numbers_)
-        known = known || n == set.catalog_number;
-    if (!known && set.catalog_number != best_.catalog_number) {
-        ++number_count_;
-        if (numbers_.size() < LISTED_NUMBERS)
-            numbers_.push_back(set.catalog_number);
-    }
-    if (set.catalog_number == best_.catalog_number &&
-        std::fabs(set.epoch_unix - run_epoch_) < std::fabs(best_.epoch_unix - run_epoch_))
-        best_ = set;
 }
 
 void ElementSetChooser::take(const TleFault &fault)
 {
     ++sets_seen_;
-    if (refused_)
-        return;
     /* The first set, when it is the one asked for; a set of the name or
      * number asked for: the choice cannot be made without it. */
-    const bool could_be_chosen =
-        wanted_.empty() ? !have_best_ : matches(fault.name, fault.catalog_number);
-    if (could_be_chosen) {
-        refused_ = true;
-        refusal_ = fault;
-        return;
+    if (shown_.empty()) {
+        if (!named_.have_best)
+            named_.take(fault);
+        else
+            skip(fault);
+    } else if (by_number_ && fault.catalog_number == number_) {
+        numbered_.take(fault);
+    } else if (name_matches(fault.name)) {
+        named_.take(fault);
+    } else {
+        skip(fault);
     }
-    if (skipped_++ == 0)
-        first_skipped_ = fault;
 }
 
 bool ElementSetChooser::choose(ElementSetChoice &choice, std::string &error) const
 {
-    if (refused_) {
-        error = tle_fault_text(label_, refusal_);
+    /* A number chooses by catalog number whenever a set has it. */
+    const bool numbered = by_number_ && (numbered_.have_best || numbered_.refused);
+    const Track &track = numbered ? numbered_ : named_;
+    int skipped = skipped_;
+    TleFault first_skipped = first_skipped_;
+    if (numbered && named_.refused &&
+        (skipped++ == 0 || named_.refusal.set_index < first_skipped.set_index))
+        first_skipped = named_.refusal;
+    const auto passed_over = [&](const char *what) {
+        return std::to_string(skipped) + " malformed " + what + (skipped == 1 ? "" : "s") +
+               " passed over, the first at " + tle_fault_place(first_skipped) + ": " +
+               first_skipped.what;
+    };
+    if (track.refused) {
+        error = tle_fault_text(label_, track.refusal);
         return false;
     }
-    if (!have_best_) {
+    if (!track.have_best) {
         error = label_ + ": " +
                 (sets_seen_ == 0 ? std::string("no element set in the file")
                                  : "no element set named or numbered '" + shown_ + "'");
-        if (skipped_ > 0)
-            error += " (" + std::to_string(skipped_) + " malformed set" +
-                     (skipped_ == 1 ? "" : "s") + " passed over, the first at line " +
-                     std::to_string(first_skipped_.line) + ", column " +
-                     std::to_string(first_skipped_.column) + ": " + first_skipped_.what + ")";
+        if (skipped > 0)
+            error += " (" + passed_over("set") + ")";
         return false;
     }
-    if (number_count_ > 1) {
+    if (track.numbers.size() > 1) {
         std::string list;
-        for (int n : numbers_)
-            list += (list.empty() ? "" : ", ") + std::to_string(n);
-        if (number_count_ > static_cast<int>(numbers_.size()))
-            list += " and " + std::to_string(number_count_ - static_cast<int>(numbers_.size())) +
-                    " more";
-        error = label_ + ": '" + shown_ + "' names " + std::to_string(number_count_) +
+        for (int n : track.listed)
+            list += (list.empty() ? "" : ", ") + catalog_number_text(n);
+        const int count = static_cast<int>(track.numbers.size());
+        if (count > static_cast<int>(track.listed.size()))
+            list +=
+                " and " + std::to_string(count - static_cast<int>(track.listed.size())) + " more";
+        error = label_ + ": '" + shown_ + "' names " + std::to_string(count) +
                 " different satellites (catalog numbers " + list +
                 "); choose one by its number with --satellite";
         return false;
     }
     choice = ElementSetChoice{};
-    choice.set = best_;
-    choice.matching = matching_;
-    if (matching_ > 1)
-        choice.note = "of " + std::to_string(matching_) + " sets of catalog number " +
-                      std::to_string(best_.catalog_number) + ", the one of epoch " +
-                      epoch_text(best_) + " (line " + std::to_string(best_.file_line) +
+    choice.set = track.best;
+    choice.matching = track.matching;
+    if (track.matching > 1)
+        choice.note = "of " + std::to_string(track.matching) + " sets of catalog number " +
+                      catalog_number_text(track.best.catalog_number) + ", the one of epoch " +
+                      epoch_text(track.best) + " (" + set_place_text(track.best) +
                       ") is the nearest to the run's start";
-    if (skipped_ > 0)
-        choice.warning = label_ + ": " + std::to_string(skipped_) + " malformed element set" +
-                         (skipped_ == 1 ? "" : "s") + " passed over, the first at line " +
-                         std::to_string(first_skipped_.line) + ", column " +
-                         std::to_string(first_skipped_.column) + ": " + first_skipped_.what;
+    if (numbered && named_.have_best)
+        choice.note += std::string(choice.note.empty() ? "" : "; ") + "the set named '" + shown_ +
+                       "' (catalog number " + catalog_number_text(named_.best.catalog_number) +
+                       ") is not taken: a number chooses by catalog number, --satellite '\"" +
+                       shown_ + "\"' by name";
+    if (skipped > 0)
+        choice.warning = label_ + ": " + passed_over("element set");
     return true;
 }
 
@@ -285,14 +319,78 @@ bool choose_element_set(const ElementSetLineSource &source, const std::string &l
     return chooser.choose(choice, error);
 }
 
+namespace
+{
+
+/* The whole of a message file of size bytes; false with why. */
+bool read_whole(int fd, std::size_t size, std::string &text, std::string &why)
+{
+    if (size > OMM_FILE_MOST) {
+        why = "the file holds more than " + std::to_string(OMM_FILE_MOST >> 20) +
+              " MB of orbit mean-elements messages";
+        return false;
+    }
+    text.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    text.resize(done);
+    return true;
+}
+
+} // namespace
+
+bool choose_element_set_in_any_text(std::string_view text, const std::string &label,
+                                    const std::string &selector, double run_epoch_unix,
+                                    ElementSetChoice &choice, std::string &error)
+{
+    const ElementSetEncoding encoding = element_set_encoding(text.substr(0, OMM_HEAD_BYTES));
+    if (encoding != ElementSetEncoding::two_line)
+        return choose_omm_element_set(text, encoding, label, selector, run_epoch_unix, choice,
+                                      error);
+    return choose_element_set(text_lines(text), label, selector, run_epoch_unix, choice, error);
+}
+
 bool read_chosen_element_set(const std::string &path, const std::string &selector,
                              double run_epoch_unix, ElementSetChoice &choice, std::string &error)
 {
     const int fd = open_regular_file(path, error);
     if (fd < 0)
         return false;
+    /* The encoding from the first bytes; a message file is read whole. */
+    std::string head(OMM_HEAD_BYTES, '\0'), why;
+    ssize_t got;
+    do
+        got = pread(fd, head.data(), head.size(), 0);
+    while (got < 0 && errno == EINTR);
+    head.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    const ElementSetEncoding encoding = element_set_encoding(head);
+    if (encoding != ElementSetEncoding::two_line) {
+        struct stat info {
+        };
+        std::string text;
+        const bool read = fstat(fd, &info) == 0 &&
+                          read_whole(fd, static_cast<std::size_t>(info.st_size), text, why);
+        close(fd);
+        if (!read) {
+            error = path + ": cannot read: " + (why.empty() ? std::strerror(errno) : why);
+            return false;
+        }
+        return choose_omm_element_set(text, encoding, path, selector, run_epoch_unix, choice,
+                                      error);
+    }
     KeptLines reader(fd);
-    std::string kept, why;
+    std::string kept;
     const bool chosen = choose_element_set(
         [&](std::string_view &line, bool &longer) {
             if (!reader.next(kept, longer, why))

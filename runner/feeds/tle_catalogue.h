@@ -3,13 +3,17 @@
  * many sets), read line by line in bounded memory: only the set chosen so
  * far is kept, however many the file holds.
  *
- * The choice: without a selector the file's first set.  With a catalog
- * number, or a name (without regard to case or outer spaces), the matching
- * sets; of several of one satellite (one catalog number) at different
- * epochs, the one whose epoch is nearest the run's start.  A name given to
- * different satellites is refused with their numbers.  A malformed set
- * that could be the chosen one refuses the file; other malformed sets are
- * passed over and told in one warning.
+ * The choice: without a selector the file's first set.  A selector that
+ * reads as a catalog number (1 to 9 digits, or Alpha-5) chooses by catalog
+ * number first: sets of other numbers whose name is that text are taken
+ * only when no set has the number.  A selector in double quotes ("25544")
+ * chooses by name only; any other selector is a name (compared without
+ * regard to case or outer spaces).  Of several matching sets of one
+ * satellite (one catalog number) at different epochs, the one whose epoch
+ * is nearest the run's start; of two equally near, the first in the file.
+ * A name given to different satellites is refused with their numbers.  A
+ * malformed set that could be the chosen one refuses the file; other
+ * malformed sets are passed over and told in one warning.
  */
 #ifndef TAVRI_RUN_TLE_CATALOGUE_H
 #define TAVRI_RUN_TLE_CATALOGUE_H
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "tle_parse.h"
@@ -27,6 +32,7 @@ struct ElementSetChoice {
     int matching = 0;    /* sets of the file that matched the selector */
     std::string note;    /* which of several matching sets was taken, and why; or empty */
     std::string warning; /* malformed sets passed over; or empty */
+    const char *encoding = "two-line sets"; /* of the file */
 };
 
 /* Takes a file's sets and faults in file order and keeps the best choice. */
@@ -46,21 +52,28 @@ class ElementSetChooser
     bool choose(ElementSetChoice &choice, std::string &error) const;
 
   private:
-    bool matches(const std::string &name, int catalog_number) const;
+    /* The sets one reading of the selector (by number, by name) matches. */
+    struct Track {
+        bool have_best = false;
+        ElementSet best;
+        int matching = 0;
+        std::vector<int> listed;         /* different catalog numbers, the first few */
+        std::unordered_set<int> numbers; /* every different catalog number */
+        bool refused = false;
+        TleFault refusal;
+        void take(const ElementSet &set, double run_epoch);
+        void take(const TleFault &fault);
+    };
+    bool name_matches(const std::string &name) const;
+    void skip(const TleFault &fault);
 
     std::string label_;
     std::string shown_;  /* the selector, trimmed */
-    std::string wanted_; /* the same in capitals */
+    std::string wanted_; /* the name asked for, in capitals (quotes aside) */
     bool by_number_ = false;
     int number_ = 0;
     double run_epoch_;
-    bool have_best_ = false;
-    ElementSet best_;
-    int matching_ = 0;
-    std::vector<int> numbers_; /* different catalog numbers matched (the first few) */
-    int number_count_ = 0;     /* how many different ones */
-    bool refused_ = false;
-    TleFault refusal_;
+    Track numbered_, named_;
     int skipped_ = 0;
     TleFault first_skipped_;
     int sets_seen_ = 0;
@@ -75,11 +88,18 @@ bool choose_element_set(const ElementSetLineSource &source, const std::string &l
                         ElementSetChoice &choice, std::string &error);
 
 /* Reads the element-set file at path (a regular file; anything else is
- * refused before a byte is read) and chooses its set.  False with the
+ * refused before a byte is read) and chooses its set: two- and three-line
+ * sets read line by line, orbit mean-elements messages (their encoding
+ * told from the first 4 kB) held whole.  False with the
  * reason: "PATH: cannot open: REASON", "PATH is a directory ...", "PATH is
  * a character device, not a regular file ...", "PATH: line L, column C:
  * what", or the choice's refusal. */
 bool read_chosen_element_set(const std::string &path, const std::string &selector,
                              double run_epoch_unix, ElementSetChoice &choice, std::string &error);
+
+/* The same choice out of a file's text held whole, in any encoding. */
+bool choose_element_set_in_any_text(std::string_view text, const std::string &label,
+                                    const std::string &selector, double run_epoch_unix,
+                                    ElementSetChoice &choice, std::string &error);
 
 #endif

@@ -3,6 +3,7 @@
  */
 #include "tle_feed.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -26,17 +27,20 @@ std::string age_text(double age_days)
            (age_days >= 0.0 ? "after the set's epoch" : "before the set's epoch");
 }
 
-std::string describe(const TleSettings &settings, const ElementSet &set)
+std::string describe(const TleSettings &settings, const ElementSet &set, const char *encoding)
 {
-    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path + ", " +
+    return "SGP4 orbit of " + element_set_title(set) + ", from " + settings.path +
+           (set.record > 0 ? std::string(" (") + encoding + ")" : "") + ", " +
            sampling_text(settings.sampling);
 }
 
 /* "FILE: line L: TITLE", how the set's complaints begin. */
 std::string set_place(const TleSettings &settings, const ElementSet &set)
 {
-    return settings.path + ": line " + std::to_string(set.file_line) + ": " +
-           element_set_title(set);
+    return settings.path +
+           (set.record > 0 ? ": record " + std::to_string(set.record)
+                           : ": line " + std::to_string(set.file_line)) +
+           ": " + element_set_title(set);
 }
 
 } // namespace
@@ -65,7 +69,7 @@ bool open_tle_source(const TleSettings &settings, TleSource &source, std::string
     source.period_seconds = source.model.period_minutes * 60.0;
     const std::int64_t epoch_ms = settings.sampling.epoch_ms;
     source.age_days = (static_cast<double>(epoch_ms) / 1000.0 - chosen->epoch_unix) / 86400.0;
-    source.description = describe(settings, *chosen);
+    source.description = describe(settings, *chosen, choice.encoding);
     const auto set_epoch_ms = static_cast<std::int64_t>(std::llround(chosen->epoch_unix * 1000.0));
     source.summary_lines = "\n  set        epoch " + format_utc_epoch(set_epoch_ms) +
                            ", host time 0 is " + age_text(source.age_days) + " (element set " +
@@ -88,16 +92,62 @@ bool open_tle_source(const TleSettings &settings, TleSource &source, std::string
     return true;
 }
 
+namespace
+{
+
+/* The whole-run check's progress line: after a second, four times a
+ * second. */
+class CheckProgress
+{
+  public:
+    CheckProgress(std::FILE *terminal, std::int64_t samples)
+        : terminal_(terminal), samples_(samples), start_(Clock::now()), last_(start_)
+    {
+    }
+    ~CheckProgress()
+    {
+        if (shown_)
+            std::fprintf(terminal_, "\r%70s\r", ""), std::fflush(terminal_);
+    }
+    void update(std::int64_t j)
+    {
+        const Clock::time_point now = Clock::now();
+        if (terminal_ == nullptr || now - start_ < std::chrono::seconds(1) ||
+            now - last_ < std::chrono::milliseconds(250))
+            return;
+        last_ = now;
+        shown_ = true;
+        std::fprintf(terminal_,
+                     "\rtavri-run: checking SGP4 at every sample: %lld of %lld (%.0f%%)  ",
+                     static_cast<long long>(j), static_cast<long long>(samples_),
+                     100.0 * static_cast<double>(j) / static_cast<double>(samples_));
+        std::fflush(terminal_);
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    std::FILE *terminal_;
+    std::int64_t samples_;
+    Clock::time_point start_, last_;
+    bool shown_ = false;
+};
+
+} // namespace
+
 bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
-                   std::string &error)
+                   std::string &error, std::FILE *progress)
 {
     const std::int64_t epoch_ms = settings.sampling.epoch_ms;
     const double minutes_at_start =
         (static_cast<double>(epoch_ms) / 1000.0 - source.set.epoch_unix) / 60.0;
+    const double rate = settings.sampling.sample_rate;
+    CheckProgress shown(progress, static_cast<std::int64_t>(std::floor(end * rate)) + 1);
     for (std::int64_t j = 0;; ++j) {
-        const double t = static_cast<double>(j) / settings.sampling.sample_rate;
+        const double t = static_cast<double>(j) / rate;
         if (t > end)
             return true;
+        if ((j & 0xffff) == 0)
+            shown.update(j);
         double r[3], v[3];
         const Sgp4Error why = sgp4_propagate(source.model, minutes_at_start + t / 60.0, r, v);
         if (why != Sgp4Error::none) {
@@ -138,11 +188,9 @@ void TleOrbit::advance_to(double t)
     t_ = t;
     Sgp4Error error;
     known_ = state_at(t, state_, error);
-    if (!known_ && !reported_) {
-        std::fprintf(stderr, "tavri-run: SGP4 gives no state from host time %.3f s on: %s\n", t,
-                     sgp4_error_text(error));
-        reported_ = true;
-    }
+    if (!known_ && failure_.empty())
+        failure_ =
+            printed("SGP4 gives no state from host time %.3f s on: ", t) + sgp4_error_text(error);
 }
 
 OrbitState TleOrbit::state_before(double seconds) const

@@ -8,6 +8,7 @@
 #define TAVRI_RUN_TLE_FEED_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,19 @@ struct TleSettings {
  * is a deep-space one. */
 bool open_tle_source(const TleSettings &settings, TleSource &source, std::string &error);
 
-/* Given: settings, the source open_tle_source made of them, and the host
- * time (s) of the run's last frame.  False with error naming the first
- * sample time (j / sample rate, up to end) at which SGP4 gives no state,
- * so that a set that decays, or dips below the ground at a perigee for a
- * few seconds, is refused before any frame rather than going silent
- * mid-run.  About 0.3 microseconds a sample (tavri_bench
- * BM_TleWholeRunCheckOfADay: a day at 1 Hz in 28 ms, so a day at 1000 Hz
- * in about 28 s). */
+/* Given: settings, the source open_tle_source made of them, the host
+ * time (s) of the run's last frame, and progress: a terminal for a
+ * progress line (null: none).  False with error naming the first sample
+ * time (j / sample rate, up to end, the last frame's sample included) at
+ * which SGP4 gives no state, so that a set that decays, or dips below the
+ * ground at a perigee for a few seconds, is refused before any frame
+ * rather than going silent mid-run.  About 0.3 microseconds a sample
+ * (tavri_bench BM_TleWholeRunCheckOfADay: a day at 1 Hz in 28 ms, so a day
+ * at 1000 Hz in about 28 s); a check that takes more than a second shows
+ * "checking SGP4 at every sample: N of M (P%)" on progress, updated four
+ * times a second and cleared at the end. */
 bool check_tle_run(const TleSettings &settings, const TleSource &source, double end,
-                   std::string &error);
+                   std::string &error, std::FILE *progress = nullptr);
 
 /* The set's orbit in J2000 at host times, from SGP4 evaluated once per
  * sample. */
@@ -76,6 +80,10 @@ class TleOrbit : public SampledOrbit, public TruthSource
 
     bool truth_at(double t, TrueState &state) const override;
 
+    /* "SGP4 gives no state from host time T s on: why" once a sample time
+     * had none (the run's check makes it rare), or empty. */
+    const std::string &failure() const { return failure_; }
+
   private:
     Sgp4Model model_;
     double minutes_at_start_; /* SGP4 time of host time 0 */
@@ -83,7 +91,8 @@ class TleOrbit : public SampledOrbit, public TruthSource
     mutable TemeToJ2000Rotation rotation_;
     double t_ = 0.0;
     OrbitState state_{};
-    bool known_ = true, reported_ = false;
+    bool known_ = true;
+    std::string failure_;
 };
 
 class TleFeed : public TelemetryFeed
@@ -92,6 +101,8 @@ class TleFeed : public TelemetryFeed
     TleFeed(const TleSource &source, const SimulationSettings &settings);
     const TelemetryRow *advance(double t) override;
     const TruthSource *truth() const override { return &orbit_; }
+    /* As TleOrbit::failure: for standard error and the summary. */
+    const std::string &failure() const { return orbit_.failure(); }
 
   private:
     TleOrbit orbit_;

@@ -18,6 +18,15 @@ namespace
 
 constexpr std::size_t DATA_LINE_LENGTH = 69;
 
+/* The two leading digits an Alpha-5 letter stands for (10-33), or -1 for
+ * any other character. */
+int alpha5_leading_digits(char c)
+{
+    if (c < 'A' || c > 'Z' || c == 'I' || c == 'O')
+        return -1;
+    return 10 + (c - 'A') - (c > 'I' ? 1 : 0) - (c > 'O' ? 1 : 0);
+}
+
 /* A fault found at a column (1-based). */
 using Fault = ElementSetLines::Fault;
 
@@ -58,6 +67,27 @@ class LineFields
         return true;
     }
 
+    /* The catalog number in columns 3-7: five digits (after spaces), or an
+     * Alpha-5 letter and four digits. */
+    bool catalog(int &value)
+    {
+        const char first = at(3);
+        if (alpha5_leading_digits(first) < 0 && std::isupper(static_cast<unsigned char>(first)))
+            return fail(3, "catalog number: '" + std::string(1, first) +
+                               "' is not an Alpha-5 letter (I and O are not used)");
+        if (alpha5_leading_digits(first) < 0 && first != ' ' &&
+            !std::isdigit(static_cast<unsigned char>(first)))
+            return fail(3, "catalog number: expected a digit or an Alpha-5 letter, found " +
+                               shown(first));
+        if (alpha5_leading_digits(first) < 0)
+            return integer(3, 7, "catalog number", value);
+        int rest = 0;
+        if (!integer(4, 7, "catalog number", rest, false))
+            return false;
+        value = alpha5_leading_digits(first) * 10000 + rest;
+        return true;
+    }
+
     /* A decimal number "[spaces][sign]digits.digits" filling from..to. */
     bool decimal(int from, int to, const char *what, double &value, bool sign_allowed)
     {
@@ -93,13 +123,10 @@ class LineFields
         const char s = at(from);
         if (s != ' ' && s != '-' && s != '+')
             return fail(from, std::string(what) + ": expected a sign or space, found " + shown(s));
-        int mantissa = 0;
-        for (int c = from + 1; c <= from + 5; ++c) {
+        for (int c = from + 1; c <= from + 5; ++c)
             if (!std::isdigit(static_cast<unsigned char>(at(c))))
                 return fail(c, std::string(what) + ": expected a digit of the mantissa, found " +
                                    shown(at(c)));
-            mantissa = mantissa * 10 + (at(c) - '0');
-        }
         const char es = at(from + 6);
         if (es != '-' && es != '+')
             return fail(from + 6,
@@ -108,8 +135,11 @@ class LineFields
         if (!std::isdigit(static_cast<unsigned char>(ed)))
             return fail(from + 7,
                         std::string(what) + ": expected the exponent's digit, found " + shown(ed));
-        const int exponent = (es == '-' ? -1 : 1) * (ed - '0');
-        value = (s == '-' ? -1.0 : 1.0) * mantissa * 1e-5 * std::pow(10.0, exponent);
+        /* The decimal reading of the same number, "-0.12345e-5", rounded
+         * once, as an OMM's value of it is read. */
+        const std::string text = std::string(s == '-' ? "-0." : "0.") +
+                                 std::string(line_.substr(from, 5)) + "e" + es + ed;
+        value = std::strtod(text.c_str(), nullptr);
         return true;
     }
 
@@ -175,9 +205,23 @@ bool data_line_length(std::string_view line, Fault &fault)
     return true;
 }
 
-double unix_seconds_of_epoch(int year, double day)
+/* Given: year and the epoch field "[spaces]DDD.FFFFFFFF" (checked
+ * already).  Returned: the epoch in microseconds of Unix time, the
+ * fraction of the day rounded once to the microsecond (exact for the
+ * field's eight decimals: 1e-8 day is 864 microseconds). */
+std::int64_t epoch_microseconds(int year, std::string_view field)
 {
-    return static_cast<double>(days_from_civil(year, 1, 1)) * 86400.0 + (day - 1.0) * 86400.0;
+    constexpr std::int64_t DAY_US = 86400LL * 1000000LL;
+    const std::size_t first = field.find_first_not_of(' ');
+    const std::size_t point = field.find('.');
+    std::int64_t day = 0;
+    for (std::size_t k = first; k < point; ++k)
+        day = day * 10 + (field[k] - '0');
+    __int128 fraction = 0, scale = 1;
+    for (std::size_t k = point + 1; k < field.size(); ++k)
+        fraction = fraction * 10 + (field[k] - '0'), scale *= 10;
+    const auto part = static_cast<std::int64_t>((fraction * DAY_US * 2 + scale) / (scale * 2));
+    return (static_cast<std::int64_t>(days_from_civil(year, 1, 1)) + day - 1) * DAY_US + part;
 }
 
 bool leap_year(int year)
@@ -190,7 +234,7 @@ bool read_line_1(std::string_view line, ElementSet &set, bool verify_checksum, F
     LineFields f(line);
     int year2 = 0;
     const bool ok =
-        f.blank(2) && f.integer(3, 7, "catalog number", set.catalog_number) &&
+        f.blank(2) && f.catalog(set.catalog_number) &&
         (f.at(8) == 'U' || f.at(8) == 'C' || f.at(8) == 'S' ||
          f.fail(8, "classification: expected U, C or S, found " + LineFields::shown(f.at(8)))) &&
         f.blank(9) && f.blank(18) && f.integer(19, 20, "epoch year", year2, false) &&
@@ -218,7 +262,8 @@ bool read_line_1(std::string_view line, ElementSet &set, bool verify_checksum, F
         fault = f.fault;
         return false;
     }
-    set.epoch_unix = unix_seconds_of_epoch(set.epoch_year, set.epoch_day);
+    set.epoch_us = epoch_microseconds(set.epoch_year, line.substr(20, 12));
+    set.epoch_unix = static_cast<double>(set.epoch_us) / 1e6;
     return true;
 }
 
@@ -227,10 +272,10 @@ bool read_line_2(std::string_view line, ElementSet &set, bool verify_checksum, F
     LineFields f(line);
     int catalog = 0, ecc_digits = 0;
     const bool ok =
-        f.blank(2) && f.integer(3, 7, "catalog number", catalog) &&
+        f.blank(2) && f.catalog(catalog) &&
         (catalog == set.catalog_number ||
-         f.fail(3, "catalog number " + std::to_string(catalog) + " differs from line 1's " +
-                       std::to_string(set.catalog_number))) &&
+         f.fail(3, "catalog number " + catalog_number_text(catalog) + " differs from line 1's " +
+                       catalog_number_text(set.catalog_number))) &&
         f.blank(8) && f.decimal(9, 16, "inclination", set.inclination, false) &&
         f.range(9, "inclination", set.inclination, 0.0, 180.0, true) && f.blank(17) &&
         f.decimal(18, 25, "right ascension of the node", set.raan, false) &&
@@ -248,7 +293,8 @@ bool read_line_2(std::string_view line, ElementSet &set, bool verify_checksum, F
         fault = f.fault;
         return false;
     }
-    set.eccentricity = ecc_digits * 1e-7;
+    /* The decimal reading of "0.DDDDDDD", as an OMM's value is read. */
+    set.eccentricity = std::strtod(("0." + std::string(line.substr(26, 7))).c_str(), nullptr);
     return true;
 }
 
@@ -273,20 +319,11 @@ std::string trimmed(std::string_view s)
 }
 
 /* The catalog number in columns 3-7 of a line 1, or 0 when they are not
- * five digits (after spaces). */
+ * one (five digits after spaces, or Alpha-5). */
 int catalog_field(std::string_view line)
 {
-    if (line.size() < 7)
-        return 0;
     int value = 0;
-    for (std::size_t c = 2; c < 7; ++c) {
-        if (line[c] == ' ' && value == 0)
-            continue;
-        if (!std::isdigit(static_cast<unsigned char>(line[c])))
-            return 0;
-        value = value * 10 + (line[c] - '0');
-    }
-    return value;
+    return line.size() >= 7 && read_catalog_number(line.substr(2, 5), value, true) ? value : 0;
 }
 
 } // namespace
@@ -340,13 +377,14 @@ ElementSetLines::Took ElementSetLines::take(std::string_view line, bool longer, 
     /* After line 1. */
     if (line.empty())
         return failed({1, "missing line 2 of the set of catalog number " +
-                              std::to_string(set_.catalog_number)},
+                              catalog_number_text(set_.catalog_number)},
                       0, fault);
     if (!plain_text(line, f))
         return failed(f, 0, fault);
     if (line[0] != '2')
-        return failed({1, std::string("line number '") + line[0] + "', expected 2"}, 0, fault,
-                      true);
+        return failed({1, "missing line 2 of the set of catalog number " +
+                              catalog_number_text(set_.catalog_number)},
+                      0, fault, true);
     if (longer || !data_line_length(line, f) || !read_line_2(line, set_, verify_, f))
         return failed(longer ? Fault{static_cast<int>(DATA_LINE_LENGTH) + 1, "text after column 69"}
                              : f,
@@ -401,7 +439,7 @@ ElementSetLines::Took ElementSetLines::finish(TleFault &fault)
         return failed({1, "missing line 1 of the set named '" + set_.name + "'"}, 0, fault);
     if (state_ == State::after_line_1)
         return failed({1, "missing line 2 of the set of catalog number " +
-                              std::to_string(set_.catalog_number)},
+                              catalog_number_text(set_.catalog_number)},
                       0, fault);
     return Took::nothing;
 }
@@ -421,10 +459,16 @@ std::pair<std::string_view, bool> kept_line(std::string_view line)
     return {text.substr(0, TLE_LINE_KEPT), true};
 }
 
+std::string tle_fault_place(const TleFault &fault)
+{
+    if (fault.line == 0 && fault.record > 0)
+        return "record " + std::to_string(fault.record);
+    return "line " + std::to_string(fault.line) + ", column " + std::to_string(fault.column);
+}
+
 std::string tle_fault_text(const std::string &label, const TleFault &fault)
 {
-    return label + ": line " + std::to_string(fault.line) + ", column " +
-           std::to_string(fault.column) + ": " + fault.what;
+    return label + ": " + tle_fault_place(fault) + ": " + fault.what;
 }
 
 ElementSetLineSource text_lines(std::string_view text)
@@ -485,8 +529,40 @@ Sgp4MeanElements sgp4_mean_elements(const ElementSet &set)
     return el;
 }
 
+bool read_catalog_number(std::string_view text, int &number, bool spaces)
+{
+    if (spaces) {
+        const std::size_t first = text.find_first_not_of(' ');
+        text = first == std::string_view::npos ? text.substr(0, 0) : text.substr(first);
+    }
+    const auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    int value = 0;
+    if (text.size() == 5 && alpha5_leading_digits(text[0]) >= 0 && digits(text.substr(1)))
+        value = alpha5_leading_digits(text[0]);
+    else if (text.size() > 9 || !digits(text))
+        return false;
+    for (const char c : alpha5_leading_digits(text[0]) >= 0 ? text.substr(1) : text)
+        value = value * 10 + (c - '0');
+    number = value;
+    return true;
+}
+
+std::string catalog_number_text(int number)
+{
+    std::string text = std::to_string(number);
+    if (number < 100000 || number > 339999)
+        return text;
+    const int lead = number / 10000;
+    char letter = static_cast<char>('A' + lead - 10);
+    letter = static_cast<char>(letter + (letter >= 'I' ? 1 : 0));
+    letter = static_cast<char>(letter + (letter >= 'O' ? 1 : 0));
+    return text + " (" + letter + text.substr(2) + ")";
+}
+
 std::string element_set_title(const ElementSet &set)
 {
-    const std::string number = "catalog number " + std::to_string(set.catalog_number);
+    const std::string number = "catalog number " + catalog_number_text(set.catalog_number);
     return set.name.empty() ? number : set.name + ", " + number;
 }

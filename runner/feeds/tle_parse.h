@@ -14,10 +14,15 @@
  * anomaly (degrees), 53-63 mean motion (rev/day), 64-68 revolution number, 69
  * checksum: the sum of the digits of columns 1-68, each '-' counting 1,
  * modulo 10.  Epoch years 57-99 are 1957-1999, 00-56 are 2000-2056.
+ *
+ * Alpha-5 catalog numbers: a capital letter A-Z other than I and O in
+ * column 3 stands for the leading two digits 10-33 (A 10, H 17, J 18, N 22,
+ * P 23, Z 33), so that A0000 is 100000 and Z9999 339999.
  */
 #ifndef TAVRI_RUN_TLE_PARSE_H
 #define TAVRI_RUN_TLE_PARSE_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,17 +32,19 @@
 #include "astro/sgp4.h"
 
 struct ElementSet {
-    std::string name;  /* of a three-line set (without a leading "0 "); empty otherwise */
-    int file_line = 0; /* line of the file holding line 1 */
-    int catalog_number = 0;
+    std::string name;       /* of a three-line set (without a leading "0 "); empty otherwise */
+    int file_line = 0;      /* line of the file holding line 1 */
+    int record = 0;         /* of an orbit mean-elements message: its record, from 1; 0 otherwise */
+    int catalog_number = 0; /* 1 to 9 digits */
     char classification = 'U';
-    std::string designator;  /* international designator, e.g. "98067A", may be empty */
-    int epoch_year = 0;      /* four digits */
-    double epoch_day = 0.0;  /* day of the year, 1.0 being January 1 at 0 h UTC */
-    double epoch_unix = 0.0; /* the epoch as seconds of Unix time (UTC) */
-    double ndot = 0.0;       /* rev/day^2, as given (half the first derivative) */
-    double nddot = 0.0;      /* rev/day^3, as given (a sixth of the second derivative) */
-    double bstar = 0.0;      /* 1/Earth radii */
+    std::string designator;    /* international designator, e.g. "98067A", may be empty */
+    int epoch_year = 0;        /* four digits */
+    double epoch_day = 0.0;    /* day of the year, 1.0 being January 1 at 0 h UTC */
+    std::int64_t epoch_us = 0; /* the epoch as microseconds of Unix time (UTC), exact */
+    double epoch_unix = 0.0;   /* the same in seconds: epoch_us / 1e6 */
+    double ndot = 0.0;         /* rev/day^2, as given (half the first derivative) */
+    double nddot = 0.0;        /* rev/day^3, as given (a sixth of the second derivative) */
+    double bstar = 0.0;        /* 1/Earth radii */
     int ephemeris_type = 0;
     int element_number = 0;
     double inclination = 0.0, raan = 0.0; /* degrees */
@@ -57,14 +64,17 @@ constexpr std::size_t TLE_LINE_KEPT = 80;
 /* A malformed set: where (line, column from 1) and what, with what was
  * known of the set before the fault. */
 struct TleFault {
-    int line = 0, column = 0;
+    int line = 0, column = 0; /* 0, 0 for a record of a message without lines (JSON) */
+    int record = 0;           /* of such a message: its record, from 1 */
     std::string what;
     std::string name;       /* the set's name, when its name line was read */
     int catalog_number = 0; /* from columns 3-7 of its line 1; 0: not known */
     int set_index = 0;      /* the set's place in the file, from 0 */
 };
 
-/* "label: line L, column C: what". */
+/* "line L, column C", or "record R" when the fault has no line. */
+std::string tle_fault_place(const TleFault &fault);
+/* "label: line L, column C: what" (or "label: record R: what"). */
 std::string tle_fault_text(const std::string &label, const TleFault &fault);
 
 /* The text of a line (given without its '\n'): without the CR of a CR LF
@@ -129,6 +139,16 @@ class ElementSetLines
 bool parse_element_sets(std::string_view text, const std::string &label,
                         std::vector<ElementSet> &sets, std::string &error,
                         bool verify_checksums = true);
+
+/* Given: text, a catalog number as --satellite or columns 3-7 give it: 1
+ * to 9 digits (spaces before them allowed when spaces is true), or an
+ * Alpha-5 form (a letter other than I and O, four digits).  Returned:
+ * number.  False when the text is neither. */
+bool read_catalog_number(std::string_view text, int &number, bool spaces = false);
+
+/* A catalog number for messages: "25544", "100000 (A0000)" for the
+ * numbers Alpha-5 writes with a letter. */
+std::string catalog_number_text(int number);
 
 /* The set's mean elements in SGP4's units (radians, rad/min). */
 Sgp4MeanElements sgp4_mean_elements(const ElementSet &set);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "astro/plugin_calendar.h"
 #include "feeds/iss_simulation.h"
 #include "feeds/live_telemetry_feed.h"
@@ -153,7 +155,10 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
 
 bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const
 {
-    return o.tle.empty() || check_tle_run(tle_settings(o), tle_, last_frame_time(o, frames), error);
+    /* The check of a long run shows its progress where the frames will. */
+    std::FILE *progress = !o.quiet && isatty(STDERR_FILENO) ? stderr : nullptr;
+    return o.tle.empty() ||
+           check_tle_run(tle_settings(o), tle_, last_frame_time(o, frames), error, progress);
 }
 
 TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
@@ -161,9 +166,11 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
     if (feed_ == nullptr) {
         SimulationSettings sim = simulation_settings(o);
         sim.duration = last_frame_time(o, frames);
-        if (!o.tle.empty())
-            feed_ = std::make_unique<TleFeed>(tle_, sim);
-        else
+        if (!o.tle.empty()) {
+            auto orbit = std::make_unique<TleFeed>(tle_, sim);
+            tle_feed_ = orbit.get();
+            feed_ = std::move(orbit);
+        } else
             feed_ = std::make_unique<SimulationFeed>(sim);
     }
     return feed_.get();
@@ -173,6 +180,7 @@ TelemetryFeed *TelemetrySource::fresh_feed(const Options &o, std::int64_t frames
                                            std::string &error)
 {
     feed_.reset();
+    tle_feed_ = nullptr;
     if (live_)
         return nullptr;
     if (!o.telemetry.empty()) {
@@ -182,4 +190,15 @@ TelemetryFeed *TelemetrySource::fresh_feed(const Options &o, std::int64_t frames
         feed_ = std::move(replay);
     }
     return feed(o, frames);
+}
+
+std::string TelemetrySource::summary_text() const
+{
+    const std::string failure = run_failure();
+    return description_ + tle_.summary_lines + (failure.empty() ? "" : "\n  warning    " + failure);
+}
+
+std::string TelemetrySource::run_failure() const
+{
+    return tle_feed_ != nullptr ? tle_feed_->failure() : std::string();
 }

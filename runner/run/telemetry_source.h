@@ -57,11 +57,16 @@ class TelemetrySource
 
     /* One line naming the source, and lines the summary adds after it. */
     const std::string &description() const { return description_; }
-    std::string summary_text() const { return description_ + tle_.summary_lines; }
+    std::string summary_text() const;
+    /* What went wrong in the source during the run, for standard error
+     * (empty when nothing did): an element set's sample time without an
+     * SGP4 state. */
+    std::string run_failure() const;
 
   private:
     std::unique_ptr<TelemetryFeed> feed_;
     TleSource tle_;
+    const TleFeed *tle_feed_ = nullptr; /* feed_, when it is an element set's */
     std::string description_;
     double default_duration_ = 0.0; /* s of host time when no option says */
     std::string span_text_ = "the simulated orbit";

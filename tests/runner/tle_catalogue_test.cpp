@@ -49,7 +49,7 @@ std::string bad_checksum(const std::string &set_text)
 }
 
 /* 2008-09-21T12:00:00Z: day 265.5 of 2008, Unix seconds. */
-constexpr double SEPTEMBER_21_NOON = 1222000800.0;
+constexpr double SEPTEMBER_21_NOON = 1221998400.0;
 
 struct ChoiceCase {
     const char *name;
@@ -69,6 +69,19 @@ const std::string B = set_of("SAT B", "22222", "265.00000000");
 
 const std::string NAME_48(48, 'N');
 
+/* Twelve satellites named DEBRIS (10001 to 10012), each met twice. */
+std::string twelve_debris_twice()
+{
+    std::string text;
+    for (int round = 0; round < 2; ++round)
+        for (int k = 1; k <= 12; ++k)
+            text += set_of("DEBRIS", std::to_string(10000 + k), round ? "265.1" : "265.0");
+    return text;
+}
+
+/* A set named like another satellite's number. */
+const std::string NAMED_25544 = set_of("25544", "11111", "265.50000000");
+
 const ChoiceCase CHOICES[] = {
     /* Several sets of one satellite: the epoch nearest the run's start. */
     {"nearest_epoch_by_number",
@@ -82,12 +95,42 @@ const ChoiceCase CHOICES[] = {
      "of 2 sets of catalog number 25544, the one of epoch 2008-09-21T06:00:00.000Z (line 5) is "
      "the nearest to the run's start"},
     {"one_set_no_note", A + B, "22222", 5, ""},
+    /* Of two sets equally near the run's start (six hours before and
+     * after), the first in the file, whichever epoch comes first. */
+    {"equally_near_the_earlier_epoch_first_in_the_file",
+     set_of("", "25544", "265.25000000") + set_of("", "25544", "265.75000000"), "25544", 1,
+     "of 2 sets of catalog number 25544, the one of epoch 2008-09-21T06:00:00.000Z (line 1) is "
+     "the nearest to the run's start"},
+    {"equally_near_the_later_epoch_first_in_the_file",
+     set_of("", "25544", "265.75000000") + set_of("", "25544", "265.25000000"), "25544", 1,
+     "of 2 sets of catalog number 25544, the one of epoch 2008-09-21T18:00:00.000Z (line 1) is "
+     "the nearest to the run's start"},
+    /* A number chooses by catalog number first; a name that reads as a
+     * number is chosen in double quotes, or when no set has the number. */
+    {"number_before_a_name_that_is_the_number", NAMED_25544 + set_of("ISS", "25544", "265.5"),
+     "25544", 5,
+     "the set named '25544' (catalog number 11111) is not taken: a number chooses by catalog "
+     "number, --satellite '\"25544\"' by name"},
+    {"number_before_a_name_after_it", set_of("ISS", "25544", "265.5") + NAMED_25544, "25544", 2,
+     "the set named '25544' (catalog number 11111) is not taken"},
+    {"quoted_number_chooses_by_name", NAMED_25544 + set_of("ISS", "25544", "265.5"), "\"25544\"", 2,
+     ""},
+    {"number_no_set_has_chooses_by_name", NAMED_25544 + A, "25544", 2, ""},
+    /* Alpha-5 and nine-digit catalog numbers, by number. */
+    {"alpha_5_by_its_form", A + set_of("", "A0001", "265.5"), "A0001", 4, ""},
+    {"alpha_5_by_its_number", A + set_of("", "Z9999", "265.5"), "339999", 4, ""},
+    {"alpha_5_number_of_another_set", A + set_of("", "J0000", "265.5"), "A0000", 0,
+     "t.txt: no element set named or numbered 'A0000'"},
     /* One name, different satellites: refused with their numbers. */
     {"name_of_two_satellites",
      set_of("DEBRIS", "33333", "265.00000000") + A + set_of("debris ", "44444", "265.1"), "Debris",
      0,
      "t.txt: 'Debris' names 2 different satellites (catalog numbers 33333, 44444); choose one "
      "by its number with --satellite"},
+    {"name_of_twelve_satellites_each_met_twice", twelve_debris_twice(), "DEBRIS", 0,
+     "t.txt: 'DEBRIS' names 12 different satellites (catalog numbers 10001, 10002, 10003, "
+     "10004, 10005, 10006, 10007, 10008, 10009, 10010 and 2 more); choose one by its number "
+     "with --satellite"},
     /* Malformed sets elsewhere: passed over, told once with the first. */
     {"malformed_sets_elsewhere_passed_over",
      A + bad_checksum(B) + set_of("", "25544", "265.5") +
@@ -107,7 +150,7 @@ const ChoiceCase CHOICES[] = {
      * long, a data line too long. */
     {"set_without_line_2_then_the_next", ISS_1 + NL + B, "SAT B", 3,
      "t.txt: 1 malformed element set passed over, the first at line "
-     "2, column 1: line number 'S', expected 2"},
+     "2, column 1: missing line 2 of the set of catalog number 25544"},
     {"name_with_a_control_character_then_the_next", "SAT\x01" + NL + ISS_1 + NL + ISS_2 + NL + B,
      "22222", 5,
      "t.txt: 1 malformed element set passed over, the first at line 1, column 4: control "

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -147,6 +148,73 @@ TEST(RunnerTleSampleGeneration, StoppingSignalEndsItAtOnce)
     run_signals::restore();
     EXPECT_TRUE(stopped);
     EXPECT_EQ(row, nullptr) << "a sample made after the signal, at " << row->time;
+}
+
+/* The set of DIPPING_SET, opened for a run at its epoch at 1 Hz. */
+TleSource dipping_source(const std::string &dir, TleSettings &tle)
+{
+    write_file(dir + "/set.txt", DIPPING_SET);
+    tle.path = dir + "/set.txt";
+    tle.sampling.epoch_ms = 1577836800000LL; /* the set's epoch */
+    tle.sampling.sample_rate = 1.0;
+    TleSource source;
+    std::string error;
+    EXPECT_TRUE(open_tle_source(tle, source, error)) << error;
+    return source;
+}
+
+/* The first whole second after the epoch at which SGP4 gives no state,
+ * found here sample by sample. */
+double first_second_without_a_state(const TleSource &source)
+{
+    for (int s = 0; s < 6000; ++s) {
+        double r[3], v[3];
+        if (sgp4_propagate(source.model, s / 60.0, r, v) != Sgp4Error::none)
+            return s;
+    }
+    return -1.0;
+}
+
+/* The run's very last sample is checked: a run whose last frame is the
+ * first second without a state is refused, and names it; one a second
+ * shorter is not. */
+TEST(RunnerTleSampleCheck, TheLastSampleOfTheRunIsChecked)
+{
+    TleSettings tle;
+    const TleSource source = dipping_source(test_directory(), tle);
+    const double gap = first_second_without_a_state(source);
+    ASSERT_GT(gap, 2700.0) << "the perigee of the dipping set";
+    std::string error;
+    EXPECT_TRUE(check_tle_run(tle, source, gap - 1.0, error)) << error;
+    for (const double end : {gap, gap + 0.5}) {
+        EXPECT_FALSE(check_tle_run(tle, source, end, error)) << end;
+        char said[64];
+        std::snprintf(said, sizeof said, "(the sample at host time %.3f s)", gap);
+        EXPECT_NE(error.find(said), std::string::npos) << error;
+    }
+}
+
+/* A sample time without a state met during a run (the check makes it
+ * rare) is kept for standard error and the summary, not written to the
+ * standard error the plug-in's output is captured from. */
+TEST(RunnerTleSampleGeneration, FailureIsKeptForTheSummary)
+{
+    TleSettings tle;
+    const TleSource source = dipping_source(test_directory(), tle);
+    const double gap = first_second_without_a_state(source);
+    TleFeed feed(source, tle.sampling);
+    /* No stop request left by an earlier test. */
+    run_signals::install();
+    run_signals::restore();
+    testing::internal::CaptureStderr();
+    for (double t = 0.0; t <= gap + 5.0; t += 1.0)
+        feed.advance(t);
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, "");
+    char said[96];
+    std::snprintf(said, sizeof said,
+                  "SGP4 gives no state from host time %.3f s on: the satellite has decayed", gap);
+    EXPECT_EQ(feed.failure().find(said), 0u) << feed.failure();
 }
 
 } // namespace

@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"name_only", ISS_NAME + NL,
                 "t.txt: line 2, column 1: missing line 1 of the set named 'ISS (ZARYA)'"},
         BadCase{"line_1_twice", ISS_1 + NL + ISS_1 + NL,
-                "t.txt: line 2, column 1: line number '1', expected 2"},
+                "t.txt: line 2, column 1: missing line 2 of the set of catalog number 25544"},
         BadCase{"line_number_3", ISS_NAME + NL + "3" + ISS_1.substr(1) + NL + ISS_2 + NL,
                 "t.txt: line 2, column 1: line number '3', expected 1"},
         BadCase{"non_ascii_name", "ISS (ZARY\xc3\x84)" + NL + ISS_1 + NL + ISS_2 + NL,
@@ -399,3 +399,62 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.txt: line 2, column 70: text after column 69"},
         BadCase{"empty_file", "\n\n", "t.txt: no element set in the file"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+/* Alpha-5 catalog numbers at the edges of each run of letters: the
+ * letter stands for the leading digits 10 to 33, I and O skipped (the
+ * published definition: A0000 is 100000, Z9999 is 339999).  In both
+ * lines, in --satellite, and refused for I, O and small letters. */
+TEST(TleParse, Alpha5CatalogNumbersAtTheirEdges)
+{
+    const struct {
+        const char *form;
+        int number;
+    } cases[] = {{"A0000", 100000}, {"A0001", 100001}, {"H9999", 179999}, {"J0000", 180000},
+                 {"N9999", 229999}, {"P0000", 230000}, {"Z9999", 339999}};
+    for (const auto &c : cases) {
+        const auto sets = parsed(edited(ISS_1, 3, c.form) + "\n" + edited(ISS_2, 3, c.form) + "\n");
+        ASSERT_EQ(sets.size(), 1u) << c.form;
+        EXPECT_EQ(sets[0].catalog_number, c.number) << c.form;
+        int number = 0;
+        EXPECT_TRUE(read_catalog_number(c.form, number)) << c.form;
+        EXPECT_EQ(number, c.number) << c.form;
+        EXPECT_EQ(catalog_number_text(c.number), std::to_string(c.number) + " (" + c.form + ")");
+    }
+    /* Five digits and up to nine as numbers; no Alpha-5 form below 100000. */
+    int number = 0;
+    EXPECT_TRUE(read_catalog_number("99999", number));
+    EXPECT_EQ(number, 99999);
+    EXPECT_TRUE(read_catalog_number("999999999", number));
+    EXPECT_EQ(number, 999999999);
+    EXPECT_EQ(catalog_number_text(99999), "99999");
+    EXPECT_EQ(catalog_number_text(340000), "340000");
+    for (const char *bad : {"I0000", "O9999", "a0000", "1000000000", "A000", "A00000", "-1", ""})
+        EXPECT_FALSE(read_catalog_number(bad, number)) << bad;
+
+    const struct {
+        const char *form, *message;
+    } refused[] = {
+        {"I0000", "t.txt: line 1, column 3: catalog number: 'I' is not an Alpha-5 letter (I and "
+                  "O are not used)"},
+        {"O1234", "t.txt: line 1, column 3: catalog number: 'O' is not an Alpha-5 letter (I and "
+                  "O are not used)"},
+        {"a0000", "t.txt: line 1, column 3: catalog number: expected a digit or an Alpha-5 "
+                  "letter, found 'a'"},
+        {"AA000", "t.txt: line 1, column 4: catalog number: expected a digit, found 'A'"},
+    };
+    for (const auto &c : refused) {
+        std::vector<ElementSet> sets;
+        std::string error;
+        EXPECT_FALSE(
+            parse_element_sets(edited(ISS_1, 3, c.form) + "\n" + edited(ISS_2, 3, c.form) + "\n",
+                               "t.txt", sets, error));
+        EXPECT_EQ(error, c.message);
+    }
+    /* Line 2 must give the number line 1 gives, in either form. */
+    std::vector<ElementSet> sets;
+    std::string error;
+    EXPECT_FALSE(parse_element_sets(
+        edited(ISS_1, 3, "A0000") + "\n" + edited(ISS_2, 3, "B0000") + "\n", "t.txt", sets, error));
+    EXPECT_EQ(error, "t.txt: line 2, column 3: catalog number 110000 (B0000) differs from line "
+                     "1's 100000 (A0000)");
+}
