@@ -167,6 +167,7 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--plugin", &o.plugin},
         {"--save-telemetry", &o.save_telemetry},
         {"--tle", &o.tle},
+        {"--ephemeris", &o.ephemeris},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
     if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
@@ -301,6 +302,13 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "one whose epoch is nearest the run's start (default: the file's first set)")
         ->type_name("NAME|NUMBER")
         ->needs(tle);
+    app.add_option("--ephemeris", o.ephemeris,
+                   "Telemetry of a CCSDS orbit ephemeris (OEM, KVN or XML) instead of the "
+                   "simulation, interpolated at each sample; without --epoch the run starts at "
+                   "its useable start")
+        ->type_name("FILE")
+        ->excludes(telemetry)
+        ->excludes(tle);
     app.add_flag("--follow", o.follow,
                  "Read --telemetry FILE live while it is written, waiting for more at its end "
                  "(Ctrl-C stops)");

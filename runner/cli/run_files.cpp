@@ -91,6 +91,8 @@ std::vector<NamedFile> run_inputs(const Options &o)
         list.push_back({"--telemetry", o.telemetry});
     if (!o.tle.empty())
         list.push_back({"--tle", o.tle});
+    if (!o.ephemeris.empty())
+        list.push_back({"--ephemeris", o.ephemeris});
     return list;
 }
 

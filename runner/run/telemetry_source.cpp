@@ -78,6 +78,15 @@ TleSettings tle_settings(const Options &o)
     return tle;
 }
 
+OemSettings oem_settings(const Options &o)
+{
+    OemSettings oem;
+    oem.path = o.ephemeris;
+    oem.sampling = simulation_settings(o);
+    oem.epoch_given = o.epoch_given;
+    return oem;
+}
+
 LiveTelemetryFeed::Settings live_settings(const Options &o)
 {
     LiveTelemetryFeed::Settings live;
@@ -114,6 +123,16 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         default_duration_ = std::ceil(tle_.period_seconds);
         span_text_ = "the element set's orbit";
         description_ = tle_.description;
+    } else if (!o.ephemeris.empty()) {
+        if (!open_oem_source(oem_settings(o), ephemeris_, error))
+            return false;
+        for (const std::string &warning : ephemeris_.warnings)
+            std::fprintf(stderr, "tavri-run: warning: %s\n", warning.c_str());
+        /* One orbit, or what is left of the useable span. */
+        default_duration_ =
+            std::fmin(std::ceil(ephemeris_.period_seconds), std::floor(ephemeris_.seconds_left));
+        span_text_ = "the ephemeris's orbit";
+        description_ = ephemeris_.description;
     } else {
         default_duration_ = std::ceil(iss_nominal_period());
         description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
@@ -144,7 +163,14 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
 
 bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const
 {
+    if (!o.ephemeris.empty())
+        return check_oem_run(oem_settings(o), ephemeris_, last_frame_time(o, frames), error);
     return o.tle.empty() || check_tle_run(tle_settings(o), tle_, last_frame_time(o, frames), error);
+}
+
+std::int64_t TelemetrySource::epoch_ms(const Options &o) const
+{
+    return o.ephemeris.empty() ? o.epoch_ms : ephemeris_.epoch_ms;
 }
 
 TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
@@ -154,6 +180,8 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
         sim.duration = last_frame_time(o, frames);
         if (!o.tle.empty())
             feed_ = std::make_unique<TleFeed>(tle_, sim);
+        else if (!o.ephemeris.empty())
+            feed_ = std::make_unique<EphemerisFeed>(ephemeris_, sim);
         else
             feed_ = std::make_unique<SimulationFeed>(sim);
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "feeds/oem_feed.h"
 #include "feeds/telemetry_feed.h"
 #include "feeds/tle_feed.h"
 #include "run_options.h"
@@ -57,11 +58,19 @@ class TelemetrySource
 
     /* One line naming the source, and lines the summary adds after it. */
     const std::string &description() const { return description_; }
-    std::string summary_text() const { return description_ + tle_.summary_lines; }
+    std::string summary_text() const
+    {
+        return description_ + tle_.summary_lines + ephemeris_.summary_lines;
+    }
+    /* UTC of host time 0 (Unix ms): an ephemeris run without --epoch
+     * starts at the ephemeris's useable start; every other run at the
+     * options' epoch. */
+    std::int64_t epoch_ms(const Options &options) const;
 
   private:
     std::unique_ptr<TelemetryFeed> feed_;
     TleSource tle_;
+    OemSource ephemeris_;
     std::string description_;
     double default_duration_ = 0.0; /* s of host time when no option says */
     const char *span_text_ = "the simulated orbit";
