@@ -209,6 +209,16 @@ TEST_P(OemScaleFrameTest, StatesComeBackInJ2000AtTheirUtcInstants)
          * frame's rotation left out 0.8 m (the bias) to 100 km (TEME). */
         EXPECT_LE(err.position, 0.02) << c.name << (e->xml ? " XML" : " KVN");
         EXPECT_EQ(err.compared, span + 1);
+        /* Each state's instant on its own: the epochs carry microseconds,
+         * so a scale's offset wrong by TDB - TT (1.7 ms at most) shows. */
+        const std::vector<OemState> &states = e->segments.at(0).states;
+        ASSERT_EQ(states.size(), static_cast<std::size_t>(span / SPACING + 1));
+        double worst = 0.0;
+        for (std::size_t k = 0; k < states.size(); ++k)
+            worst = std::fmax(
+                worst, std::fabs(states[k].tt - tt_seconds(w.year, w.month, w.day,
+                                                           static_cast<double>(k) * SPACING)));
+        EXPECT_LE(worst, 1.5e-6) << c.name << ": the epochs' instants";
     }
 }
 
