@@ -168,6 +168,7 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--save-telemetry", &o.save_telemetry},
         {"--tle", &o.tle},
         {"--ephemeris", &o.ephemeris},
+        {"--truth", &o.truth},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
     if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
@@ -309,6 +310,11 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("FILE")
         ->excludes(telemetry)
         ->excludes(tle);
+    app.add_option("--truth", o.truth,
+                   "The accuracy report's truth for any source, recordings and live telemetry "
+                   "too: a CCSDS orbit ephemeris (OEM) or an element set (its first, or "
+                   "--satellite's with --tle)")
+        ->type_name("FILE");
     app.add_flag("--follow", o.follow,
                  "Read --telemetry FILE live while it is written, waiting for more at its end "
                  "(Ctrl-C stops)");

@@ -93,6 +93,8 @@ std::vector<NamedFile> run_inputs(const Options &o)
         list.push_back({"--tle", o.tle});
     if (!o.ephemeris.empty())
         list.push_back({"--ephemeris", o.ephemeris});
+    if (!o.truth.empty())
+        list.push_back({"--truth", o.truth});
     return list;
 }
 

@@ -137,7 +137,8 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         default_duration_ = std::ceil(iss_nominal_period());
         description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
     }
-    return true;
+    return o.truth.empty() ||
+           open_truth_file(o.truth, o.tle.empty() ? "" : o.satellite, epoch_ms(o), truth_, error);
 }
 
 bool TelemetrySource::check_sized_run(const Options &o, std::string &error)
@@ -185,12 +186,17 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
         else
             feed_ = std::make_unique<SimulationFeed>(sim);
     }
+    if (truth_.source) {
+        with_truth_ = std::make_unique<FeedWithTruth>(*feed_, *truth_.source);
+        return with_truth_.get();
+    }
     return feed_.get();
 }
 
 TelemetryFeed *TelemetrySource::fresh_feed(const Options &o, std::int64_t frames,
                                            std::string &error)
 {
+    with_truth_.reset();
     feed_.reset();
     if (live_)
         return nullptr;

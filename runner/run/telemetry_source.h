@@ -13,6 +13,7 @@
 #include "feeds/oem_feed.h"
 #include "feeds/telemetry_feed.h"
 #include "feeds/tle_feed.h"
+#include "feeds/truth_file.h"
 #include "run_options.h"
 
 class TelemetrySource
@@ -60,7 +61,8 @@ class TelemetrySource
     const std::string &description() const { return description_; }
     std::string summary_text() const
     {
-        return description_ + tle_.summary_lines + ephemeris_.summary_lines;
+        return description_ + tle_.summary_lines + ephemeris_.summary_lines +
+               (truth_.source ? "\n  truth      " + truth_.description : "");
     }
     /* UTC of host time 0 (Unix ms): an ephemeris run without --epoch
      * starts at the ephemeris's useable start; every other run at the
@@ -71,6 +73,8 @@ class TelemetrySource
     std::unique_ptr<TelemetryFeed> feed_;
     TleSource tle_;
     OemSource ephemeris_;
+    TruthFile truth_;                           /* --truth, or none */
+    std::unique_ptr<FeedWithTruth> with_truth_; /* the feed with it */
     std::string description_;
     double default_duration_ = 0.0; /* s of host time when no option says */
     const char *span_text_ = "the simulated orbit";
