@@ -33,6 +33,7 @@ struct Options {
     std::string satellite;     /* the set's name or catalog number; empty: the first */
     std::string ephemeris;     /* CCSDS orbit ephemeris interpolated; empty: none */
     std::string truth;         /* ephemeris or element set the accuracy report compares with */
+    std::string attitude;      /* CCSDS attitude ephemeris of made telemetry; empty: LVLH */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;

@@ -169,6 +169,7 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--tle", &o.tle},
         {"--ephemeris", &o.ephemeris},
         {"--truth", &o.truth},
+        {"--attitude", &o.attitude},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
     if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
@@ -315,6 +316,11 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "too: a CCSDS orbit ephemeris (OEM) or an element set (its first, or "
                    "--satellite's with --tle)")
         ->type_name("FILE");
+    app.add_option("--attitude", o.attitude,
+                   "Simulation, --tle and --ephemeris: the station's attitude from a CCSDS "
+                   "attitude ephemeris (AEM, KVN, quaternions from EME2000) instead of LVLH")
+        ->type_name("FILE")
+        ->excludes(telemetry);
     app.add_flag("--follow", o.follow,
                  "Read --telemetry FILE live while it is written, waiting for more at its end "
                  "(Ctrl-C stops)");

@@ -95,6 +95,8 @@ std::vector<NamedFile> run_inputs(const Options &o)
         list.push_back({"--ephemeris", o.ephemeris});
     if (!o.truth.empty())
         list.push_back({"--truth", o.truth});
+    if (!o.attitude.empty())
+        list.push_back({"--attitude", o.attitude});
     return list;
 }
 

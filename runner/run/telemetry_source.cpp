@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "astro/plugin_calendar.h"
+#include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "feeds/live_telemetry_feed.h"
 #include "plugin_run.h"
@@ -137,8 +138,30 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         default_duration_ = std::ceil(iss_nominal_period());
         description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
     }
+    if (!o.attitude.empty() && !open_attitude(o, error))
+        return false;
     return o.truth.empty() ||
            open_truth_file(o.truth, o.tle.empty() ? "" : o.satellite, epoch_ms(o), truth_, error);
+}
+
+bool TelemetrySource::open_attitude(const Options &o, std::string &error)
+{
+    auto attitude = std::make_shared<AemAttitude>();
+    if (!read_aem_file(o.attitude, *attitude, error)) {
+        error = "--attitude " + error;
+        return false;
+    }
+    for (const std::string &w : attitude->warnings)
+        std::fprintf(stderr, "tavri-run: warning: %s: %s\n", o.attitude.c_str(), w.c_str());
+    std::size_t lines = 0;
+    for (const AemSegment &s : attitude->segments)
+        lines += s.nodes.size();
+    attitude_text_ = "\n  attitude   AEM " + attitude->version + " from " + o.attitude + ": " +
+                     std::to_string(lines) + " quaternions of EME2000 to " +
+                     attitude->segments.front().frame_b + ", useable " + attitude->useable_text();
+    attitude_ = attitude;
+    attitude_source_ = std::make_unique<AemAttitudeSource>(attitude_, epoch_ms(o));
+    return true;
 }
 
 bool TelemetrySource::check_sized_run(const Options &o, std::string &error)
@@ -164,6 +187,15 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
 
 bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const
 {
+    if (attitude_ != nullptr &&
+        !attitude_->covers(tt_seconds_of_utc(epoch_ms(o), 0.0),
+                           tt_seconds_of_utc(epoch_ms(o), last_frame_time(o, frames)))) {
+        error = "--attitude " + o.attitude + ": the run from " + format_utc_epoch(epoch_ms(o)) +
+                " to " +
+                utc_text_of_tt(tt_seconds_of_utc(epoch_ms(o), last_frame_time(o, frames))) +
+                " UTC is not within its useable span (" + attitude_->useable_text() + ")";
+        return false;
+    }
     if (!o.ephemeris.empty())
         return check_oem_run(oem_settings(o), ephemeris_, last_frame_time(o, frames), error);
     return o.tle.empty() || check_tle_run(tle_settings(o), tle_, last_frame_time(o, frames), error);
@@ -179,6 +211,7 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
     if (feed_ == nullptr) {
         SimulationSettings sim = simulation_settings(o);
         sim.duration = last_frame_time(o, frames);
+        sim.attitude = attitude_source_.get();
         if (!o.tle.empty())
             feed_ = std::make_unique<TleFeed>(tle_, sim);
         else if (!o.ephemeris.empty())

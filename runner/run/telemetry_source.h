@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "feeds/aem_attitude.h"
 #include "feeds/oem_feed.h"
 #include "feeds/telemetry_feed.h"
 #include "feeds/tle_feed.h"
@@ -62,7 +63,7 @@ class TelemetrySource
     std::string summary_text() const
     {
         return description_ + tle_.summary_lines + ephemeris_.summary_lines +
-               (truth_.source ? "\n  truth      " + truth_.description : "");
+               (truth_.source ? "\n  truth      " + truth_.description : "") + attitude_text_;
     }
     /* UTC of host time 0 (Unix ms): an ephemeris run without --epoch
      * starts at the ephemeris's useable start; every other run at the
@@ -73,8 +74,12 @@ class TelemetrySource
     std::unique_ptr<TelemetryFeed> feed_;
     TleSource tle_;
     OemSource ephemeris_;
-    TruthFile truth_;                           /* --truth, or none */
-    std::unique_ptr<FeedWithTruth> with_truth_; /* the feed with it */
+    TruthFile truth_;                             /* --truth, or none */
+    std::unique_ptr<FeedWithTruth> with_truth_;   /* the feed with it */
+    std::shared_ptr<const AemAttitude> attitude_; /* --attitude, or null */
+    std::unique_ptr<AemAttitudeSource> attitude_source_;
+    std::string attitude_text_; /* its summary line */
+    bool open_attitude(const Options &options, std::string &error);
     std::string description_;
     double default_duration_ = 0.0; /* s of host time when no option says */
     const char *span_text_ = "the simulated orbit";
