@@ -69,8 +69,10 @@ int main(int argc, char **argv)
     plan.plugin_path = o.plugin.empty() ? default_plugin_module() : o.plugin;
     /* Cheapest checks first: the options' own sizing of the run, the input,
      * the frames and calendar, then the whole run of an element set. */
-    if (!TelemetrySource::check_sized_run(o, message) || !telemetry.open(o, message) ||
-        !telemetry.frames(o, plan.frames, message) || !telemetry.check_run(o, plan.frames, message))
+    if (!TelemetrySource::check_sized_run(o, message) || !telemetry.open(o, message))
+        return usage_error(message);
+    o.epoch_ms = telemetry.epoch_ms(o);
+    if (!telemetry.frames(o, plan.frames, message) || !telemetry.check_run(o, plan.frames, message))
         return usage_error(message);
     if (telemetry.pacing() == TelemetrySource::Pacing::wall_clock)
         o.realtime = true;

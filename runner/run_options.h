@@ -31,6 +31,9 @@ struct Options {
     double live_lead = 60.0;   /* s a live row may lie ahead of host time (LIVE_LEAD_DEFAULT) */
     std::string tle;           /* element sets whose orbit SGP4 gives; empty: none */
     std::string satellite;     /* the set's name or catalog number; empty: the first */
+    std::string ephemeris;     /* CCSDS orbit ephemeris interpolated; empty: none */
+    std::string truth;         /* ephemeris or element set the accuracy report compares with */
+    std::string attitude;      /* CCSDS attitude ephemeris of made telemetry; empty: LVLH */
     std::string epoch_text;    /* as given; empty: now */
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     bool epoch_given = false;

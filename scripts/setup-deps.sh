@@ -20,6 +20,7 @@ PACKAGES=(
   clang              # libFuzzer target
   libclang-rt-14-dev # sanitizer and libFuzzer runtimes of clang
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
+  libpugixml-dev     # pugixml: reads orbit ephemerides in XML (--ephemeris)
   python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
   python3-sgp4       # only its data files SGP4-VER.TLE and tcppver.out: the SGP4 verification set
   nodejs             # npm ci of the viewer's browser code and the browser tests

@@ -97,9 +97,12 @@ void AccuracyObserver::on_frame(const FrameRecord &r, const FrameCounts &)
     const double lat = r.values[EARTH_P], lon = r.values[EARTH_Y];
     const double alt = r.values[HORIZON_Z] - HORIZON_RADIUS_KM;
     TrueState state;
-    if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(alt) ||
-        !truth_->truth_at(r.time, state))
+    if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(alt))
         return;
+    if (!truth_->truth_at(r.time, state)) {
+        ++stats_.uncovered; /* beyond the span of a published truth */
+        return;
+    }
     double c2t[3][3];
     earth_.celestial_to_terrestrial({epoch_ms_, r.time}, c2t);
     const TrueGround truth = true_ground(state, c2t);

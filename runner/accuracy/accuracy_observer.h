@@ -33,7 +33,8 @@ struct AccuracyStatistics {
     double ground_max = 0, ground_rms = 0, ground_p95 = 0;
     double along_max = 0, cross_max = 0, alt_max = 0; /* largest magnitudes */
     double ground_max_time = 0;                       /* host s of ground_max */
-    double growth_max = 0; /* largest ground drift since the last fresh sample */
+    double growth_max = 0;      /* largest ground drift since the last fresh sample */
+    std::int64_t uncovered = 0; /* frames that placed the Earth where the truth knows nothing */
 };
 
 /* The header of the CSV, without its newline. */

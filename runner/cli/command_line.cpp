@@ -214,6 +214,9 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--plugin", &o.plugin},
         {"--save-telemetry", &o.save_telemetry},
         {"--elements", &o.tle},
+        {"--ephemeris", &o.ephemeris},
+        {"--truth", &o.truth},
+        {"--attitude", &o.attitude},
         {"--accuracy", &o.accuracy},
         {"--accuracy-plot", &o.accuracy_plot}};
     if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
@@ -360,6 +363,23 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "run's start (default: the file's first set)")
         ->type_name("NAME|NUMBER")
         ->needs(tle);
+    app.add_option("--ephemeris", o.ephemeris,
+                   "Telemetry of a CCSDS orbit ephemeris (OEM, KVN or XML) instead of the "
+                   "simulation, interpolated at each sample; without --epoch the run starts at "
+                   "its useable start")
+        ->type_name("FILE")
+        ->excludes(telemetry)
+        ->excludes(tle);
+    app.add_option("--truth", o.truth,
+                   "The accuracy report's truth for any source, recordings and live telemetry "
+                   "too: a CCSDS orbit ephemeris (OEM) or an element set (its first, or "
+                   "--satellite's with --tle)")
+        ->type_name("FILE");
+    app.add_option("--attitude", o.attitude,
+                   "Simulation, --tle and --ephemeris: the station's attitude from a CCSDS "
+                   "attitude ephemeris (AEM, KVN, quaternions from EME2000) instead of LVLH")
+        ->type_name("FILE")
+        ->excludes(telemetry);
     app.add_flag("--follow", o.follow,
                  "Read --telemetry FILE live while it is written, waiting for more at its end "
                  "(Ctrl-C stops)");

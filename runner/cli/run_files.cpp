@@ -91,6 +91,12 @@ std::vector<NamedFile> run_inputs(const Options &o)
         list.push_back({"--telemetry", o.telemetry});
     if (!o.tle.empty())
         list.push_back({"--tle", o.tle});
+    if (!o.ephemeris.empty())
+        list.push_back({"--ephemeris", o.ephemeris});
+    if (!o.truth.empty())
+        list.push_back({"--truth", o.truth});
+    if (!o.attitude.empty())
+        list.push_back({"--attitude", o.attitude});
     return list;
 }
 

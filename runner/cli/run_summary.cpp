@@ -53,6 +53,11 @@ void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
         return;
     }
     const AccuracyStatistics &a = s.accuracy;
+    if (a.frames == 0 && a.uncovered > 0) {
+        add(text, "  accuracy   the truth covers none of the %lld frames that showed the station\n",
+            static_cast<long long>(a.uncovered));
+        return;
+    }
     if (a.frames == 0) {
         add(text, "  accuracy   no frame placed the Earth, nothing to compare\n");
         return;
@@ -66,6 +71,11 @@ void add_accuracy(std::string &text, const Options &o, const RunStatistics &s)
         "             largest along-track %.3f km, cross-track %.3f km, altitude %.3f km, "
         "drift between samples %.3f km (truth by ERFA, UT1 - UTC %g s)\n",
         a.along_max, a.cross_max, a.alt_max, a.growth_max, o.dut1);
+    if (a.uncovered > 0)
+        add(text,
+            "             the truth covers %lld of the %lld frames that showed the station; "
+            "the figures are of those\n",
+            static_cast<long long>(a.frames), static_cast<long long>(a.frames + a.uncovered));
 }
 
 /* What the frames did, every frame counted once: fresh (with how many of

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <numbers>
 
+#include "astro/ephemeris_frames.h"
+#include "astro/erfa_sun.h"
 #include "astro/leap_seconds.h"
 #include "astro/solar_ephemeris.h"
 #include "astro/station_attitude.h"
@@ -129,6 +131,12 @@ void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, Telemet
     }
     double to_lvlh[3][3], lvlh_to_body[3][3], to_body[3][3];
     j2000_to_lvlh(s, to_lvlh);
+    double q_given[4];
+    if (settings_.attitude != nullptr &&
+        settings_.attitude->j2000_to_body_at(std::fmax(sample_time, 0.0), q_given)) {
+        fill_given_attitude(q_given, to_lvlh, sample_time, row);
+        return;
+    }
     euler321_matrix(BODY_YAW, BODY_PITCH, BODY_ROLL, lvlh_to_body);
     matrix_product(lvlh_to_body, to_lvlh, to_body);
     double q_lvlh[4], q_j2000[4];
@@ -140,6 +148,38 @@ void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, Telemet
     }
     double sun[3];
     sun_direction_j2000(julian_date_utc(settings_.epoch_ms, sample_time), sun);
+    for (int k = 0; k < 3; ++k)
+        row.value[SUN_X + k] =
+            to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];
+}
+
+/* The attitude inputs of a given J2000-to-body attitude: the quaternion
+ * itself, body relative to LVLH (C_body C_lvlh^T), and the Sun line of
+ * sight in the body frame from ERFA's Sun (GCRS, turned into J2000 by the
+ * frame bias). */
+void TelemetrySampler::fill_given_attitude(const double q[4], const double to_lvlh[3][3],
+                                           double sample_time, TelemetryRow &row) const
+{
+    double to_body[3][3], lvlh_to_body[3][3], lvlh_transposed[3][3];
+    matrix_from_quaternion(q, to_body);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            lvlh_transposed[i][j] = to_lvlh[j][i];
+    matrix_product(to_body, lvlh_transposed, lvlh_to_body);
+    double q_lvlh[4];
+    quaternion_from_matrix(lvlh_to_body, q_lvlh);
+    /* The given quaternion's sign, scalar not negative, as the simulation
+     * gives its own. */
+    const double sign = q[0] < 0.0 ? -1.0 : 1.0;
+    for (int k = 0; k < 4; ++k) {
+        row.value[LVLH_0 + k] = q_lvlh[k];
+        row.value[J2000_0 + k] = sign * q[k];
+    }
+    double sun_gcrs[3], bias[3][3], sun[3];
+    sun_from_ephemeris({settings_.epoch_ms, sample_time}, sun_gcrs);
+    frame_to_eme2000_matrix(EphemerisFrame::gcrf, 0.0, bias);
+    for (int k = 0; k < 3; ++k)
+        sun[k] = bias[k][0] * sun_gcrs[0] + bias[k][1] * sun_gcrs[1] + bias[k][2] * sun_gcrs[2];
     for (int k = 0; k < 3; ++k)
         row.value[SUN_X + k] =
             to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "astro/iss_orbit.h"
+#include "attitude_source.h"
 #include "telemetry_row.h"
 
 /* Faults of the telemetry link, combinable. */
@@ -42,6 +43,9 @@ struct SimulationSettings {
     unsigned faults = 0;       /* Fault flags */
     std::uint64_t seed = 1;    /* of the fault pattern */
     double duration = 0.0;     /* s of host time, places the outage */
+    /* The station's attitude (an attitude ephemeris), or null: LVLH with
+     * the simulation's fixed offset.  Not owned; outlives the sampler. */
+    const AttitudeSource *attitude = nullptr;
 };
 
 /* The sampling as a run's description names it: "1 Hz telemetry, faults
@@ -82,6 +86,8 @@ class TelemetrySampler
 
   private:
     void fill_row(const OrbitState &s, double sample_time, TelemetryRow &row) const;
+    void fill_given_attitude(const double q[4], const double to_lvlh[3][3], double sample_time,
+                             TelemetryRow &row) const;
     void time_tag(double sample_time, double &coarse, double &fine) const;
     double uniform();
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "astro/plugin_calendar.h"
+#include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "feeds/live_telemetry_feed.h"
 #include "plugin_run.h"
@@ -80,6 +81,15 @@ TleSettings tle_settings(const Options &o)
     return tle;
 }
 
+OemSettings oem_settings(const Options &o)
+{
+    OemSettings oem;
+    oem.path = o.ephemeris;
+    oem.sampling = simulation_settings(o);
+    oem.epoch_given = o.epoch_given;
+    return oem;
+}
+
 LiveTelemetryFeed::Settings live_settings(const Options &o)
 {
     LiveTelemetryFeed::Settings live;
@@ -119,10 +129,43 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         default_duration_ = std::ceil(tle_.period_seconds);
         span_text_ = "the element set's orbit";
         description_ = tle_.description;
+    } else if (!o.ephemeris.empty()) {
+        if (!open_oem_source(oem_settings(o), ephemeris_, error))
+            return false;
+        for (const std::string &warning : ephemeris_.warnings)
+            std::fprintf(stderr, "tavri-run: warning: %s\n", warning.c_str());
+        /* One orbit, or what is left of the useable span. */
+        default_duration_ =
+            std::fmin(std::ceil(ephemeris_.period_seconds), std::floor(ephemeris_.seconds_left));
+        span_text_ = "the ephemeris's orbit";
+        description_ = ephemeris_.description;
     } else {
         default_duration_ = std::ceil(iss_nominal_period());
         description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
     }
+    if (!o.attitude.empty() && !open_attitude(o, error))
+        return false;
+    return o.truth.empty() ||
+           open_truth_file(o.truth, o.tle.empty() ? "" : o.satellite, epoch_ms(o), truth_, error);
+}
+
+bool TelemetrySource::open_attitude(const Options &o, std::string &error)
+{
+    auto attitude = std::make_shared<AemAttitude>();
+    if (!read_aem_file(o.attitude, *attitude, error)) {
+        error = "--attitude " + error;
+        return false;
+    }
+    for (const std::string &w : attitude->warnings)
+        std::fprintf(stderr, "tavri-run: warning: %s: %s\n", o.attitude.c_str(), w.c_str());
+    std::size_t lines = 0;
+    for (const AemSegment &s : attitude->segments)
+        lines += s.nodes.size();
+    attitude_text_ = "\n  attitude   AEM " + attitude->version + " from " + o.attitude + ": " +
+                     std::to_string(lines) + " quaternions of EME2000 to " +
+                     attitude->segments.front().frame_b + ", useable " + attitude->useable_text();
+    attitude_ = attitude;
+    attitude_source_ = std::make_unique<AemAttitudeSource>(attitude_, epoch_ms(o));
     return true;
 }
 
@@ -155,10 +198,26 @@ bool TelemetrySource::frames(const Options &o, std::int64_t &frames, std::string
 
 bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::string &error) const
 {
+    if (attitude_ != nullptr &&
+        !attitude_->covers(tt_seconds_of_utc(epoch_ms(o), 0.0),
+                           tt_seconds_of_utc(epoch_ms(o), last_frame_time(o, frames)))) {
+        error = "--attitude " + o.attitude + ": the run from " + format_utc_epoch(epoch_ms(o)) +
+                " to " +
+                utc_text_of_tt(tt_seconds_of_utc(epoch_ms(o), last_frame_time(o, frames))) +
+                " UTC is not within its useable span (" + attitude_->useable_text() + ")";
+        return false;
+    }
+    if (!o.ephemeris.empty())
+        return check_oem_run(oem_settings(o), ephemeris_, last_frame_time(o, frames), error);
     /* The check of a long run shows its progress where the frames will. */
     std::FILE *progress = !o.quiet && isatty(STDERR_FILENO) ? stderr : nullptr;
     return o.tle.empty() ||
            check_tle_run(tle_settings(o), tle_, last_frame_time(o, frames), error, progress);
+}
+
+std::int64_t TelemetrySource::epoch_ms(const Options &o) const
+{
+    return o.ephemeris.empty() ? o.epoch_ms : ephemeris_.epoch_ms;
 }
 
 TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
@@ -166,12 +225,19 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
     if (feed_ == nullptr) {
         SimulationSettings sim = simulation_settings(o);
         sim.duration = last_frame_time(o, frames);
+        sim.attitude = attitude_source_.get();
         if (!o.tle.empty()) {
             auto orbit = std::make_unique<TleFeed>(tle_, sim);
             tle_feed_ = orbit.get();
             feed_ = std::move(orbit);
-        } else
+        } else if (!o.ephemeris.empty())
+            feed_ = std::make_unique<EphemerisFeed>(ephemeris_, sim);
+        else
             feed_ = std::make_unique<SimulationFeed>(sim);
+    }
+    if (truth_.source) {
+        with_truth_ = std::make_unique<FeedWithTruth>(*feed_, *truth_.source);
+        return with_truth_.get();
     }
     return feed_.get();
 }
@@ -179,6 +245,7 @@ TelemetryFeed *TelemetrySource::feed(const Options &o, std::int64_t frames)
 TelemetryFeed *TelemetrySource::fresh_feed(const Options &o, std::int64_t frames,
                                            std::string &error)
 {
+    with_truth_.reset();
     feed_.reset();
     tle_feed_ = nullptr;
     if (live_)
@@ -195,7 +262,9 @@ TelemetryFeed *TelemetrySource::fresh_feed(const Options &o, std::int64_t frames
 std::string TelemetrySource::summary_text() const
 {
     const std::string failure = run_failure();
-    return description_ + tle_.summary_lines + (failure.empty() ? "" : "\n  warning    " + failure);
+    return description_ + tle_.summary_lines + ephemeris_.summary_lines +
+           (truth_.source ? "\n  truth      " + truth_.description : "") + attitude_text_ +
+           (failure.empty() ? "" : "\n  warning    " + failure);
 }
 
 std::string TelemetrySource::run_failure() const

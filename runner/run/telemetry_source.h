@@ -10,8 +10,11 @@
 #include <memory>
 #include <string>
 
+#include "feeds/aem_attitude.h"
+#include "feeds/oem_feed.h"
 #include "feeds/telemetry_feed.h"
 #include "feeds/tle_feed.h"
+#include "feeds/truth_file.h"
 #include "run_options.h"
 
 class TelemetrySource
@@ -62,11 +65,22 @@ class TelemetrySource
      * (empty when nothing did): an element set's sample time without an
      * SGP4 state. */
     std::string run_failure() const;
+    /* UTC of host time 0 (Unix ms): an ephemeris run without --epoch
+     * starts at the ephemeris's useable start; every other run at the
+     * options' epoch. */
+    std::int64_t epoch_ms(const Options &options) const;
 
   private:
     std::unique_ptr<TelemetryFeed> feed_;
     TleSource tle_;
     const TleFeed *tle_feed_ = nullptr; /* feed_, when it is an element set's */
+    OemSource ephemeris_;
+    TruthFile truth_;                             /* --truth, or none */
+    std::unique_ptr<FeedWithTruth> with_truth_;   /* the feed with it */
+    std::shared_ptr<const AemAttitude> attitude_; /* --attitude, or null */
+    std::unique_ptr<AemAttitudeSource> attitude_source_;
+    std::string attitude_text_; /* its summary line */
+    bool open_attitude(const Options &options, std::string &error);
     std::string description_;
     double default_duration_ = 0.0; /* s of host time when no option says */
     std::string span_text_ = "the simulated orbit";
