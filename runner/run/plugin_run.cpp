@@ -194,7 +194,23 @@ void count_frame(FrameCounts &s, FrameKind kind, std::uint32_t readable, std::in
     }
 }
 
-bool load(const RunPlan &plan, std::string &error)
+/* The log entries a plug-in wrote while it loaded, one line each, for the
+ * message of its refusal: it says there why. */
+std::string load_log_lines(const LogContext &log)
+{
+    std::string lines;
+    for (const auto &[time, entry] : log.early) {
+        std::string text = entry.text;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        lines += "\n  the plug-in logged: ";
+        lines += entry.level == tavri_host::Level::warning ? "warning: " : "";
+        lines += text + " (" + entry.file + ":" + std::to_string(entry.line) + ")";
+    }
+    return lines;
+}
+
+bool load(const RunPlan &plan, const LogContext &log, std::string &error)
 {
     const tavri_host::LoadResult loaded =
         tavri_host::load_plugin(plan.plugin_path, plan.options->plugin_options);
@@ -204,7 +220,7 @@ bool load(const RunPlan &plan, std::string &error)
     }
     if (loaded.status == 0) {
         error = "the plug-in module '" + plan.plugin_path +
-                "' refused to run (TVF_InitializePluginCB returned 0)";
+                "' refused to run (TVF_InitializePluginCB returned 0)" + load_log_lines(log);
         return false;
     }
     return true;
@@ -354,7 +370,7 @@ int begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs
      * its reports go there, and no copy of the capture's pipe stays open
      * in it. */
     plugin_stderr.with_terminal([&] { plan.feed = plan.restart_feed(error); });
-    if (plan.feed == nullptr || !load(plan, error))
+    if (plan.feed == nullptr || !load(plan, log, error))
         return 1;
     if (!outputs.open(o, *plan.feed, error))
         return EXIT_OUTPUT_FAILED;
@@ -404,7 +420,7 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
 
     RunOutputs outputs;
     StderrCapture plugin_stderr;
-    if (!load(plan, error))
+    if (!load(plan, log, error))
         return end_run(plan, outputs, stats, 1);
     /* From the first file created on, a stopping signal ends the run with
      * complete files; before, it ends the program at once. */

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # exported_symbols_test.sh TAVRI_RUN PROBE_PLUGIN
 #
+# And a plug-in that refuses to run is named with the warning it logged while
+# it loaded.
+#
 # tavri-run exports only clock_gettime of its own: every other symbol in its
 # dynamic symbol table is one that a shared library it links also defines
 # (the standard library's template code, copy-relocated data).  And a
@@ -33,4 +36,8 @@ status=0
 [ "$status" -eq 1 ] || fail "expected status 1 from a plug-in that refuses to run, got $status"
 grep -q "symbol probe: probe's own helper for <" "$out/stderr" ||
   fail "the plug-in's helper was replaced by the runner's: $(grep 'symbol probe' "$out/stderr" || true)"
-echo "tavri-run exports clock_gettime alone; the probe kept its own helper"
+grep -qF "refused to run (TVF_InitializePluginCB returned 0)" "$out/stderr" ||
+  fail "no refusal message: $(cat "$out/stderr")"
+grep -qxF "  the plug-in logged: warning: symbol probe: refusing to run, as a probe does (symbol_probe_plugin.cpp:27)" \
+  "$out/stderr" || fail "the refusal does not give the plug-in's warning: $(cat "$out/stderr")"
+echo "tavri-run exports clock_gettime alone; the probe kept its own helper; its refusal gives its warning"

@@ -3,9 +3,9 @@
  * same name and signature as one of tavri-run's own (xml_escaped, in
  * runner/io/svg_text.cpp).
  *
- * Its entry point writes what its own helper returns to standard error and
- * refuses to run.  Loaded into tavri-run, it must see its own helper: the
- * runner exports nothing but the clock the plug-in reads, so nothing of the
+ * Its entry point writes what its own helper returns to standard error,
+ * logs a warning that says why it will not run, and refuses to run.  Loaded into tavri-run, it must
+ * see its own helper: the runner exports nothing but the clock the plug-in reads, so nothing of the
  * runner replaces a function of the module.
  */
 #include <cstdio>
@@ -23,5 +23,7 @@ std::string xml_escaped(const std::string &text)
 extern "C" __attribute__((visibility("default"))) int32_t TVF_InitializePluginCB(TVS_PLUGIN *)
 {
     std::fprintf(stderr, "symbol probe: %s\n", xml_escaped("<").c_str());
+    TVF_LogWarningF("symbol probe: refusing to run, as a probe does\n", "symbol_probe_plugin.cpp",
+                    27);
     return 0;
 }
