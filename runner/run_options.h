@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "passes/look_angles.h"
+
 /* Fixed file names under --out-dir. */
 constexpr const char *OUT_DIR_CSV = "frames.csv";
 constexpr const char *OUT_DIR_SVG = "ground-track.svg";
@@ -16,6 +18,7 @@ constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
 constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
 constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source has a truth */
 constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
+constexpr const char *OUT_DIR_PASSES = "passes.csv";          /* with --observer */
 
 /* The ranges the options take. */
 constexpr double RATE_LOWEST = 0.001; /* frames per second of host time */
@@ -49,8 +52,11 @@ struct Options {
     std::string accuracy, accuracy_plot; /* displayed against true positions: CSV, SVG */
     bool accuracy_asked = false;         /* named on their own, not by --out-dir */
     double dut1 = 0.0;                   /* UT1 - UTC, s, for the truth */
-    std::string plugin_stderr;           /* the plug-in's standard error; empty: the terminal */
-    std::string save_telemetry;          /* the telemetry the run used, as CSV */
+    bool observer_given = false;         /* --observer: passes over this place */
+    ObserverSite observer;
+    std::string passes;         /* the passes over the observer (CSV), after --out-dir */
+    std::string plugin_stderr;  /* the plug-in's standard error; empty: the terminal */
+    std::string save_telemetry; /* the telemetry the run used, as CSV */
     bool realtime = false;
     bool view = false;              /* serve the scene to a browser while the frames run */
     double speed = 1.0;             /* --view: host seconds per wall second; 0: unpaced */

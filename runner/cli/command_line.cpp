@@ -40,6 +40,8 @@ Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name o
   DIR/accuracy.csv       displayed against true ground positions per frame, and
   DIR/accuracy.svg       the errors over time (when the source knows the truth:
                          the simulation; unless --accuracy or --accuracy-plot is given)
+  DIR/passes.csv         the station's passes over --observer's place (with --observer;
+                         unless --passes is given)
 
 Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
@@ -72,7 +74,7 @@ Exit status:
 /* The numbers of the options, as given. */
 struct NumberTexts {
     std::string rate, frames, duration, sample_rate, seed, double_on, lvlh_gate, live_lead;
-    std::string port, speed, pause_at, dut1;
+    std::string port, speed, pause_at, dut1, observer;
 };
 
 std::string range_text(double low, double high)
@@ -122,6 +124,36 @@ bool read_real_in(const std::string &option, const std::string &text, double low
     }
     value = v == 0.0 ? 0.0 : v; /* "-0" is 0 */
     return true;
+}
+
+/* --observer LAT,LON[,HEIGHT]: degrees north, degrees east, metres above
+ * the WGS 84 ellipsoid, each read as the other numbers are. */
+bool read_observer(const std::string &text, ObserverSite &site, std::string &message)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string::npos ? comma : comma - from));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 3) {
+        message = "--observer: '" + text +
+                  "' is not LAT,LON or LAT,LON,HEIGHT (degrees north, degrees east, metres)";
+        return false;
+    }
+    const std::string where = "--observer '" + text + "'";
+    return read_real_in(where + " latitude", parts[0], -90.0, 90.0,
+                        "a latitude in degrees from -90 to 90", site.latitude_deg, message) &&
+           read_real_in(where + " longitude", parts[1], -180.0, 360.0,
+                        "a longitude in degrees east from -180 to 360", site.longitude_deg,
+                        message) &&
+           (parts.size() < 3 ||
+            read_real_in(where + " height", parts[2], -500.0, 20000.0,
+                         "a height in metres above the WGS 84 ellipsoid from -500 to 20000",
+                         site.height_m, message));
 }
 
 /* The viewer's numbers, read as the others are. */
@@ -218,7 +250,8 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
         {"--truth", &o.truth},
         {"--attitude", &o.attitude},
         {"--accuracy", &o.accuracy},
-        {"--accuracy-plot", &o.accuracy_plot}};
+        {"--accuracy-plot", &o.accuracy_plot},
+        {"--passes", &o.passes}};
     if (app.count("--satellite") && o.satellite.find_first_not_of(' ') == std::string::npos) {
         message = "--satellite: the name is empty (leave --satellite out for the file's first set)";
         return false;
@@ -293,6 +326,13 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
         return false;
     }
     o.accuracy_asked = !o.accuracy.empty() || !o.accuracy_plot.empty();
+    o.observer_given = app.count("--observer") > 0;
+    if (o.observer_given && !read_observer(numbers.observer, o.observer, message))
+        return false;
+    if (!o.observer_given && app.count("--passes")) {
+        message = "--passes applies to --observer only";
+        return false;
+    }
     if (app.count("--faults") && !parse_fault_list(faults_text, o.faults, message)) {
         message = "--faults: " + message;
         return false;
@@ -318,6 +358,8 @@ void apply_out_dir(Options &o)
         o.accuracy = dir + OUT_DIR_ACCURACY;
         o.accuracy_plot = dir + OUT_DIR_ACCURACY_PLOT;
     }
+    if (o.observer_given && o.passes.empty())
+        o.passes = dir + OUT_DIR_PASSES;
 }
 
 } // namespace
@@ -439,6 +481,15 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("FILE.svg");
     app.add_option("--dut1", numbers.dut1, "UT1 - UTC in seconds, for the truth (default 0)")
         ->type_name("SECONDS");
+    app.add_option("--observer", numbers.observer,
+                   "The station's passes over this place: latitude (degrees north), longitude "
+                   "(degrees east) and height above the WGS 84 ellipsoid (m, default 0); rise, "
+                   "culmination and set, and whether the pass can be seen, in the summary and "
+                   "passes.csv")
+        ->type_name("LAT,LON[,HEIGHT]");
+    app.add_option("--passes", o.passes,
+                   "With --observer: the passes as CSV (under --out-dir: passes.csv)")
+        ->type_name("FILE.csv");
     app.add_flag("--realtime", o.realtime,
                  "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
     auto *view = app.add_flag("--view", o.view,

@@ -117,6 +117,8 @@ std::vector<NamedFile> run_outputs(const Options &o)
         list.push_back(output(o, "--accuracy", o.accuracy, OUT_DIR_ACCURACY));
     if (!o.accuracy_plot.empty())
         list.push_back(output(o, "--accuracy-plot", o.accuracy_plot, OUT_DIR_ACCURACY_PLOT));
+    if (!o.passes.empty())
+        list.push_back(output(o, "--passes", o.passes, OUT_DIR_PASSES));
     return list;
 }
 

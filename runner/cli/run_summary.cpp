@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,44 @@ void add_file(std::string &text, const char *what, const std::string &path)
 {
     if (!path.empty())
         add(text, "  %-10s %s\n", what, path.c_str());
+}
+
+/* "51.478 deg N, 0.000 deg E, 45 m": an observer's place. */
+std::string place_text(const ObserverSite &site)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%.3f deg %c, %.3f deg %c, %.0f m",
+                  std::fabs(site.latitude_deg), site.latitude_deg < 0.0 ? 'S' : 'N',
+                  std::fabs(site.longitude_deg), site.longitude_deg < 0.0 ? 'W' : 'E',
+                  site.height_m);
+    return text;
+}
+
+std::string pass_time(double unix_seconds)
+{
+    return format_utc_epoch(std::llround(unix_seconds * 1000.0));
+}
+
+/* The passes over --observer's place: how many, then one line each (the
+ * first ten): rise, culmination, set, and whether it can be seen. */
+void add_passes(std::string &text, const Options &o, const RunStatistics &s)
+{
+    if (!o.observer_given || !s.passes_found)
+        return;
+    add(text, "  passes     %zu over %s during the run%s\n", s.passes.size(),
+        place_text(o.observer).c_str(), s.passes.empty() ? " (the station never rose)" : "");
+    std::size_t shown = 0;
+    for (const Pass &p : s.passes) {
+        if (++shown > 10) {
+            add(text, "             ... %zu more in the passes file\n", s.passes.size() - 10);
+            break;
+        }
+        add(text, "             %s %s az %.0f, highest %.1f deg at %s az %.0f, %s %s az %.0f%s\n",
+            p.risen_before ? "up at start" : "rises", pass_time(p.rise_time).c_str(),
+            p.rise_azimuth_deg, p.max_elevation_deg, pass_time(p.culmination_time).c_str(),
+            p.culmination_azimuth_deg, p.sets_after ? "still up at end" : "sets",
+            pass_time(p.set_time).c_str(), p.set_azimuth_deg, p.visible ? ", visible" : "");
+    }
 }
 
 /* How far the displayed Earth was from the truth, or why that is not known. */
@@ -216,6 +255,7 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         add(text, "  ground     no frame placed the Earth (the plug-in wrote no EARTH node)\n");
     }
     add_accuracy(text, o, s);
+    add_passes(text, o, s);
     const double fps =
         s.wall_seconds > 0.0 ? static_cast<double>(s.frames_run) / s.wall_seconds : 0.0;
     add(text, "  speed      %.0f frames per second (%.3f s of wall time)%s\n", fps, s.wall_seconds,
@@ -231,5 +271,6 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         add_file(text, "accuracy", o.accuracy);
         add_file(text, "accuracy", o.accuracy_plot);
     }
+    add_file(text, "passes", o.passes);
     return text;
 }

@@ -304,6 +304,8 @@ int end_run(const RunPlan &plan, const RunOutputs &outputs, RunStatistics &stats
     stats.truth_known = plan.feed->truth() != nullptr;
     if (const AccuracyObserver *report = outputs.accuracy())
         stats.accuracy_measured = true, stats.accuracy = report->statistics();
+    if (const PassObserver *passes = outputs.passes())
+        stats.passes_found = true, stats.passes = passes->passes();
     stats.skipped_lines = plan.feed->skipped_lines();
     stats.lines_read = plan.feed->lines_read();
     stats.input = plan.feed->input_events();

@@ -14,6 +14,7 @@
 #include "feeds/telemetry_feed.h"
 #include "frame/frame_observer.h"
 #include "frame/frame_pacer.h"
+#include "passes/pass_finder.h"
 #include "run_options.h"
 
 /* What the frames did, for the summary: the counts the observers saw,
@@ -31,6 +32,8 @@ struct RunStatistics : FrameCounts {
     bool truth_known = false;             /* the feed knows where the station truly was */
     bool accuracy_measured = false;       /* an accuracy report ran */
     AccuracyStatistics accuracy;
+    bool passes_found = false;      /* --observer: the passes were looked for */
+    std::vector<Pass> passes;       /* over the observer, in time order */
     std::int64_t skipped_lines = 0; /* malformed telemetry lines skipped */
     std::int64_t lines_read = 0;    /* lines of a live input read */
     InputEvents input;              /* what happened to the input besides its rows */

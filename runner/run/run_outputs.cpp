@@ -53,7 +53,25 @@ bool RunOutputs::open(const Options &o, const TelemetryFeed &feed, std::string &
         created_.push_back(o.plot);
         observers_.push_back(std::move(map));
     }
-    return open_accuracy(o, feed, error);
+    return open_accuracy(o, feed, error) && open_passes(o, error);
+}
+
+/* The passes over the observer's place, with --observer. */
+bool RunOutputs::open_passes(const Options &o, std::string &error)
+{
+    passes_ = nullptr;
+    if (!o.observer_given)
+        return true;
+    auto passes = std::make_unique<PassObserver>(o.observer, o.dut1);
+    if (!passes->open(o.passes, error)) {
+        discard();
+        return false;
+    }
+    if (!o.passes.empty())
+        created_.push_back(o.passes);
+    passes_ = passes.get();
+    observers_.push_back(std::move(passes));
+    return true;
 }
 
 /* The accuracy report, when asked for and the source knows the truth;
@@ -114,6 +132,7 @@ void RunOutputs::discard()
         o->finish(ignored);
     observers_.clear();
     accuracy_ = nullptr;
+    passes_ = nullptr;
     /* Only plain files: a device or FIFO named as an output stays. */
     for (const std::string &path : created_) {
         struct stat st;

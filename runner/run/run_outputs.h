@@ -14,6 +14,7 @@
 #include "feeds/telemetry_feed.h"
 #include "frame/frame_observer.h"
 #include "io/stderr_capture.h"
+#include "passes/pass_observer.h"
 #include "run_options.h"
 
 class RunOutputs
@@ -35,11 +36,16 @@ class RunOutputs
     void discard();
     /* The accuracy report among the observers, or null. */
     const AccuracyObserver *accuracy() const { return accuracy_; }
+    /* The passes over --observer's place among the observers, or null. */
+    const PassObserver *passes() const { return passes_; }
 
   private:
     bool open_accuracy(const Options &options, const TelemetryFeed &feed, std::string &error);
 
+    bool open_passes(const Options &options, std::string &error);
+
     AccuracyObserver *accuracy_ = nullptr;
+    PassObserver *passes_ = nullptr;
     std::vector<std::unique_ptr<FrameObserver>> observers_;
     std::vector<std::string> created_;
 };
