@@ -411,7 +411,7 @@ constexpr double VERTICAL_TOLERANCE_KM = 0.01;
  * small; the plug-in turns the mean sidereal time at 0h UT1 (IAU 1982,
  * 100.46 + 36000.77 T degrees, T in centuries since J2000, not reduced to
  * a turn) into radians with it, so the Earth stands off by that much of the
- * angle: 0.0011 degrees in 2019, 0.0053 in 2100. */
+ * angle: about 0.001 degrees in 2019, 0.0052 in 2100. */
 constexpr double DEGREE_FACTOR_ERROR = 1.0 - 0.01745329 / (M_PI / 180.0);
 constexpr double UTC_FIRST = 946684800.0;                         /* 2000-01-01 */
 constexpr double UTC_LAST = 4102444800.0;                         /* 2100-01-01 */
