@@ -12,21 +12,40 @@
  * samples made degenerate but finite.
  *
  * Every input starts from a freshly loaded module (its .data and .bss are
- * put back) and a fresh host.  A run aborts, and libFuzzer keeps the input,
- * when a frame calls TVF_ExecuteCore other than once or twice, reads more
- * telemetry than a frame can need, logs more lines than a frame can write
- * or a line longer than the 512-byte log buffer holds, sends a modified
- * notice outside a bracket or leaves the brackets unbalanced, lets
- * telemetry that is not finite reach a node (a position or velocity value
- * into EARTH, EARTH_DIR or HORIZON on a fresh run, a position value into
- * ISS_INERTIAL_POS, a quaternion or Sun vector component into its attitude
- * node), or leaves any field of any node not finite, whatever the telemetry
- * (finite but degenerate values too: zeros, denormals, tiny and huge
- * velocities, positions, quaternions and tags).  Sanitizer reports and
- * crashes abort by themselves.
+ * put back) and a fresh host, and runs twice.  A run aborts, and libFuzzer
+ * keeps the input, when a frame calls TVF_ExecuteCore other than once or
+ * twice, reads more telemetry than a frame can need, logs more lines than a
+ * frame can write or a line longer than the 512-byte log buffer holds,
+ * sends a modified notice outside a bracket or leaves the brackets
+ * unbalanced, lets telemetry that is not finite reach a node (a position or
+ * velocity value into EARTH, EARTH_DIR or HORIZON on a fresh run, a
+ * position value into ISS_INERTIAL_POS, a quaternion or Sun vector
+ * component into its attitude node), or leaves any field of any node not
+ * finite, whatever the telemetry (finite but degenerate values too: zeros,
+ * denormals, tiny and huge velocities, positions, quaternions and tags);
+ * when a latitude, longitude or heading leaves its range; and when the
+ * display is not where the harness's own record of the telemetry puts it:
+ * - a good sample taken up (its position, velocity and attitude read in one
+ *   frame, by the telemetry's record of the names read) shows ERFA's ground
+ *   position of its state at the frame's UTC;
+ * - while a good sample is followed, every stale run (TVF_ExecuteCore twice)
+ *   writes the ground nodes and shows ERFA's ground position of the
+ *   circular orbit carried on from it;
+ * - after any other sample taken up without a warning, the stale runs of a
+ *   step short against the orbit's own time scale write the ground nodes
+ *   and show the sample carried along its velocity under gravity, within
+ *   the 1 km per axis its orbit may give it back by: a sample whose
+ *   elements are no orbit must have been rejected with its warning, so no
+ *   node moves further than a frame of a finite orbit can move it unless a
+ *   warning has been logged;
+ * within the plug-in's accuracy (its degree factor, one-term nutation and
+ * single precision), from 2000 to 2100 and 6400 to 42200 km from the
+ * centre.  The two runs of an input must leave the same scene after every
+ * frame and the same log, bit for bit.  Sanitizer reports and crashes
+ * abort by themselves.
  *
- * CPU time: a frame over 50 ms of CPU time is timed again by running the
- * whole input once more, up to three runs; only a frame that is over the
+ * CPU time: a frame over 50 ms of CPU time in both runs is timed again by
+ * running the whole input a third time; only a frame that is over the
  * limit in every run fails.  A loaded machine (and the sanitizer's
  * allocator when it recycles its quarantine) makes single frames slow now
  * and then; slow work of the plug-in is slow every time.
@@ -42,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "erfa_ground_position.h"
 #include "fuzz_clock.h"
 #include "fuzz_telemetry.h"
 #include "module_snapshot.h"
@@ -69,11 +89,35 @@ TVF_InitializePluginFunc entry_point = nullptr;
 void *module_handle = nullptr;
 std::FILE *report = nullptr; /* the real standard error stream */
 std::int64_t log_lines = 0;
+std::int64_t warnings_logged = 0;  /* in the frame being run */
 std::int64_t inputs_run_again = 0; /* runs repeated for a slow frame */
 
-/* At exit: how often a slow frame was timed again, when it was. */
+/* What one run of an input leaves, bit for bit: the scene after every
+ * frame (every field of every node, the host's counters) and every log
+ * entry (level, source, line, text).  Two runs of one input must leave the
+ * same. */
+struct RunRecord {
+    std::string scene, log;
+};
+RunRecord *run_record = nullptr;
+
+void append_bytes(std::string &to, const void *p, std::size_t n)
+{
+    to.append(static_cast<const char *>(p), n);
+}
+
+double worst_horizontal_km_seen();
+double worst_vertical_km_seen();
+
+/* At exit: how often a slow frame was timed again, when it was; with
+ * TAVRI_FUZZ_ERRORS, the largest ground errors against ERFA. */
 void report_runs_again()
 {
+    if (std::getenv("TAVRI_FUZZ_ERRORS") != nullptr)
+        std::fprintf(report,
+                     "tavri_vendra_fuzz: largest errors against ERFA %.3f of the tolerance across, "
+                     "%.3f up\n",
+                     worst_horizontal_km_seen(), worst_vertical_km_seen());
     if (inputs_run_again > 0)
         std::fprintf(report, "tavri_vendra_fuzz: %lld runs repeated to time a slow frame again\n",
                      (long long)inputs_run_again);
@@ -93,6 +137,19 @@ void report_runs_again()
 void check_log_entry(const tavri_host::LogEntry &e)
 {
     ++log_lines;
+    if (e.level == tavri_host::Level::warning)
+        ++warnings_logged;
+    if (run_record != nullptr) {
+        std::string &log = run_record->log;
+        const int level = static_cast<int>(e.level);
+        const std::size_t text_size = e.text.size();
+        append_bytes(log, &level, sizeof level);
+        append_bytes(log, &e.line, sizeof e.line);
+        log += e.file;
+        log += '\0';
+        append_bytes(log, &text_size, sizeof text_size);
+        log += e.text;
+    }
     if (e.text.size() > LOG_LINE_LIMIT)
         fail("log line of %zu characters from %s:%d", e.text.size(), e.file.c_str(), e.line);
     if (e.file != "tavri_vendra" && e.file != "univ_time_init")
@@ -147,7 +204,21 @@ struct SlowFrame {
     double cpu;
 };
 
+/* The sample the plug-in was last seen to take up (its position,
+ * velocity and attitude read in one frame, by the harness's own count of
+ * the names read), followed over the stale frames after it. */
+struct Followed {
+    bool active = false;     /* taken up with no warning logged in its frame */
+    bool good = false;       /* it was a good sample of the circular orbit */
+    bool warned = false;     /* a warning has been logged since */
+    double phase_time = 0.0; /* a good sample: the host time its position is of */
+    double taken_at = 0.0;   /* host time of the take-up */
+    double pos[3] = {0, 0, 0}, vel[3] = {0, 0, 0};
+};
+
 struct Script {
+    std::int64_t epoch_unix = 0; /* UTC at host time 0 */
+    Followed followed;
     double now = 0.0;
     double coarse = 100.0, fine = 0.0;
     int frames = 0;
@@ -187,20 +258,42 @@ void find_scene_nodes()
 /* Set whenever the script changes what the telemetry serves. */
 bool telemetry_changed = true;
 
+/* The harness's own record of the station state it serves: whether it is
+ * a good sample (the circular orbit at phase rate * phase_time, every value
+ * as the orbit gives it) or anything else. */
+struct ServedState {
+    bool good = false;
+    double phase_time = 0.0; /* host time whose orbit position a good sample holds */
+};
+ServedState served_state;
+
+bool is_state_name(const std::string &name)
+{
+    for (int i = 0; i < 3; ++i)
+        if (name == ks::POSITION[i] || name == ks::VELOCITY[i])
+            return true;
+    return false;
+}
+
 void serve_value(const std::string &name, double value)
 {
     ks::set_value(name, value);
     telemetry_changed = true;
+    if (is_state_name(name))
+        served_state.good = false;
 }
 void serve_unreadable(const std::string &name, std::int32_t status)
 {
     ks::set_unreadable(name, status);
     telemetry_changed = true;
+    if (is_state_name(name))
+        served_state.good = false;
 }
 void serve_sample(const ks::Sample &sample)
 {
     ks::set_sample(sample);
     telemetry_changed = true;
+    served_state.good = false;
 }
 
 /* Does any of these names serve a value that is not finite?  Asked through
@@ -296,6 +389,215 @@ void check_nodes_finite(int frame)
     }
 }
 
+/* ---- The display against an independent conversion ---------------------
+ *
+ * A frame that shows a position the harness knows (a good sample taken
+ * up, the good orbit propagated, a sample carried a short step along its
+ * own velocity under gravity) must show ERFA's ground position of it (IAU
+ * 1976 precession, IAU 1980 nutation, GMST 1982 with the 1994 equation of
+ * the equinoxes, UT1 = UTC as the plug-in takes it, its ellipsoid) at the
+ * frame's UTC, epoch + host time, within the plug-in's accuracy: its
+ * degree factor 0.01745329 in the sidereal angles, its one-term nutation
+ * and its single-precision geodetic conversion and node values (see
+ * docs/map-and-accuracy.md).  Only where those models hold: UTC within
+ * 2000 to 2100, and an orbit between 6400 and 42200 km from the centre. */
+/* The plug-in's models against ERFA's, besides the degree factor: one-term
+ * nutation (up to 40 m), IAU 1976/1980 (about 1 m), single precision (a
+ * few metres), with room to spare; up and down, single precision of the
+ * altitude and of the horizon's 6371 km added to it. */
+constexpr double HORIZONTAL_TOLERANCE_KM = 0.1;
+constexpr double VERTICAL_TOLERANCE_KM = 0.01;
+/* The degree factor 0.01745329 for pi/180 is 1.444e-7 of the angle
+ * small; the plug-in turns the mean sidereal time at 0h UT1 (IAU 1982,
+ * 100.46 + 36000.77 T degrees, T in centuries since J2000, not reduced to
+ * a turn) into radians with it, so the Earth stands off by that much of the
+ * angle: about 0.001 degrees in 2019, 0.0052 in 2100. */
+constexpr double DEGREE_FACTOR_ERROR = 1.0 - 0.01745329 / (M_PI / 180.0);
+constexpr double UTC_FIRST = 946684800.0;                         /* 2000-01-01 */
+constexpr double UTC_LAST = 4102444800.0;                         /* 2100-01-01 */
+constexpr double NEAR_EARTH_MIN = 6.4e6, NEAR_EARTH_MAX = 4.22e7; /* m from the centre */
+constexpr double MU = 3.986012e14;                                /* m^3/s^2, the plug-in's */
+constexpr double DEG = M_PI / 180.0;
+
+double magnitude(const double v[3])
+{
+    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+/* The largest errors seen without slack, as parts of their tolerances,
+ * for TAVRI_FUZZ_ERRORS. */
+double worst_horizontal_km = 0.0, worst_vertical_km = 0.0;
+
+/* Checks EARTH P, Y and HORIZON z after frame against ERFA's ground
+ * position of the J2000 position pos at host time now, within the
+ * tolerances and slack_km more in each direction (a position the plug-in
+ * may show that far off); what names the case for the report. */
+void check_ground_against_erfa(const Script &s, int frame, const double pos[3], const char *what,
+                               double slack_km)
+{
+    const double utc = static_cast<double>(s.epoch_unix) + s.now;
+    const double r = magnitude(pos);
+    if (!(utc >= UTC_FIRST && utc <= UTC_LAST) || !(r >= NEAR_EARTH_MIN && r <= NEAR_EARTH_MAX))
+        return;
+    const TVS_NODE *earth = scene_nodes[EARTH], *horizon = scene_nodes[HORIZON];
+    const erfa_reference::GroundPosition ref = erfa_reference::ground_position(utc, pos);
+    const double T = (utc - 946728000.0) / (86400.0 * 36525.0); /* centuries since J2000 */
+    const double rotation_off_deg = DEGREE_FACTOR_ERROR * std::fabs(100.46 + 36000.77 * T);
+    const double horizontal_tolerance_km =
+        HORIZONTAL_TOLERANCE_KM + rotation_off_deg * DEG * r / 1000.0;
+    if (earth != nullptr) {
+        /* The great-circle angle between the two ground points, at the
+         * station's distance. */
+        const double c = std::sin(earth->P * DEG) * std::sin(ref.lat_deg * DEG) +
+                         std::cos(earth->P * DEG) * std::cos(ref.lat_deg * DEG) *
+                             std::cos((earth->Y - ref.lon_deg) * DEG);
+        const double km = std::acos(std::fmin(1.0, std::fmax(-1.0, c))) * r / 1000.0;
+        if (slack_km == 0.0)
+            worst_horizontal_km = std::fmax(worst_horizontal_km, km / horizontal_tolerance_km);
+        if (!(km <= horizontal_tolerance_km + slack_km))
+            fail("frame %d (%s, UTC %.3f) shows latitude %.9g, longitude %.9g; ERFA gives %.9g, "
+                 "%.9g (%.3f km apart)",
+                 frame, what, utc, earth->P, earth->Y, ref.lat_deg, ref.lon_deg, km);
+    }
+    if (horizon != nullptr) {
+        const double km = std::fabs(horizon->z - 6371.0 - ref.alt_km);
+        if (slack_km == 0.0)
+            worst_vertical_km = std::fmax(worst_vertical_km, km / VERTICAL_TOLERANCE_KM);
+        if (!(km <= VERTICAL_TOLERANCE_KM + slack_km))
+            fail("frame %d (%s, UTC %.3f) shows altitude %.9g km; ERFA gives %.9g km", frame, what,
+                 utc, horizon->z - 6371.0, ref.alt_km);
+    }
+}
+
+double worst_horizontal_km_seen()
+{
+    return worst_horizontal_km;
+}
+double worst_vertical_km_seen()
+{
+    return worst_vertical_km;
+}
+
+/* Latitude, longitude and heading within their ranges, the heading node's
+ * other angles 0, the data-state indicator 0 or 1. */
+void check_ranges(int frame)
+{
+    if (const TVS_NODE *earth = scene_nodes[EARTH])
+        if (!(std::fabs(earth->P) <= 90.0) || !(std::fabs(earth->Y) <= 180.0))
+            fail("frame %d: EARTH latitude %g, longitude %g out of range", frame, earth->P,
+                 earth->Y);
+    if (const TVS_NODE *dir = scene_nodes[EARTH_DIR])
+        if (!(std::fabs(dir->R) <= 180.0) || dir->P != 0.0 || dir->Y != 0.0)
+            fail("frame %d: EARTH_DIR heading %g (P %g, Y %g) out of range", frame, dir->R, dir->P,
+                 dir->Y);
+    if (const TVS_NODE *state = scene_nodes[ISS_STATE])
+        if (state->x != 0.0 && state->x != 1.0)
+            fail("frame %d: ISS_STATE x is %g", frame, state->x);
+}
+
+/* Whether this frame read the name, by the telemetry's own record. */
+bool was_read(const char *name)
+{
+    for (const std::string &n : ks::reads())
+        if (n == name)
+            return true;
+    return false;
+}
+
+/* The six state values the telemetry serves now (unreadable ones 0). */
+void served_values(double pos[3], double vel[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        pos[i] = vel[i] = 0.0;
+        ks::channel()->TAVRI_GetKeshISPVal(ks::POSITION[i], &pos[i]);
+        ks::channel()->TAVRI_GetKeshISPVal(ks::VELOCITY[i], &vel[i]);
+    }
+}
+
+/* The display after a frame, against what the harness knows of the sample
+ * the plug-in follows.
+ * - A take-up (the position and the attitude read): of a good sample, its
+ *   position is shown.  With no warning logged it starts to be followed.
+ * - A stale run (TVF_ExecuteCore twice) while a good sample is followed: the
+ *   circular orbit carried on from it by the host time elapsed since its
+ *   take-up is shown.
+ * - A stale run while another sample is followed, no warning logged since
+ *   its take-up, within a step short against its own time scale (a
+ *   thousandth of sqrt(r^3/mu) and of r/v): the sample carried along its
+ *   velocity under gravity, r + v dt - mu r dt^2 / (2 r^3), is shown.  A
+ *   sample whose elements are no orbit shows something else, or (its
+ *   propagation not finite) nothing: it must have been rejected, with its
+ *   warning.  So no node moves further than one frame of a finite orbit
+ *   can move it, unless a warning has been logged. */
+void check_followed_sample(Script &s, int frame, std::int64_t cores, std::int64_t notices,
+                           std::int64_t warnings)
+{
+    Followed &f = s.followed;
+    if (warnings > 0)
+        f.warned = true;
+    if (was_read(ks::J2000_QUAT[0]) && was_read(ks::POSITION[0])) {
+        if (served_state.good) {
+            double pos[3], vel[3];
+            served_values(pos, vel);
+            check_ground_against_erfa(s, frame, pos, "a good sample taken up", 0.0);
+        }
+        f = Followed{};
+        f.active = warnings == 0;
+        f.good = served_state.good;
+        f.phase_time = served_state.phase_time;
+        f.taken_at = s.now;
+        served_values(f.pos, f.vel);
+        return;
+    }
+    if (cores != 2 || !f.active)
+        return;
+    /* The ground nodes of this scene, each sending its notice when written. */
+    const std::int64_t ground_nodes = (scene_nodes[EARTH] != nullptr) +
+                                      (scene_nodes[EARTH_DIR] != nullptr) +
+                                      (scene_nodes[HORIZON] != nullptr);
+    const double dt = s.now - f.taken_at;
+    if (f.good) {
+        if (notices < ground_nodes)
+            fail("frame %d: the good orbit propagated, and no ground node written", frame);
+        const ks::Sample at = vendra_test::iss_sample(ft::orbit_rate() * (f.phase_time + dt), 0.0);
+        check_ground_against_erfa(s, frame, at.pos, "the good orbit propagated", 0.0);
+        return;
+    }
+    if (f.warned)
+        return;
+    const double r = magnitude(f.pos), v = magnitude(f.vel);
+    const double time_scale = std::fmin(std::sqrt(r * r * r / MU), v > 0.0 ? r / v : INFINITY);
+    if (!(r >= NEAR_EARTH_MIN && r <= NEAR_EARTH_MAX) || !(dt <= 1e-3 * time_scale))
+        return;
+    if (notices < ground_nodes)
+        fail("frame %d: %.6g s after a sample was taken up without a warning, its orbit gives "
+             "no position to show",
+             frame, dt);
+    double at[3];
+    for (int i = 0; i < 3; ++i)
+        at[i] = f.pos[i] + f.vel[i] * dt - MU * f.pos[i] / (r * r * r) * dt * dt / 2.0;
+    /* A sample is taken up when its orbit gives it back within
+     * MAX_POSITION_DIFF, 1 km, on each axis: its orbit may run that far
+     * from it. */
+    check_ground_against_erfa(s, frame, at, "a sample taken up, carried a short step",
+                              std::sqrt(3.0));
+}
+
+/* The scene after a frame, for the comparison of two runs. */
+void record_scene()
+{
+    if (run_record == nullptr)
+        return;
+    for (const TVS_NODE *n : scene_nodes) {
+        const NodeFields f = fields_of(n);
+        const std::int32_t attrib = n != nullptr ? n->attrib : 0;
+        append_bytes(run_record->scene, &f, sizeof f);
+        append_bytes(run_record->scene, &attrib, sizeof attrib);
+    }
+    const tavri_host::Counters &c = tavri_host::counters();
+    append_bytes(run_record->scene, &c, sizeof c);
+}
+
 /* One run of the frame function at now + step, with every check. */
 void frame(Script &s, double step)
 {
@@ -309,6 +611,8 @@ void frame(Script &s, double step)
     const tavri_host::Counters before = tavri_host::counters();
     const std::int64_t reads = ks::read_count();
     log_lines = 0;
+    warnings_logged = 0;
+    ks::clear_reads();
 
     const double cpu_start = fuzz_clock::thread_cpu_seconds();
     tavri_host::run_frame();
@@ -331,6 +635,10 @@ void frame(Script &s, double step)
         fail("frame %d logged %lld lines", s.frames, (long long)log_lines);
     watch.after_frame(s.frames);
     check_nodes_finite(s.frames);
+    check_ranges(s.frames);
+    check_followed_sample(s, s.frames, cores, after.modified_calls - before.modified_calls,
+                          warnings_logged);
+    record_scene();
 }
 
 void serve_state(const double pos[3], const double vel[3])
@@ -351,6 +659,7 @@ void serve_tag(const Script &s)
 void serve_good_sample(const Script &s)
 {
     serve_sample(vendra_test::iss_sample(ft::orbit_rate() * s.now, s.coarse, s.fine));
+    served_state = {true, s.now};
 }
 
 const std::string &telemetry_name(unsigned b)
@@ -371,7 +680,9 @@ void start(Reader &in, Script &s)
     module_snapshot::restore();
     tavri_host::reset();
     ks::reset();
+    ks::record_reads(true);
     telemetry_changed = true;
+    served_state = ServedState{};
     tavri_host::record_log(false);
     tavri_host::record_notices(false);
     tavri_host::set_log_sink(check_log_entry);
@@ -384,7 +695,8 @@ void start(Reader &in, Script &s)
         earth->attrib = (flags & 32) ? 0 : 2;
     if (TVS_NODE *att = tavri_host::node("ISS_INERTIAL_ATT"))
         att->attrib = (flags & 16) ? 4 : 0;
-    fuzz_clock::set_epoch(EPOCH_2000 + epoch % CENTURY_S);
+    s.epoch_unix = EPOCH_2000 + epoch % CENTURY_S;
+    fuzz_clock::set_epoch(s.epoch_unix);
 
     static std::vector<std::string> args;
     static std::vector<char *> argv;
@@ -598,16 +910,41 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
+/* The first place where two records of one input differ, for the report. */
+std::size_t first_difference(const std::string &a, const std::string &b)
+{
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     static const bool tracing = std::getenv("TAVRI_FUZZ_TRACE") != nullptr;
+    static RunRecord first, second;
     std::vector<SlowFrame> slow;
     for (int run = 1; run <= SLOW_FRAME_RUNS; ++run) {
-        if (run > 1)
+        if (run > 2)
             ++inputs_run_again;
+        RunRecord *record = run == 1 ? &first : run == 2 ? &second : nullptr;
+        if (record != nullptr)
+            record->scene.clear(), record->log.clear();
+        run_record = record;
         const Script s = run_script(data, size);
+        run_record = nullptr;
         slow = slow_again(slow, s.slow, run == 1);
-        if (slow.empty()) {
+        if (run == 2) {
+            /* The same input twice: the same scene after every frame and
+             * the same log, bit for bit. */
+            if (first.scene != second.scene)
+                fail("two runs of the input differ in the scene, at byte %zu of %zu",
+                     first_difference(first.scene, second.scene), first.scene.size());
+            if (first.log != second.log)
+                fail("two runs of the input differ in the log, at byte %zu of %zu",
+                     first_difference(first.log, second.log), first.log.size());
+        }
+        if (run >= 2 && slow.empty()) {
             if (tracing)
                 trace(s);
             return 0;

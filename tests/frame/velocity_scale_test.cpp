@@ -301,11 +301,11 @@ INSTANTIATE_TEST_SUITE_P(Scales, VelocityScaleTest, ::testing::ValuesIn(params()
 
 // A position a metre from the Earth's centre with the station's velocity: a
 // real orbit, if an absurd one, whose elements give the sample back by
-// construction (every position lies within 1 km of it); it is left to the
-// plausibility test.  The initializing run forms its state twice for the
-// check, where Kepler's equation does not converge: the check logs
-// nothing of it, and the run logs no warning.
-TEST_F(FrameCycleTest, APositionAMetreFromTheCentreIsTakenUpAndTheCheckLogsNothing)
+// construction (every position they give lies within 1 km of it): it is
+// taken up, with no warning, and left to the plausibility test.  (That the
+// check itself logs nothing is tested on the check alone, where Kepler's
+// equation is made not to converge: state_keeping_test.)
+TEST_F(FrameCycleTest, APositionAMetreFromTheCentreIsTakenUp)
 {
     test_utc_clock::follow_host_clock(EPOCH_UNIX);
     load_and_connect();
