@@ -181,7 +181,13 @@ def number_cell_seeds():
     rows = b"".join(b"%d,%s,%s,%s\n" % (k, cells[k], cells[(k + 5) % len(cells)],
                                         cells[(k + 11) % len(cells)])
                     for k in range(len(cells)))
+    # Cells a lenient reader would take and the grammar refuses.
+    refused = [b"+-1", b"-+1", b"--1", b"+-inf", b"+-nan", b"Infinity", b"INF", b"NaN",
+               b"nan(1)", b"0x10", b"1e+-5", b"1e", b".", b"- 1", b"1_000"]
+    refused_rows = b"".join(b"%d,%s,1,2\n%d.5,1,%s,2\n" % (k, refused[k], k, refused[k])
+                            for k in range(len(refused)))
     return {
+        "number_cells_refused": csv_seed(23, header + refused_rows),
         "number_cells": csv_seed(21, header + rows),
         "number_cells_live": csv_seed((1 << 31) | (3 << 24) | (2 << 16) | (2 << 12) | 21,
                                       header + rows),
