@@ -170,8 +170,33 @@ def csv_seed(piece_seed, text):
     return struct.pack("<I", piece_seed) + text.replace(b"\xff", b"\xff\x00")
 
 
+def number_cell_seeds():
+    """Cells at the edges of the value grammar (signs, words, exponents,
+    ranges), read without and with the live bounds: the lead bound moving
+    on 0.5 s a row (bits 12-15 of the piece seed) and rows to come after
+    a time (bit 11, the time in bits 4-10, less 10 s)."""
+    header = b"time,CDT_PS_PDInertPosX,CDT_PS_PDInertPosY,CDT_PS_PDInertPosZ\n"
+    cells = [b"+1", b"-1", b"+.5", b"-5.", b"1e+5", b"1E-5", b"-inf", b"+inf", b"nan", b"-nan",
+             b"+nan", b"4.9e-324", b"1e-400", b"1e400", b"-0", b"007", b"1.7976931348623157e308"]
+    rows = b"".join(b"%d,%s,%s,%s\n" % (k, cells[k], cells[(k + 5) % len(cells)],
+                                        cells[(k + 11) % len(cells)])
+                    for k in range(len(cells)))
+    # Cells a lenient reader would take and the grammar refuses.
+    refused = [b"+-1", b"-+1", b"--1", b"+-inf", b"+-nan", b"Infinity", b"INF", b"NaN",
+               b"nan(1)", b"0x10", b"1e+-5", b"1e", b".", b"- 1", b"1_000"]
+    refused_rows = b"".join(b"%d,%s,1,2\n%d.5,1,%s,2\n" % (k, refused[k], k, refused[k])
+                            for k in range(len(refused)))
+    return {
+        "number_cells_refused": csv_seed(23, header + refused_rows),
+        "number_cells": csv_seed(21, header + rows),
+        "number_cells_live": csv_seed((1 << 31) | (3 << 24) | (2 << 16) | (2 << 12) | 21,
+                                      header + rows),
+        "number_cells_after": csv_seed((1 << 11) | (13 << 4) | 21, header + rows),
+    }
+
+
 def telemetry_csv_seeds(recorded):
-    seeds = {}
+    seeds = number_cell_seeds()
     for k, (name, (telemetry, _)) in enumerate(sorted(recorded.items())):
         lines = telemetry.splitlines(keepends=True)
         head = b"".join(lines[:6])

@@ -19,12 +19,31 @@
  * parse_telemetry_csv, whole and in pieces of one size, must give the rows
  * up to the first malformed line and that line's message.  With the top
  * bit of the seed, every way bounds how far ahead of the run a row may be,
- * as the live feed does (limit_lead).
+ * as the live feed does (limit_lead), with a host time that moves on from
+ * row to row; with another bit, rows must come after a given time, as the
+ * live feed's next file must go on from the last row read (continue_after).
+ *
+ * What the reader decides is checked against a strict reference written
+ * here from the format's description, not from the reader: each line
+ * split at commas, a value a decimal number with at most one sign and an
+ * optional exponent or one of the words nan and inf (a state machine of
+ * its own), its value strtod's bit for bit, out of range when strtod
+ * overflows or underflows to zero; the time finite, increasing, within the
+ * lead bound.  Every line the reader takes as a row must be one the
+ * reference accepts, with the same values, and every line it refuses one
+ * the reference refuses.
+ *
+ * Round trip: the rows read, and rows made of the input's bytes taken as
+ * doubles, written by TelemetryCsvWriter and read back give the same rows,
+ * bit for bit (a NaN keeps its sign; the text has no payload).
  */
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,11 +61,24 @@ namespace
 const std::string NAME = "live.csv";
 
 /* The live feed's bound on how far ahead of the run a row may be: from the
- * top bit of the piece seed on, host time 0 to 255 s, lead 0 to 127 s. */
+ * top bit of the piece seed on, host time 0 to 255 s at the first event and
+ * step s more at each later one (as frames go on between rows), lead 0 to
+ * 127 s.  And the time rows must come after (continue_after), when on. */
 struct Lead {
     bool on = false;
-    double host_time = 0.0, lead = 0.0;
+    double host_time = 0.0, lead = 0.0, step = 0.0;
+    bool after_on = false;
+    double after = 0.0;
+    /* The host time when the reader is asked for event k. */
+    double host_at(std::size_t k) const { return host_time + step * static_cast<double>(k); }
 };
+
+/* The bounds of lead, before the reader is asked for event k. */
+template <class Reader> void bound(Reader &reader, const Lead &lead, std::size_t k)
+{
+    if (lead.on)
+        reader.limit_lead(lead.host_at(k), lead.lead);
+}
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -109,9 +141,10 @@ Reading by_lines(std::string_view text, const Lead &lead)
 {
     Reading out;
     TelemetryCsvParser parser(NAME);
-    if (lead.on)
-        parser.limit_lead(lead.host_time, lead.lead);
+    if (lead.after_on)
+        parser.continue_after(lead.after);
     while (!text.empty()) {
+        bound(parser, lead, out.events.size());
         const std::size_t newline = text.find('\n');
         const std::string_view line = text.substr(0, newline);
         text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
@@ -154,11 +187,12 @@ Reading by_pieces(std::string_view text, std::uint32_t seed, const Lead &lead)
 {
     Reading out;
     TelemetryCsvReader reader(NAME);
-    if (lead.on)
-        reader.limit_lead(lead.host_time, lead.lead);
+    if (lead.after_on)
+        reader.continue_after(lead.after);
     std::uint32_t state = seed;
     for (;;) {
         Event e;
+        bound(reader, lead, out.events.size());
         const TelemetryCsvReader::Next n = reader.next(e.values, e.error);
         if (n == TelemetryCsvReader::Next::end)
             break;
@@ -200,10 +234,11 @@ Reading by_descriptor(std::string_view text, const Lead &lead)
     lseek(fd, 0, SEEK_SET);
     Reading out;
     TelemetryCsvReader reader(NAME);
-    if (lead.on)
-        reader.limit_lead(lead.host_time, lead.lead);
+    if (lead.after_on)
+        reader.continue_after(lead.after);
     for (;;) {
         Event e;
+        bound(reader, lead, out.events.size());
         const TelemetryCsvReader::Next n = read_next_row(fd, reader, e.values, e.error);
         if (n == TelemetryCsvReader::Next::end)
             break;
@@ -249,6 +284,243 @@ void check_table(std::string_view text, std::size_t piece, const Reading &refere
             fail("parse_telemetry_csv row " + std::to_string(k) + " differs");
 }
 
+/* The reference grammar of a value, as a state machine: an optional sign,
+ * digits with an optional fraction (at least one digit in all), an
+ * optional exponent of an optional sign and digits; or the sign and one of
+ * the words "nan", "inf". */
+bool reference_number_text(const std::string &cell)
+{
+    enum State { START, SIGN, WHOLE, POINT, FRACTION, E, E_SIGN, EXPONENT, BAD };
+    std::size_t from = 0;
+    if (!cell.empty() && (cell[0] == '+' || cell[0] == '-'))
+        from = 1;
+    if (cell.compare(from, std::string::npos, "nan") == 0 ||
+        cell.compare(from, std::string::npos, "inf") == 0)
+        return true;
+    State state = from == 1 ? SIGN : START;
+    for (std::size_t k = from; k < cell.size() && state != BAD; ++k) {
+        const char c = cell[k];
+        const bool digit = c >= '0' && c <= '9';
+        switch (state) {
+        case START:
+        case SIGN:
+            state = digit ? WHOLE : c == '.' ? POINT : BAD;
+            break;
+        case WHOLE:
+            state = digit ? WHOLE : c == '.' ? FRACTION : (c == 'e' || c == 'E') ? E : BAD;
+            break;
+        case POINT: /* a point with no digit before it */
+            state = digit ? FRACTION : BAD;
+            break;
+        case FRACTION:
+            state = digit ? FRACTION : (c == 'e' || c == 'E') ? E : BAD;
+            break;
+        case E:
+            state = digit ? EXPONENT : (c == '+' || c == '-') ? E_SIGN : BAD;
+            break;
+        case E_SIGN:
+        case EXPONENT:
+            state = digit ? EXPONENT : BAD;
+            break;
+        case BAD:
+            break;
+        }
+    }
+    return state == WHOLE || state == FRACTION || state == EXPONENT;
+}
+
+/* A cell's value by the reference: false when it is not a number, or out
+ * of range (strtod overflows, or underflows to zero). */
+bool reference_value(const std::string &cell, double &value)
+{
+    if (!reference_number_text(cell))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    value = std::strtod(cell.c_str(), &end);
+    if (end != cell.c_str() + cell.size())
+        fail("the reference grammar takes \"" + cell + "\", strtod does not");
+    return !(errno == ERANGE && (std::isinf(value) || value == 0.0));
+}
+
+std::string reference_trimmed(const std::string &cell)
+{
+    const std::size_t first = cell.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return "";
+    return cell.substr(first, cell.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string> reference_cells(const std::string &line)
+{
+    std::vector<std::string> cells;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = line.find(',', from);
+        cells.push_back(reference_trimmed(
+            line.substr(from, comma == std::string::npos ? comma : comma - from)));
+        if (comma == std::string::npos)
+            return cells;
+        from = comma + 1;
+    }
+}
+
+/* The reference reading: each line's fate (a row with its values, or
+ * refused), with no message. */
+Reading reference_reading(std::string_view text, const Lead &lead)
+{
+    Reading out;
+    std::vector<int> columns;
+    bool header = false, have_row = lead.after_on;
+    double last = lead.after;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string line(text.substr(0, newline));
+        text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+        ++out.lines;
+        Event e;
+        if (line.size() > TELEMETRY_MAX_LINE) {
+            out.events.push_back(e);
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (out.lines == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0)
+            line.erase(0, 3);
+        if (reference_trimmed(line).empty())
+            continue;
+        const std::vector<std::string> cells = reference_cells(line);
+        if (!header) {
+            std::vector<int> named;
+            bool good = cells[0] == "time";
+            for (std::size_t k = 1; good && k < cells.size(); ++k) {
+                int channel = -1;
+                for (int c = 0; c < CHANNEL_COUNT; ++c)
+                    if (cells[k] == channel_name(c))
+                        channel = c;
+                good =
+                    channel >= 0 && std::find(named.begin(), named.end(), channel) == named.end();
+                named.push_back(channel);
+            }
+            if (good) {
+                header = true;
+                columns = named;
+            } else {
+                out.events.push_back(e);
+            }
+            continue;
+        }
+        double time = 0.0;
+        bool good = cells.size() == columns.size() + 1 && reference_value(cells[0], time) &&
+                    std::isfinite(time) && (!have_row || time > last) &&
+                    (!lead.on || !(time - lead.host_at(out.events.size()) > lead.lead));
+        e.values.time = time;
+        for (std::size_t k = 1; good && k < cells.size(); ++k) {
+            const int channel = columns[k - 1];
+            if (cells[k].empty())
+                continue;
+            good = reference_value(cells[k], e.values.value[channel]);
+            e.values.readable |= 1u << channel;
+        }
+        if (good) {
+            e.row = true;
+            have_row = true;
+            last = time;
+        } else {
+            e.values = TelemetryRow{};
+        }
+        out.events.push_back(e);
+    }
+    out.header = header;
+    out.columns = columns;
+    return out;
+}
+
+/* The reader's decisions against the reference's: the same lines taken
+ * as rows with the same values bit for bit, the same lines refused. */
+void check_against_reference(const Reading &read, const Reading &reference)
+{
+    const std::size_t n = std::min(read.events.size(), reference.events.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        const Event &a = read.events[k], &b = reference.events[k];
+        if (a.row != b.row)
+            fail("event " + std::to_string(k) + ": the reader " +
+                 (a.row ? "takes a row the reference refuses: " + describe(a)
+                        : "refuses a row the reference takes (" + a.error + ")"));
+        if (a.row && !same_row(a.values, b.values))
+            fail("event " + std::to_string(k) + ": the reader's " + describe(a) +
+                 " is not the reference's " + describe(b));
+    }
+    if (read.events.size() != reference.events.size() || read.header != reference.header ||
+        read.columns != reference.columns)
+        fail(std::to_string(read.events.size()) + " events, not the reference's " +
+             std::to_string(reference.events.size()) + ", or another header");
+}
+
+/* Two values the same as the text keeps them: bit for bit, a NaN by its
+ * sign alone. */
+bool same_value(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+/* Rows written by TelemetryCsvWriter and read back are the rows written. */
+void check_round_trip(const std::vector<TelemetryRow> &rows)
+{
+    static const std::string path = "/tmp/telemetry_csv_fuzz." + std::to_string(getpid()) + ".csv";
+    TelemetryCsvWriter writer;
+    std::string error;
+    if (!writer.open(path, error))
+        fail(error);
+    for (const TelemetryRow &row : rows)
+        writer.write(row);
+    if (!writer.close())
+        fail("the writer could not close " + path);
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail("cannot read " + path + " back");
+    char buffer[65536];
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    close(fd);
+    TelemetryTable table;
+    if (!parse_telemetry_csv(text, path, table, error))
+        fail("the written rows do not read back: " + error);
+    if (table.rows.size() != rows.size())
+        fail(std::to_string(table.rows.size()) + " rows read back of " +
+             std::to_string(rows.size()));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const TelemetryRow &a = rows[k], &b = table.rows[k];
+        bool same = same_value(a.time, b.time) && a.readable == b.readable;
+        for (int c = 0; same && c < CHANNEL_COUNT; ++c)
+            same = !(a.readable & (1u << c)) || same_value(a.value[c], b.value[c]);
+        if (!same)
+            fail("row " + std::to_string(k) + " read back differs from the row written");
+    }
+}
+
+/* Rows made of the input's bytes: each a time, a readable mask and the
+ * values as doubles, kept while their times are finite and increasing. */
+std::vector<TelemetryRow> rows_of_bytes(const std::uint8_t *data, std::size_t size)
+{
+    constexpr std::size_t ROW_BYTES = 8 + 4 + 8 * CHANNEL_COUNT;
+    std::vector<TelemetryRow> rows;
+    for (std::size_t at = 0; at + ROW_BYTES <= size; at += ROW_BYTES) {
+        TelemetryRow row;
+        std::memcpy(&row.time, data + at, 8);
+        std::memcpy(&row.readable, data + at + 8, 4);
+        row.readable &= ALL_CHANNELS;
+        std::memcpy(row.value, data + at + 12, 8 * CHANNEL_COUNT);
+        if (!std::isfinite(row.time) || (!rows.empty() && !(row.time > rows.back().time)))
+            continue;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 /* The text with its runs expanded. */
 std::string expanded(const std::uint8_t *data, std::size_t size)
 {
@@ -284,14 +556,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     lead.on = seed >> 31;
     lead.host_time = static_cast<double>((seed >> 16) & 0xffu);
     lead.lead = static_cast<double>((seed >> 24) & 0x7fu);
+    lead.step = 0.25 * static_cast<double>((seed >> 12) & 0xfu);
+    lead.after_on = (seed >> 11) & 1u;
+    lead.after = static_cast<double>((seed >> 4) & 0x7fu) - 10.0;
 
     const Reading reference = by_lines(text, lead);
+    check_against_reference(reference, reference_reading(text, lead));
     compare(reference, by_pieces(text, 0, lead), "read whole");
     compare(reference, by_pieces(text, seed | 1u, lead), "read in pieces");
     compare(reference, by_descriptor(text, lead), "read from a descriptor");
-    if (!lead.on) {
+    if (!lead.on && !lead.after_on) {
         check_table(text, SIZE_MAX, reference);
         check_table(text, 1 + seed % 4096, reference);
     }
+    std::vector<TelemetryRow> rows;
+    for (const Event &e : reference.events)
+        if (e.row)
+            rows.push_back(e.values);
+    check_round_trip(rows);
+    check_round_trip(rows_of_bytes(data + 4, size - 4));
     return 0;
 }

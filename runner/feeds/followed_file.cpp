@@ -78,6 +78,7 @@ FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t
 {
     struct stat at_name {
     };
+    passed_at_name_ = false;
     if (stat(path_.c_str(), &at_name) != 0) {
         if (gone_)
             return Event::none;
@@ -88,8 +89,10 @@ FollowedFile::Event FollowedFile::look(int fd, std::int64_t offset, std::int64_t
         /* The file passed over, unless its number was given to a file of
          * another kind since (a directory removed, a file made at once). */
         if (passed_ && at_name.st_dev == passed_device_ && at_name.st_ino == passed_inode_ &&
-            (at_name.st_mode & S_IFMT) == passed_type_)
+            (at_name.st_mode & S_IFMT) == passed_type_) {
+            passed_at_name_ = true;
             return Event::none;
+        }
         return gone_ ? Event::recreated : Event::replaced;
     }
     if (gone_) {

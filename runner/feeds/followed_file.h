@@ -57,9 +57,12 @@ class FollowedFile
     /* The file open at descriptor fd is the one followed from now on. */
     void watch(int fd);
 
-    /* The file now at the name cannot be followed (it could not be
-     * opened): it is not told again until another takes its place. */
+    /* The file now at the name cannot be followed (it is no regular file,
+     * or it could not be opened): it is not told again until another takes
+     * its place. */
     void pass_over();
+    /* True when the last look found the file passed over at the name. */
+    bool passed_at_name() const { return passed_at_name_; }
 
     /* Given: fd, the descriptor of the watched file, and offset, the bytes
      * read from it so far.  Returned: what became of the name since the
@@ -73,6 +76,7 @@ class FollowedFile
     bool regular_ = false;
     bool gone_ = false;
     bool passed_ = false; /* a file at the name passed over: */
+    bool passed_at_name_ = false;
     dev_t passed_device_ = 0;
     ino_t passed_inode_ = 0;
     mode_t passed_type_ = 0;

@@ -202,7 +202,7 @@ bool LiveTelemetryFeed::look_at_name_once()
     std::int64_t size = 0;
     const FollowedFile::Event event = followed_->look(fd_, offset_, size);
     if (event == FollowedFile::Event::none)
-        return retry_ && take_new_file(FollowedFile::Event::none);
+        return retry_ && followed_->passed_at_name() && take_new_file(FollowedFile::Event::none);
     retry_ = false;
     const std::string &path = followed_->path();
     count_event(event);

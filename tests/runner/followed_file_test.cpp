@@ -447,6 +447,42 @@ TEST_P(RunnerFollowedNotAFile, ReportedNotReadAndTheNextFileIsRead)
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerFollowedNotAFile, ::testing::ValuesIn(STANDS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+class RunnerFollowedGivenBack : public FollowedFeedTest
+{
+};
+
+/* The file read, renamed away and given its name back over a file that
+ * could not be opened: it is the file read all along, not a new file to
+ * read again from its start. */
+TEST_F(RunnerFollowedGivenBack, OverAFileThatCouldNotBeOpened)
+{
+    {
+        PermissionBitsApply bits; /* for the feed's thread, started here */
+        if (!bits.apply())
+            GTEST_SKIP() << "permission bits cannot be made to apply to this process";
+        ASSERT_NO_FATAL_FAILURE(start(HEADER + row_line(0, 0) + row_line(1, 10)));
+    }
+    ASSERT_TRUE(lines_read(feed, 3));
+    const std::string aside = dir + "/aside.csv", fresh = dir + "/fresh.csv";
+    std::filesystem::rename(path, aside);
+    write_file(fresh, HEADER + row_line(5, 50));
+    ASSERT_EQ(chmod(fresh.c_str(), 0), 0);
+    std::filesystem::rename(fresh, path);
+    ASSERT_TRUE(eventually([&] {
+        return report.text().find("cannot open: Permission denied") != std::string::npos;
+    })) << report.text();
+    std::filesystem::rename(aside, path);
+    const std::int64_t looked = feed.name_looks();
+    ASSERT_TRUE(eventually([&] { return feed.name_looks() >= looked + 2; }));
+    append_file(path, row_line(2, 20));
+    ASSERT_TRUE(lines_read(feed, 4)) << report.text();
+    const TelemetryRow *row = feed.advance(1000.0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->time, 2.0);
+    EXPECT_EQ(feed.skipped_lines(), 0) << "the file read was read again\n" << report.text();
+    EXPECT_EQ(feed.lines_read(), 4) << report.text();
+}
+
 /* The look itself: the events by the name's identity, the size and, for a
  * file written again to the length read, the modification time. */
 TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
@@ -510,9 +546,11 @@ TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
     /* A file at the name that cannot be followed is told once. */
     followed.pass_over();
     EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::none);
+    EXPECT_TRUE(followed.passed_at_name());
     write_file(dir + "/third.csv", "z");
     std::filesystem::rename(dir + "/third.csv", path);
     EXPECT_EQ(followed.look(fd2, 1, size), FollowedFile::Event::replaced);
+    EXPECT_FALSE(followed.passed_at_name());
     close(fd);
     close(fd2);
 }
