@@ -12,7 +12,10 @@ into fuzz/corpus-NAME/, from real files:
                   as 8-byte words;
   view-request    HTTP requests as a browser sends them to tavri-run --view
                   (the page, its scripts, the stream, the controls) and as
-                  an attacker might (paths out of the tree, bad values).
+                  an attacker might (paths out of the tree, bad values);
+  command-line    the numbers and epochs of the documentation's and the
+                  tests' command lines, good and refused, for each reader
+                  and each option.
 
 Usage: fuzz/make_parser_seeds.py BUILD_DIR   (BUILD_DIR holds tavri-run)
 Run it again after changing an input format of a target."""
@@ -328,9 +331,46 @@ def view_request_seeds(runner_dir):
     return seeds
 
 
+# The options of command_line_fuzzer.cpp, in its order, after its three
+# direct readers (whole numbers, real numbers, the epoch).
+COMMAND_LINE_OPTIONS = ["--frames", "--seed", "--port", "--double-on", "--lvlh-gate", "--rate",
+                        "--sample-rate", "--duration", "--live-lead", "--speed", "--pause-at",
+                        "--dut1", "--epoch"]
+WHOLE_TEXTS = ["0", "1", "010", "65535", "65536", "08765", "020000", "0x2001", "-1", "+80",
+               "1000000000000000", "1000000000000001", "18446744073709551615",
+               "18446744073709551616", "99999999999999999999", " 5", "5 ", ""]
+REAL_TEXTS = ["60", "0.5", "1e-3", "+5", "-0", "+-5", "+-0", "-+1", "--1", "0x10", "0x1p3",
+              "inf", "nan", "1e309", "1e-400", "4.9e-324", "2.4e-324", "1e6", "1000001",
+              "0.9", "-0.9", "0.8999999999999999", ".5", "5.", "1e", "1e+", "1e+-5", "e5",
+              "100000", "100001", "0.001", "0.00099999999999999", "1e9", "1e15"]
+EPOCH_TEXTS = ["2019-12-09T18:00:00Z", "2019-12-09T18:00:00.250Z", "2019-12-09T18:00:00.2Z",
+               "2019-12-09T18:00:00.0001Z", "2019-12-09", "2019-12-09T18:00:00",
+               "2019-02-30T00:00:00Z", "2016-12-31T23:59:60Z", "2020-02-29T12:00:00Z",
+               "2100-02-29T00:00:00Z", "1980-01-06T00:00:00Z", "1980-01-05T23:59:59.999Z",
+               "9999-12-31T23:59:59.999Z", "2019-12-09T24:00:00Z", "2019-13-01T00:00:00Z"]
+
+
+def command_line_seeds():
+    seeds = {}
+    for k, (low, high) in enumerate([(0, 2**64 - 1), (1, 10**15), (0, 65535), (0, 1)]):
+        for i, text in enumerate(WHOLE_TEXTS):
+            seeds[f"whole_{k}_{i:02d}"] = bytes([0]) + struct.pack("<QQ", low, high) + text.encode()
+    for i, text in enumerate(REAL_TEXTS):
+        seeds[f"real_{i:02d}"] = bytes([1]) + text.encode()
+    for i, text in enumerate(EPOCH_TEXTS):
+        seeds[f"epoch_{i:02d}"] = bytes([2]) + text.encode()
+    for o, option in enumerate(COMMAND_LINE_OPTIONS):
+        texts = EPOCH_TEXTS if option == "--epoch" else WHOLE_TEXTS + REAL_TEXTS
+        for i, text in enumerate(texts):
+            if text:
+                seeds[f"option_{option[2:]}_{i:02d}"] = bytes([3 + o]) + text.encode()
+    return seeds
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
+    corpus("command-line", command_line_seeds())
     corpus("element-sets", element_set_seeds())
     recorded = recordings(os.path.join(sys.argv[1], "tavri-run"))
     corpus("telemetry-csv", telemetry_csv_seeds(recorded))

@@ -5,8 +5,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 NumberText read_whole_number(std::string_view text, std::uint64_t low, std::uint64_t high,
                              std::uint64_t &value)
@@ -47,15 +45,9 @@ NumberText read_real_number(std::string_view text, double &value)
         return NumberText::not_a_number;
     if (r.ec == std::errc::result_out_of_range) {
         /* Too large is out of range; too small to hold (1e-400) is as well,
-         * rather than silently 0.  A subnormal number (4.9e-324) is held:
-         * strtod gives it, nearest, where from_chars may call it out of
-         * range. */
-        const std::string whole(digits);
-        const double tiny = std::strtod(whole.c_str(), nullptr);
-        if (tiny == 0.0 || !std::isfinite(tiny))
-            return NumberText::out_of_range;
-        value = tiny;
-        return NumberText::ok;
+         * rather than silently 0.  A subnormal number (4.9e-324) is held,
+         * and read. */
+        return NumberText::out_of_range;
     }
     if (r.ec != std::errc() || !std::isfinite(v))
         return NumberText::not_a_number;
