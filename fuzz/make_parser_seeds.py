@@ -300,7 +300,26 @@ def view_request_seeds(runner_dir):
     stream = view_seed(0, HOSTILE["ipv6_host"])[1:]
     seeds["streams_nine"] = bytes([16 | 1 | 4]) + stream * 9
     seeds["stream_ended"] = bytes([8]) + stream
+    # The timeline with frames run between the controls (flags bits 6-7),
+    # a jump back allowed (bit 5) or not.
+    for name, flags in TIMELINE_FLAGS.items():
+        seeds["timeline_" + name] = view_seed(flags, TIMELINE)
     return seeds
+
+
+def control(target, body=b""):
+    return (b"POST /control/" + target + b" HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\n"
+            b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+
+
+TIMELINE = b"".join([
+    control(b"go?frame=5"), control(b"step?frames=3"), control(b"step?seconds=0.125"),
+    control(b"step", b"frames=2"), control(b"go?frame=2"), control(b"pause"),
+    control(b"step?seconds=1e-400"), control(b"go?frame=1&frame=2"),
+    control(b"step?frames=1", b"seconds=1"), control(b"speed", b"value=0"), control(b"resume"),
+    control(b"go?frame=0"), control(b"speed?value=%2B1e6"), control(b"go?frame=9223372036854775806"),
+])
+TIMELINE_FLAGS = {"back_1": 32 | 0x40, "back_3": 32 | 0xC0, "live_2": 0x80, "ended_back_1": 8 | 32 | 0x40}
 
 
 def main():
