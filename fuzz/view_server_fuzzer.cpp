@@ -448,7 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (!o.routed) {
             if (a->status != o.status)
                 fail("request " + std::to_string(k + 1) + " answered " + std::to_string(a->status) +
-                     " before the router, not " + std::to_string(o.status) + ": " +
+                     ", not refused before the router with " + std::to_string(o.status) + ": " +
                      described(o.request));
             /* Refused: closed, nothing more sent. */
             while (read_more(fd, text, closed)) {
