@@ -16,7 +16,9 @@
  * line, and a body of its Content-Length (digits) or chunks (hexadecimal
  * sizes, no extensions, no trailers).  For each request so read it works
  * out the outcome the viewer's documentation gives:
- *   414 / 431  a request line / head beyond the connection's memory
+ *   414 / 431  a request line / head beyond the connection's memory (431
+ *              also allowed for a head of over 96 headers or over half that
+ *              memory, which the library's own accounting can fill)
  *   400        HTTP/1.1 without Host; two Host fields; two Content-Lengths
  *              that differ; Content-Length beside Transfer-Encoding;
  *              Transfer-Encoding in HTTP/1.0
@@ -154,9 +156,10 @@ bool token(std::string_view s)
 
 struct Outcome {
     bool routed = false;
-    int status = 0;    /* of a refusal */
-    bool head = false; /* HEAD: the answer has no body */
-    bool last = false; /* nothing after it is compared */
+    int status = 0;       /* of a refusal */
+    bool head = false;    /* HEAD: the answer has no body */
+    bool last = false;    /* nothing after it is compared */
+    bool may_431 = false; /* the head is near the library's memory */
     ViewRequest request;
 };
 
@@ -225,6 +228,10 @@ std::optional<Outcome> read_request(const std::string &in, std::size_t &at)
         o.status = 431;
         return o;
     }
+    /* The library keeps each header in its 16 KiB beside the bytes read
+     * (about 60 bytes a header, the read buffer at least half of it): a
+     * head of many headers or over half the memory may be refused 431. */
+    o.may_431 = body_at - at > HEAD_MEMORY / 2 || r.headers.size() > 96;
     auto all = [&](const char *name) {
         std::vector<std::string> v;
         for (const auto &[n, value] : r.headers)
@@ -445,6 +452,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (trace)
             std::fprintf(stderr, "request %zu: %s -> expected %d, answered %d\n", k + 1,
                          described(o.request).c_str(), o.routed ? 200 : o.status, a->status);
+        if (o.may_431 && a->status == 431)
+            break; /* refused for the library's memory, which is not counted here */
         if (!o.routed) {
             if (a->status != o.status)
                 fail("request " + std::to_string(k + 1) + " answered " + std::to_string(a->status) +
