@@ -11,6 +11,7 @@ into fuzz/corpus-NAME/, from real files:
   number-format   the numbers of those recordings and of the frames file,
                   as 8-byte words;
   view-request    HTTP requests as a browser sends them to tavri-run --view
+  view-server     the bytes of connections to the viewer's server, its edges
                   (the page, its scripts, the stream, the controls) and as
                   an attacker might (paths out of the tree, bad values);
   command-line    the numbers and epochs of the documentation's and the
@@ -328,6 +329,59 @@ def view_request_seeds(runner_dir):
     stream = view_seed(0, HOSTILE["ipv6_host"])[1:]
     seeds["streams_nine"] = bytes([16 | 1 | 4]) + stream * 9
     seeds["stream_ended"] = bytes([8]) + stream
+    # The timeline with frames run between the controls (flags bits 6-7),
+    # a jump back allowed (bit 5) or not.
+    for name, flags in TIMELINE_FLAGS.items():
+        seeds["timeline_" + name] = view_seed(flags, TIMELINE)
+    return seeds
+
+
+def control(target, body=b""):
+    return (b"POST /control/" + target + b" HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\n"
+            b"Content-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+
+
+TIMELINE = b"".join([
+    control(b"go?frame=5"), control(b"step?frames=3"), control(b"step?seconds=0.125"),
+    control(b"step", b"frames=2"), control(b"go?frame=2"), control(b"pause"),
+    control(b"step?seconds=1e-400"), control(b"go?frame=1&frame=2"),
+    control(b"step?frames=1", b"seconds=1"), control(b"speed", b"value=0"), control(b"resume"),
+    control(b"go?frame=0"), control(b"speed?value=%2B1e6"), control(b"go?frame=9223372036854775806"),
+])
+TIMELINE_FLAGS = {"back_1": 32 | 0x40, "back_3": 32 | 0xC0, "live_2": 0x80, "ended_back_1": 8 | 32 | 0x40}
+
+
+# ---- the viewer's server on a socket -------------------------------------
+
+POST_PAUSE = b"POST /control/pause HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nX-Tavri-Token: TOKEN\r\n"
+NEXT = b"GET /scene.json?x=1 HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n"
+SERVER_EDGES = {
+    "two_hosts": b"GET / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nHost: evil.example\r\n\r\n",
+    "no_host": b"GET / HTTP/1.1\r\n\r\n" + NEXT,
+    "lengths_differ": POST_PAUSE + b"Content-Length: 0\r\nContent-Length: 40\r\n\r\n" + NEXT,
+    "lengths_agree": POST_PAUSE + b"Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc" + NEXT,
+    "length_and_chunked": POST_PAUSE + b"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + NEXT,
+    "chunked_capitals": POST_PAUSE + b"Transfer-Encoding: ChUnKeD\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n" + NEXT,
+    "chunked_1_0": b"POST /control/pause HTTP/1.0\r\nHost: 127.0.0.1:PORT\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+    "gzip": POST_PAUSE + b"Transfer-Encoding: gzip\r\n\r\n",
+    "post_no_length": POST_PAUSE + b"\r\n",
+    "length_beyond": POST_PAUSE + b"Content-Length: 1025\r\n\r\n",
+    "chunks_beyond": POST_PAUSE + b"Transfer-Encoding: chunked\r\n\r\n" + (b"200\r\n" + b"v" * 512 + b"\r\n") * 3 + b"0\r\n\r\n",
+    "body_at_bound": POST_PAUSE + b"Content-Length: 1024\r\n\r\n" + b"b" * 1024 + NEXT,
+    "head_then_get": b"HEAD / HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\n\r\n" + NEXT,
+    "pipelined_three": NEXT * 3,
+    "query_escapes": b"GET /app/%2e%2e/x?value=%41+b&token=TOKEN HTTP/1.1\r\nHost: localhost:PORT\r\nX-Empty:\r\nX-Tab:\tv\r\n\r\n",
+}
+
+
+def view_server_seeds():
+    seeds = {}
+    for name, data in SERVER_EDGES.items():
+        seeds["edge_" + name] = view_seed(0, data)
+    for name, data in HOSTILE.items():
+        seeds["hostile_" + name] = view_seed(0, data)
+    seeds["pad_target"] = view_seed(1, NEXT)
+    seeds["pad_header"] = view_seed(2, NEXT)
     return seeds
 
 
@@ -376,6 +430,7 @@ def main():
     corpus("telemetry-csv", telemetry_csv_seeds(recorded))
     corpus("number-format", number_seeds(recorded))
     corpus("view-request", view_request_seeds(sys.argv[1]))
+    corpus("view-server", view_server_seeds())
 
 
 if __name__ == "__main__":

@@ -3,36 +3,51 @@
  * without a socket: requests built from the input go through
  * ViewRouter::handle, the function the HTTP server (libmicrohttpd) calls
  * for every request it has read, request after request as on one
- * keep-alive connection.
+ * keep-alive connection, with frames of the run let through the pacer
+ * between them as the frame loop does.
  *
  * Input: a byte of flags (bits 0-1: the address listened on, 127.0.0.1,
  * ::1, 0.0.0.0 or 192.0.2.7; bit 2: the connection came in on ::1 rather
  * than 127.0.0.1; bit 3: the run has ended; bit 4: stream answers keep their
- * places), then raw HTTP/1.x requests, cut into method, path, query,
- * version, headers and body by split_request below (a splitter of this
- * harness, as loose as it can be: the server's own reading is the
- * library's), each body at most the server's 1 KiB.  The run's token is
- * TOKEN and its port PORT, so that seeds can carry both.  Besides running
- * without a sanitizer report:
- * - an answer has one of the router's statuses (200, 400, 403, 404, 405, 409,
- *   410, 503); its headers are names of token characters and values
+ * places; bit 5: the run can go back (not live telemetry); bits 6-7: the
+ * frames the loop runs after each request, 0 to 3), then raw HTTP/1.x
+ * requests, cut into method, path, query, version, headers and body by
+ * split_request below (a splitter of this harness, as loose as it can be:
+ * the server's own reading is the library's, fuzzed by
+ * view_server_fuzzer.cpp), each body at most the server's 1 KiB.  The
+ * run's token is TOKEN and its port PORT, so that seeds can carry both.
+ * Besides running without a sanitizer report:
+ * - an answer has one of the router's statuses (200, 400, 403, 404, 405,
+ *   409, 410, 503); its headers are names of token characters and values
  *   without control characters, none of those the server writes itself
  *   (Content-Length, Transfer-Encoding, Connection); a stream has no body;
- * - an asset (200 to a GET) is the file its path names in the served tree,
- *   read here: web/index.html for / and /index.html, web/NAME for /app/NAME
- *   (a plain name), vendor/NAME for the four browser packages' files and
- *   the scene description, all in the data folder (share/tavri/ of the
- *   build tree); nothing else is ever answered with a body of the tree;
+ * - an asset (200 to a GET or HEAD) is the file its path names in the
+ *   served tree, read here: web/index.html for / and /index.html, web/NAME
+ *   for /app/NAME (a plain name), vendor/NAME for the four browser
+ *   packages' files and the scene description, all in the data folder
+ *   (share/tavri/ of the build tree); nothing else is ever answered with a
+ *   body of the tree;
  * - anything but 403 needs a Host naming this server; a stream (200 to
- *   /events) and a control answered 200 need the token, a control answered
- *   otherwise changes neither speed nor pause, one answered 200 reports
- *   the pacer's state (the timeline's controls, the frame and target
- *   after it).
+ *   /events) needs the token: the token header's if there is one, else
+ *   the query's token parameter, decoded here;
+ * - the controls against a model (Controls below): a decoder of this
+ *   harness reads every control request (Host, Origin, token header,
+ *   action, its parameters from query and form body, their numbers)
+ *   and gives the status it must have and the speed, pause, last frame,
+ *   target and restart after it and after the frames run; each is
+ *   compared with the pacer's state and with the control's answer, the
+ *   speed bit for bit.
  * A failing input replays with build-fuzz/fuzz/view_request_fuzz FILE;
  * TAVRI_FUZZ_TRACE=1 prints each request and its answer.
  */
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +61,8 @@
 #include <string_view>
 #include <vector>
 
+#include "io/run_signals.h"
+#include "view/view_access.h"
 #include "view/view_assets.h"
 #include "view/view_broadcast.h"
 #include "view/view_http.h"
@@ -89,21 +106,76 @@ const std::string &file_text(const std::string &path)
     return read[path] = text.str();
 }
 
-/* A query with every %XX and '+' decoded. */
-std::string decoded(std::string_view query)
+/* ---- the harness's form decoder (application/x-www-form-urlencoded) */
+
+int hex_value(char c)
 {
-    std::string out;
-    for (std::size_t k = 0; k < query.size(); ++k) {
-        if (query[k] == '%' && k + 2 < query.size() &&
-            std::isxdigit(static_cast<unsigned char>(query[k + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(query[k + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(query.substr(k + 1, 2)), nullptr, 16));
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/* text with each %XX and '+' decoded; false on a '%' without two
+ * hexadecimal digits after it. */
+bool form_decoded(std::string_view text, std::string &out)
+{
+    out.clear();
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '+') {
+            out += ' ';
+        } else if (text[k] != '%') {
+            out += text[k];
+        } else if (k + 2 < text.size() && hex_value(text[k + 1]) >= 0 &&
+                   hex_value(text[k + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[k + 1]) * 16 + hex_value(text[k + 2]));
             k += 2;
         } else {
-            out += query[k] == '+' ? ' ' : query[k];
+            return false;
         }
     }
-    return out;
+    return true;
+}
+
+/* The pairs of a form text: each piece between '&'s, its key before the
+ * first '=', its value after it. */
+struct Pair {
+    bool key_ok, value_ok;
+    std::string key, value;
+};
+
+std::vector<Pair> form_pairs(std::string_view text)
+{
+    std::vector<Pair> pairs;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('&', from);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view piece = text.substr(from, end - from);
+        const std::size_t eq = piece.find('=');
+        Pair p;
+        p.key_ok = form_decoded(piece.substr(0, eq), p.key);
+        p.value_ok =
+            form_decoded(eq == std::string_view::npos ? "" : piece.substr(eq + 1), p.value);
+        pairs.push_back(p);
+        from = end + 1;
+    }
+    return pairs;
+}
+
+/* The value of the first pair named name, when that one decodes. */
+bool first_value(std::string_view text, const std::string &name, std::string &value)
+{
+    for (const Pair &p : form_pairs(text))
+        if (p.key_ok && p.key == name) {
+            value = p.value;
+            return p.value_ok;
+        }
+    return false;
 }
 
 /* The served tree: the assets as the viewer loads them from the data
@@ -289,10 +361,256 @@ struct Connection {
     std::string local = "127.0.0.1";
     bool ended = false;
     bool keep_slots = false;
+    bool can_go_back = false;
+    int frames_between = 0;
 };
 
-void check_answer(const ViewRequest &request, const ViewResponse &r, const Connection &c,
-                  double speed_before, bool paused_before, const ViewPacer &pacer)
+/* ---- the model of the controls */
+
+constexpr double RATE = 60.0; /* the pacer's frames per host second */
+constexpr std::int64_t NONE = -1;
+
+/* What the pacer must hold, worked out here from the requests alone. */
+struct Controls {
+    double speed = 1.0;
+    bool paused = false;
+    std::int64_t last = NONE;   /* the last frame let run */
+    std::int64_t target = NONE; /* the frame a jump runs to */
+    bool restarting = false;
+    bool can_go_back = false;
+
+    /* A jump to frame; false when it would go back and cannot. */
+    bool go_to(std::int64_t frame)
+    {
+        frame = std::max<std::int64_t>(frame, 0);
+        if (frame == last && paused && !restarting) {
+            target = NONE;
+            return true;
+        }
+        if (frame <= last) {
+            if (!can_go_back)
+                return false;
+            restarting = true;
+        }
+        target = frame;
+        paused = false;
+        return true;
+    }
+};
+
+/* A decimal number as the speed and the step's seconds are written: a
+ * sign (the speed only), digits with at most one point, at least one
+ * digit, and an exponent; the harness's own grammar. */
+bool decimal_text(const std::string &t, bool sign_allowed)
+{
+    std::size_t k = 0;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) {
+        if (!sign_allowed && t[k] == '+')
+            return false;
+        ++k;
+    }
+    std::size_t digits = 0;
+    while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])))
+        ++k, ++digits;
+    if (k < t.size() && t[k] == '.') {
+        ++k;
+        while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])))
+            ++k, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (k < t.size() && (t[k] == 'e' || t[k] == 'E')) {
+        ++k;
+        if (k < t.size() && (t[k] == '+' || t[k] == '-'))
+            ++k;
+        std::size_t exponent = 0;
+        while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k])))
+            ++k, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return k == t.size();
+}
+
+/* The speed of a value, by the documented rule (a decimal number from 0 to
+ * 1e6, at most 32 characters; "-0" is 0; one too small to be held, an
+ * underflow, is refused): from_chars here, strtod in the viewer. */
+bool model_speed(const std::string &text, double &speed)
+{
+    if (text.size() > 32 || !decimal_text(text, true))
+        return false;
+    const char *from = text.c_str() + (text[0] == '+' ? 1 : 0);
+    double v = 0.0;
+    const auto [end, ec] = std::from_chars(from, text.c_str() + text.size(), v);
+    if (ec != std::errc() || end != text.c_str() + text.size())
+        return false;
+    if (v != 0.0 && std::fabs(v) < DBL_MIN)
+        return false; /* underflow */
+    if (!(v >= 0.0 && v <= 1e6) && !(v == 0.0))
+        return false;
+    speed = v == 0.0 ? 0.0 : v;
+    return true;
+}
+
+/* A frame number: decimal digits only, within [low, high]. */
+bool model_frame(const std::string &text, std::int64_t low, std::int64_t high, std::int64_t &n)
+{
+    if (text.empty() || text.size() > 19 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    unsigned long long v = 0;
+    for (const char c : text)
+        v = v * 10 + static_cast<unsigned>(c - '0'); /* 19 digits fit */
+    if (v < static_cast<unsigned long long>(low) || v > static_cast<unsigned long long>(high))
+        return false;
+    n = static_cast<std::int64_t>(v);
+    return true;
+}
+
+/* The step's seconds: a decimal number without '+', above 0, at most 1e7
+ * (strtod here, from_chars in the viewer). */
+bool model_seconds(const std::string &text, double &seconds)
+{
+    if (!decimal_text(text, true) || text[0] == '+')
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || errno == ERANGE || !(v > 0.0) || v > 1e7)
+        return false;
+    seconds = v;
+    return true;
+}
+
+/* How often name is given (its value decoding) in the query and the body,
+ * and the first such value. */
+int times_given(const ViewRequest &r, const std::string &name, std::string &value)
+{
+    int n = 0;
+    for (const std::string *text : {&r.query, &r.body})
+        for (const Pair &p : form_pairs(*text))
+            if (p.key_ok && p.key == name && p.value_ok && n++ == 0)
+                value = p.value;
+    return n;
+}
+
+/* The first value of the header name, or null. */
+const std::string *first_header(const ViewRequest &r, std::string_view name)
+{
+    for (const auto &[n, v] : r.headers)
+        if (lowered(n) == lowered(name))
+            return &v;
+    return nullptr;
+}
+
+/* The status a control must have, applied to the model when it is 200. */
+int model_control(const ViewRequest &r, const Connection &c, Controls &m)
+{
+    const std::string *host = first_header(r, "Host");
+    if (host == nullptr || !names_this_server(*host, c.bound, c.local))
+        return 403;
+    if (const std::string *site = first_header(r, "Sec-Fetch-Site"))
+        if (*site != "same-origin" && *site != "none")
+            return 403;
+    if (const std::string *origin = first_header(r, "Origin"))
+        if (origin->compare(0, 7, "http://") != 0 ||
+            !names_this_server(origin->substr(7), c.bound, c.local))
+            return 403;
+    const std::string *token = first_header(r, VIEW_TOKEN_HEADER);
+    if (token == nullptr || *token != TOKEN)
+        return 403;
+    const std::string action = r.path.substr(std::string("/control/").size());
+    if (action == "pause" || action == "resume") {
+        m.paused = action == "pause";
+        m.target = NONE;
+        return 200;
+    }
+    if (action == "speed") {
+        std::string text;
+        double speed = 0.0;
+        if (!((first_value(r.query, "value", text) || first_value(r.body, "value", text)) &&
+              model_speed(text, speed)))
+            return 400;
+        m.speed = speed;
+        return 200;
+    }
+    if (action == "step") {
+        std::string frames_text, seconds_text;
+        const int frames_n = times_given(r, "frames", frames_text);
+        const int seconds_n = times_given(r, "seconds", seconds_text);
+        std::int64_t frames = 0;
+        double seconds = 0.0;
+        if (frames_n == 1 && seconds_n == 0) {
+            if (!model_frame(frames_text, 1, 1000000000, frames))
+                return 400;
+        } else if (seconds_n == 1 && frames_n == 0) {
+            if (!model_seconds(seconds_text, seconds))
+                return 400;
+            /* round(S x rate), halves away from zero, at least one */
+            const double exact = seconds * RATE;
+            frames = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(exact + 0.5)));
+        } else {
+            return 400;
+        }
+        /* ahead of the jump's frame, else of the last frame run; at most
+         * to the last frame a jump may name */
+        const std::int64_t from = m.target != NONE ? m.target : m.last;
+        m.go_to(frames > INT64_MAX - 1 - from ? INT64_MAX - 1 : from + frames);
+        return 200;
+    }
+    if (action == "go") {
+        std::string text;
+        std::int64_t frame = 0;
+        if (times_given(r, "frame", text) != 1 || !model_frame(text, 0, INT64_MAX - 1, frame))
+            return 400;
+        return m.go_to(frame) ? 200 : 409;
+    }
+    return 404;
+}
+
+void compare_state(const ViewPacer &pacer, const Controls &m, const std::string &when,
+                   const ViewRequest *request)
+{
+    const ViewPacerState s = pacer.state();
+    if (std::memcmp(&s.speed, &m.speed, sizeof s.speed) != 0 || s.paused != m.paused ||
+        s.frame != m.last || s.target != m.target || s.restarting != m.restarting ||
+        s.can_go_back != m.can_go_back) {
+        char text[320];
+        std::snprintf(text, sizeof text,
+                      "%s: the pacer holds speed %.17g paused %d frame %lld target %lld restart %d,"
+                      " the model speed %.17g paused %d frame %lld target %lld restart %d",
+                      when.c_str(), s.speed, s.paused, static_cast<long long>(s.frame),
+                      static_cast<long long>(s.target), s.restarting, m.speed, m.paused,
+                      static_cast<long long>(m.last), static_cast<long long>(m.target),
+                      m.restarting);
+        fail(text, request);
+    }
+}
+
+/* A control's answer: {"speed":X,"paused":B} or, for step and go, with
+ * ,"frame":K,"target":N, the model's values (the speed read back). */
+void check_control_body(const std::string &body, const std::string &action, const Controls &m,
+                        const ViewRequest &request)
+{
+    const std::string start = "{\"speed\":";
+    if (body.compare(0, start.size(), start) != 0)
+        fail("a control's answer is not the pacer's state: " + body, &request);
+    const char *at = body.c_str() + start.size();
+    char *end = nullptr;
+    const double speed = std::strtod(at, &end);
+    if (end == at || std::memcmp(&speed, &m.speed, sizeof speed) != 0)
+        fail("a control's answer gives another speed than the model's: " + body, &request);
+    std::string expected = std::string(",\"paused\":") + (m.paused ? "true" : "false");
+    if (action == "step" || action == "go")
+        expected +=
+            ",\"frame\":" + std::to_string(m.last) + ",\"target\":" + std::to_string(m.target);
+    if (std::string(end) != expected + "}\n")
+        fail("a control's answer is not the model's state: " + body + " (the model: " + expected +
+                 ")",
+             &request);
+}
+
+void check_answer(const ViewRequest &request, const ViewResponse &r, const Connection &c)
 {
     if (!ROUTER_STATUSES.count(r.status))
         fail("a status the router does not give: " + std::to_string(r.status), &request);
@@ -301,37 +619,24 @@ void check_answer(const ViewRequest &request, const ViewResponse &r, const Conne
     if (r.status != 403 && (hosts.empty() || !names_this_server(hosts.front(), c.bound, c.local)))
         fail("answered " + std::to_string(r.status) + " without a Host naming this server",
              &request);
-    const bool control = request.method == "POST" && request.path.rfind("/control/", 0) == 0;
-    const bool stream = request.method == "GET" && request.path == "/events";
-    const std::vector<std::string> tokens = header_values(request, VIEW_TOKEN_HEADER);
-    const bool token_header = !tokens.empty() && tokens.front() == TOKEN;
-    if (r.status == 200 && control && !token_header)
-        fail("a control answered without the token header", &request);
-    if (r.status == 200 && stream && !token_header &&
-        decoded(request.query).find(TOKEN) == std::string::npos)
-        fail("a stream answered without the token", &request);
-    if (r.slot && !(stream && r.status == 200))
-        fail("a stream place held by an answer that is not a stream", &request);
-    if (r.status != 200 || !control) {
-        if (pacer.speed() != speed_before || pacer.paused() != paused_before)
-            fail("the run's pace changed by a request answered " + std::to_string(r.status),
-                 &request);
-    } else {
-        char expected[96];
-        /* The pacer's state first; the timeline's controls (step, go) add
-         * the frame and target after it. */
-        const int n = std::snprintf(expected, sizeof expected, "{\"speed\":%.17g,\"paused\":%s",
-                                    pacer.speed(), pacer.paused() ? "true" : "false");
-        const std::string_view rest =
-            std::string_view(r.body).substr(std::min<std::size_t>(n, r.body.size()));
-        if (r.body.compare(0, static_cast<std::size_t>(n), expected) != 0 ||
-            !(rest == "}\n" ||
-              (rest.size() > 2 && rest.front() == ',' && rest.substr(rest.size() - 2) == "}\n")))
-            fail("a control's answer is not the pacer's state: " + r.body, &request);
+    const bool get = request.method == "GET" || request.method == "HEAD";
+    const bool stream = get && request.path == "/events";
+    if (r.status == 200 && stream) {
+        const std::string *header = first_header(request, VIEW_TOKEN_HEADER);
+        std::string given;
+        const bool token = header != nullptr
+                               ? *header == TOKEN
+                               : first_value(request.query, "token", given) && given == TOKEN;
+        if (!token)
+            fail("a stream answered without the token", &request);
     }
+    if (r.slot && !(stream && r.status == 200 && request.method == "GET"))
+        fail("a stream place held by an answer that is not a stream", &request);
+    if (r.endless && !(stream && r.status == 200 && request.method == "HEAD"))
+        fail("a stream's head alone for another request than HEAD /events", &request);
     /* The tree: an asset is the file its path names, and only an asset
      * has a body of the tree. */
-    const bool asset = r.status == 200 && request.method == "GET" && !stream;
+    const bool asset = r.status == 200 && get && !stream;
     if (asset) {
         const std::string file = tree().file_of(request.path);
         if (file.empty())
@@ -343,24 +648,81 @@ void check_answer(const ViewRequest &request, const ViewResponse &r, const Conne
     }
 }
 
+/* A stop of the run asked for and taken back: a wait that would hold the
+ * frame loop (paused) returns at once, having done what it does before
+ * it waits. */
+void stop_asked(bool on)
+{
+    if (on)
+        std::raise(SIGHUP);
+    else
+        run_signals::install(); /* clears the request */
+}
+
+/* The frame loop's next frames, as many as the input says or until the
+ * loop would wait: each through the pacer as the loop lets it through,
+ * at host time 0 so that none waits for the clock, the model following. */
+void run_frames(ViewPacer &pacer, Controls &m, std::int64_t &next, int count)
+{
+    for (int n = 0; n < count; ++n) {
+        const bool lands = m.target != NONE && next > m.target && !m.restarting;
+        const bool back = lands && m.last > m.target && m.can_go_back;
+        if (m.restarting || back) {
+            if (pacer.wait_for_frame(next, 0.0))
+                fail("a frame ran while the run was to begin again");
+            if (!pacer.take_restart())
+                fail("no restart to take after a jump back");
+            m.restarting = false;
+            m.last = NONE;
+            next = 0;
+            continue;
+        }
+        if (lands || m.paused) {
+            /* The jump has landed (pause), or the run is paused: the loop
+             * would wait here. */
+            if (lands) {
+                m.target = NONE;
+                m.paused = true;
+            }
+            stop_asked(true);
+            const bool ran = pacer.wait_for_frame(next, 0.0);
+            stop_asked(false);
+            if (ran)
+                fail("frame " + std::to_string(next) + " ran while paused");
+            return;
+        }
+        if (!pacer.wait_for_frame(next, 0.0))
+            fail("frame " + std::to_string(next) + " held although the run goes on");
+        m.last = next++;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
+    static const bool signals = (run_signals::install(), true);
+    (void)signals;
     static const char *const BOUND[] = {"127.0.0.1", "::1", "0.0.0.0", "192.0.2.7"};
     Connection c;
     c.bound = BOUND[data[0] & 3u];
     c.local = data[0] & 4u ? "::1" : "127.0.0.1";
     c.ended = data[0] & 8u;
     c.keep_slots = data[0] & 16u;
+    c.can_go_back = data[0] & 32u;
+    c.frames_between = data[0] >> 6;
     std::string in(reinterpret_cast<const char *>(data) + 1, size - 1);
     /* TAVRI_FUZZ_TRACE=1: each request and its answer on the standard error. */
     static const bool trace = std::getenv("TAVRI_FUZZ_TRACE") != nullptr;
 
     ViewBroadcast broadcast;
     ViewPacer pacer(1.0);
+    pacer.set_frame_rate(RATE);
+    pacer.allow_going_back(c.can_go_back);
+    Controls model;
+    model.can_go_back = c.can_go_back;
     ViewRouter router(tree().assets, broadcast, pacer);
     ViewAccess access;
     access.token = TOKEN;
@@ -370,21 +732,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (c.ended)
         broadcast.close("event: end\ndata: {}\n\n");
     std::vector<std::unique_ptr<ViewSlot>> places;
+    std::int64_t next_frame = 0;
 
     for (int n = 0; n < MOST_REQUESTS; ++n) {
         ViewRequest request;
         if (!split_request(in, request))
             break;
         request.local = c.local;
-        const double speed_before = pacer.speed();
-        const bool paused_before = pacer.paused();
         ViewResponse r = router.handle(request);
         if (trace)
             std::fprintf(stderr, "%s %s%s%s -> %d\n", request.method.c_str(), request.path.c_str(),
                          request.query.empty() ? "" : "?", request.query.c_str(), r.status);
-        check_answer(request, r, c, speed_before, paused_before, pacer);
+        check_answer(request, r, c);
+        const bool control = request.method == "POST" && request.path.rfind("/control/", 0) == 0;
+        int expected = r.status;
+        if (control) {
+            expected = model_control(request, c, model);
+            if (r.status != expected)
+                fail("control answered " + std::to_string(r.status) + ", the model says " +
+                         std::to_string(expected),
+                     &request);
+            if (expected == 200)
+                check_control_body(r.body, request.path.substr(9), model, request);
+        }
+        compare_state(pacer, model, "after the request", &request);
         if (r.slot && c.keep_slots)
             places.push_back(std::move(r.slot));
+        run_frames(pacer, model, next_frame, c.frames_between);
+        compare_state(pacer, model, "after the frames", &request);
     }
     return 0;
 }

@@ -15,7 +15,8 @@
 
 /* One request.  target is split at its first '?' into path and query,
  * neither decoded; header names keep the case sent, values have their
- * surrounding blanks removed. */
+ * leading blanks removed (blanks at their end are kept, as the HTTP
+ * library reads them). */
 struct ViewRequest {
     std::string method; /* "GET", "POST", ... */
     std::string path;   /* "/control/speed" */

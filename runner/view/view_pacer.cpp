@@ -154,7 +154,10 @@ void ViewPacer::step(std::int64_t frames)
     /* From the frame a jump under way lands on, else from the last one run. */
     const std::int64_t target = stop_after_.load();
     const std::int64_t from = target != NO_TARGET ? target : last_frame_.load();
-    go_to_locked(from + std::max<std::int64_t>(frames, 1));
+    /* No further than the last frame a jump may name: a step from a jump
+     * to the far end must not wrap round to frame 0. */
+    const std::int64_t room = (NO_TARGET - 1) - from;
+    go_to_locked(from + std::min(std::max<std::int64_t>(frames, 1), room));
 }
 
 bool ViewPacer::go_to_locked(std::int64_t frame)

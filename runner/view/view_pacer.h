@@ -64,7 +64,8 @@ class ViewPacer : public FramePacer
      * frame 0 (false, nothing changed, when that is not allowed).  A frame
      * the loop has passed before it saw the jump is reached by beginning
      * again too, when allowed.  step goes frames (at least one) ahead of
-     * the frame a jump under way lands on, else of the last frame run. */
+     * the frame a jump under way lands on, else of the last frame run, up
+     * to frame INT64_MAX - 1 at most. */
     bool go_to(std::int64_t frame);
     void step(std::int64_t frames);
 

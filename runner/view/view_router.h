@@ -28,13 +28,15 @@ class ViewRouter
         : assets_(assets), broadcast_(broadcast), pacer_(pacer)
     {
     }
+    virtual ~ViewRouter() = default;
     /* Who may read and drive the run; set before the first request. */
     void set_access(ViewAccess access) { access_ = std::move(access); }
     const ViewAccess &access() const { return access_; }
 
     /* The answer to request.  A stream answer holds one of the viewer's
-     * places (response.slot) until it is dropped. */
-    ViewResponse handle(const ViewRequest &request);
+     * places (response.slot) until it is dropped.  Virtual for the server's
+     * fuzz target, which sees what the server hands it. */
+    virtual ViewResponse handle(const ViewRequest &request);
 
   private:
     ViewResponse events(const ViewRequest &request);

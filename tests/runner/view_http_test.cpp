@@ -227,6 +227,26 @@ TEST(ViewControls, MinusZeroIsZeroAndBadValuesChangeNothing)
     EXPECT_EQ(v.pacer.speed(), 0.0);
 }
 
+/* A step from a jump to the far end stops at the last frame a jump may
+ * name; it never wraps round to a jump back to frame 0. */
+TEST(ViewControls, AStepFromTheFarEndDoesNotWrapRound)
+{
+    Viewer v;
+    v.pacer.allow_going_back(true);
+    const std::string far = std::to_string(INT64_MAX - 1);
+    EXPECT_EQ(v.router.handle(request("POST", "/control/go?frame=" + far, {OWN_HOST, TOKEN_HEADER}))
+                  .status,
+              200);
+    for (const char *step : {"frames=3", "frames=1000000000", "seconds=1e7"}) {
+        const ViewResponse a = v.router.handle(
+            request("POST", std::string("/control/step?") + step, {OWN_HOST, TOKEN_HEADER}));
+        EXPECT_EQ(a.status, 200) << step;
+        const ViewPacerState state = v.pacer.state();
+        EXPECT_EQ(state.target, INT64_MAX - 1) << step;
+        EXPECT_FALSE(state.restarting) << step << ": taken for a jump back";
+    }
+}
+
 /* ---- What each answer says it is: the media type of every kind of file
  * served (IANA's names; text/javascript as RFC 9239 has it) and plain text
  * for every refusal, some of which repeat what the request said, with
