@@ -130,6 +130,7 @@ async function start() {
       connection.textContent = { live: 'live', connecting: 'connecting', reconnecting: 'reconnecting', busy: 'waiting for a place', refused: 'refused', ended: 'run ended' }[kind] ?? kind;
       showStreamNote(kind, text);
       if (kind === 'ended') { endRun(); timeline.end(); }
+      else if (kind !== 'live') timeline.offline();
     },
   });
 

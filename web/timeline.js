@@ -3,6 +3,12 @@
 // (ahead: at full speed, then paused; back: the run begins again from
 // frame 0 with a fresh plug-in, at full speed to it), and the keys
 // (space, ".", "+", "-", "?").  Every request goes through control().
+// The controls are off until the page's stream has given the run's state
+// (a page the server has no place on the stream for cannot drive it), and
+// again while the stream is being taken up anew.  A jump to the last frame
+// holds the run there: "replay from the start" goes back to frame 0,
+// resume ends the run; a time past the end is refused (the runner says
+// where the run ends).
 import { hostTimeText, utcText, durationText } from '/app/format.js';
 
 // The speeds "+" and "-" go through; 0 is "as fast as the machine allows".
@@ -38,6 +44,29 @@ export class Timeline {
     $('help-close').onclick = () => this.toggleHelp(false);
     this.bindBar($('bar'));
     document.addEventListener('keydown', (e) => this.key(e));
+    const replay = document.createElement('button');
+    replay.id = 'replay';
+    replay.type = 'button';
+    replay.hidden = true;
+    replay.title = 'the run again from frame 0';
+    replay.textContent = '⟲ replay from the start';
+    replay.onclick = () => control('go', { frame: '0' });
+    $('controls').append(replay);
+    this.live = false;
+    this.setEnabled(false);
+  }
+
+  // The run's controls on or off (the keys' help stays on).
+  setEnabled(on) {
+    for (const e of document.querySelectorAll('#controls button, #controls input')) if (e.id !== 'help-button') e.disabled = !on;
+    this.$('bar').setAttribute('aria-disabled', String(!on));
+  }
+
+  // The stream is not (or no longer) this page's: controls off until the
+  // next state.
+  offline() {
+    this.live = false;
+    this.setEnabled(false);
   }
 
   // The run from a hello: its rate, epoch and frame count (null: no end known).
@@ -64,6 +93,11 @@ export class Timeline {
   showState(state) {
     this.state = state;
     const $ = this.$;
+    if (!this.ended && !this.live) {
+      this.live = true;
+      this.setEnabled(true);
+    }
+    $('replay').hidden = !(state.at_end && state.can_go_back);
     $('pause').hidden = state.paused;
     $('resume').hidden = !state.paused;
     for (const b of document.querySelectorAll('#speeds button')) b.classList.toggle('on', Number(b.dataset.speed) === state.speed);
@@ -72,6 +106,7 @@ export class Timeline {
 
   end() {
     this.ended = true;
+    this.$('replay').hidden = true;
     for (const e of document.querySelectorAll('#timeline button, #timeline input')) e.disabled = true;
     this.$('bar').setAttribute('aria-disabled', 'true');
     this.draw();
@@ -79,9 +114,10 @@ export class Timeline {
 
   stepFrames(n) { return this.control('step', { frames: String(n) }); }
 
+  // A frame past the end is sent as it is: the runner refuses it and says
+  // where the run ends.
   go(frame) {
-    const last = this.lastFrame();
-    const f = Math.max(0, Math.min(last, Math.round(frame)));
+    const f = Math.max(0, Math.round(frame));
     return this.control('go', { frame: String(f) });
   }
 
@@ -108,7 +144,8 @@ export class Timeline {
   bindBar(bar) {
     const frameAt = (e) => {
       const r = bar.getBoundingClientRect();
-      return Math.round(Math.max(0, Math.min(1, (e.clientX - r.left) / r.width)) * this.lastFrame());
+      // The bar's first pixel is frame 0, its last the last frame.
+      return Math.round(Math.max(0, Math.min(1, (e.clientX - r.left) / Math.max(1, r.width - 1))) * this.lastFrame());
     };
     bar.addEventListener('pointermove', (e) => {
       if (!this.run) return;
@@ -119,11 +156,11 @@ export class Timeline {
       hover.textContent = `${durationText(this.timeOf(f))} · ${utcText(this.utcOf(f)).slice(11, 19)}`;
     });
     bar.addEventListener('pointerleave', () => { this.$('bar-hover').hidden = true; });
-    bar.addEventListener('click', (e) => { if (this.run && !this.ended) this.go(frameAt(e)); });
+    bar.addEventListener('click', (e) => { if (this.run && !this.ended && this.live) this.go(frameAt(e)); });
     bar.addEventListener('keydown', (e) => {
-      if (!this.run || this.ended) return;
+      if (!this.run || this.ended || !this.live) return;
       const big = Math.round(this.run.rate * 60);
-      if (e.key === 'ArrowRight') { e.preventDefault(); this.go(this.frame + big); }
+      if (e.key === 'ArrowRight') { e.preventDefault(); this.go(Math.min(this.frame + big, this.lastFrame())); }
       if (e.key === 'ArrowLeft') { e.preventDefault(); this.go(this.frame - big); }
       if (e.key === 'Home') { e.preventDefault(); this.go(0); }
     });
@@ -133,7 +170,7 @@ export class Timeline {
     if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey || e.altKey) return;
     if (e.key === '?') { e.preventDefault(); this.toggleHelp(); return; }
     if (e.key === 'Escape') { this.toggleHelp(false); return; }
-    if (this.ended || !this.state) return;
+    if (this.ended || !this.state || !this.live) return;
     if (e.key === ' ') { e.preventDefault(); this.control(this.state.paused ? 'resume' : 'pause'); }
     else if (e.key === '.') { e.preventDefault(); this.stepFrames(1); }
     else if (e.key === '+' || e.key === '=') { e.preventDefault(); this.control('speed', { value: String(this.nextSpeed(+1)) }); }
@@ -175,13 +212,14 @@ export class Timeline {
     let what = '';
     if (this.ended) what = 'run ended';
     else if (s?.restarting) what = `going back to frame ${s.target}: the run begins again`;
+    else if (s?.at_end) what = `at the end of the run: ${s.can_go_back ? 'replay from the start, or ' : ''}resume to end it`;
     else if (s && s.target >= 0) what = `to frame ${s.target} at full speed`;
     else if (s?.paused) what = 'paused';
     else if (s) what = s.speed === 0 ? 'running, max speed' : `running, ${s.speed}×`;
     const at = this.frame >= 0 ? `frame ${this.frame} · ${hostTimeText(String(this.timeOf(this.frame)))}` : 'no frame yet';
     $('bar-state').textContent = `${at} · ${what}`;
     const banner = $('run-banner');
-    const text = this.ended ? 'run ended' : s?.restarting ? 'going back…' : s && s.target >= 0 ? 'jumping…' : s?.paused ? 'paused' : '';
+    const text = this.ended ? 'run ended' : s?.restarting ? 'going back…' : s && s.target >= 0 ? 'jumping…' : s?.at_end ? 'at the end' : s?.paused ? 'paused' : '';
     banner.hidden = !text;
     banner.textContent = text;
     banner.className = this.ended ? 'ended' : s && s.target >= 0 ? 'busy' : '';
