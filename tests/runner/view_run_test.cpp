@@ -3,7 +3,9 @@
  * kind of source: a run that jumped back and then ran to its end writes
  * byte for byte the files of a run that never went back; a stopping
  * signal while paused after a jump back ends the run with complete files;
- * live telemetry refuses the jump back (409) and its run goes on unharmed.
+ * live telemetry refuses the jump back (409) and its run goes on unharmed;
+ * a jump past the end is refused with the end, one to the last frame holds
+ * the run there until a replay from the start or a resume.
  * Every wait is for a condition, with a deadline.
  */
 #include <gtest/gtest.h>
