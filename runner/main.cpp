@@ -90,6 +90,7 @@ int main(int argc, char **argv)
             return usage_error(message);
         }
         plan.pacer = view.pacer();
+        plan.pacer->set_frames(plan.frames); /* before the page can ask for a frame */
         plan.observers.push_back(view.observer());
         /* The viewer's jump back begins the run again from frame 0. */
         if (telemetry.can_begin_again()) {

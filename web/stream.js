@@ -35,12 +35,16 @@ export const token = (() => {
   try { return localStorage.getItem(TOKEN_KEY) ?? ''; } catch { return ''; }
 })();
 
+// The stream this page is given (its hello names it): a page's controls
+// come with it, and the runner refuses those of a page it streams nothing to.
+let streamNumber = '';
+
 // Posts a control; returns the HTTP status and the answer's text.  The
 // token goes in a header of its own, which only this page can set.
 export async function control(action, params = {}) {
   const query = new URLSearchParams(params).toString();
   const response = await fetch(`/control/${action}${query ? `?${query}` : ''}`, {
-    method: 'POST', headers: { 'X-Tavri-Token': token },
+    method: 'POST', headers: { 'X-Tavri-Token': token, 'X-Tavri-Stream': streamNumber },
   });
   return { status: response.status, text: await response.text() };
 }
@@ -56,6 +60,7 @@ export function openStream(handlers) {
       handlers.status(message.status, message.text);
     } else if (handlers[message.name]) {
       if (message.name === 'end') ended = true;
+      if (message.name === 'hello') streamNumber = message.data.stream ?? '';
       handlers[message.name](message.data);
     }
   };

@@ -119,6 +119,7 @@ export class StreamSource {
       this.over = true;
       return this.setStatus('refused', (await response.text()).trim() || `refused (${response.status})`);
     }
+    this.stream = response.headers.get('X-Tavri-Stream') ?? '';
     try {
       this.waiting = true;
       await this.read(response.body.getReader());
@@ -162,7 +163,9 @@ export class StreamSource {
 
   take(name, data) {
     if (name === 'hello') {
-      // A hello (also after a reconnect) carries the whole track so far.
+      // A hello (also after a reconnect) carries the whole track so far;
+      // the pages' controls name the stream it came on.
+      data.stream = this.stream;
       this.hello = data;
       this.track = data.track.slice();
       this.marks = (data.marks ?? []).slice();

@@ -3,6 +3,12 @@
 // (ahead: at full speed, then paused; back: the run begins again from
 // frame 0 with a fresh plug-in, at full speed to it), and the keys
 // (space, ".", "+", "-", "?").  Every request goes through control().
+// The controls are off until the page's stream has given the run's state
+// (a page the server has no place on the stream for cannot drive it), and
+// again while the stream is being taken up anew.  A jump to the last frame
+// holds the run there: "replay from the start" goes back to frame 0,
+// resume ends the run; a time past the end is refused (the runner says
+// where the run ends).
 import { hostTimeText, utcText, durationText } from '/app/format.js';
 
 // The speeds "+" and "-" go through; 0 is "as fast as the machine allows".
@@ -39,6 +45,15 @@ export class Timeline {
     $('help-close').onclick = () => this.toggleHelp(false);
     this.bindBar($('bar'));
     document.addEventListener('keydown', (e) => this.key(e));
+    const replay = document.createElement('button');
+    replay.id = 'replay';
+    replay.type = 'button';
+    replay.hidden = true;
+    replay.title = 'the run again from frame 0';
+    replay.textContent = '⟲ replay from the start';
+    replay.onclick = () => control('go', { frame: '0' });
+    $('controls').append(replay);
+    this.setEnabled(false);
   }
 
   // The run from a hello: its rate, epoch and frame count (null: no end known).
@@ -65,6 +80,7 @@ export class Timeline {
   showState(state) {
     this.state = state;
     const $ = this.$;
+    $('replay').hidden = !(state.at_end && state.can_go_back);
     $('pause').hidden = state.paused;
     $('resume').hidden = !state.paused;
     for (const b of document.querySelectorAll('#speeds button')) b.classList.toggle('on', Number(b.dataset.speed) === state.speed);
@@ -73,6 +89,7 @@ export class Timeline {
 
   end() {
     this.ended = true;
+    this.$('replay').hidden = true;
     this.setEnabled(false);
     this.draw();
   }
@@ -90,9 +107,10 @@ export class Timeline {
 
   stepFrames(n) { return this.control('step', { frames: String(n) }); }
 
+  // A frame past the end is sent as it is: the runner refuses it and says
+  // where the run ends.
   go(frame) {
-    const last = this.lastFrame();
-    const f = Math.max(0, Math.min(last, Math.round(frame)));
+    const f = Math.max(0, Math.round(frame));
     return this.control('go', { frame: String(f) });
   }
 
@@ -119,7 +137,8 @@ export class Timeline {
   bindBar(bar) {
     const frameAt = (e) => {
       const r = bar.getBoundingClientRect();
-      return Math.round(Math.max(0, Math.min(1, (e.clientX - r.left) / r.width)) * this.lastFrame());
+      // The bar's first pixel is frame 0, its last the last frame.
+      return Math.round(Math.max(0, Math.min(1, (e.clientX - r.left) / Math.max(1, r.width - 1))) * this.lastFrame());
     };
     bar.addEventListener('pointermove', (e) => {
       if (!this.run) return;
@@ -134,7 +153,7 @@ export class Timeline {
     bar.addEventListener('keydown', (e) => {
       if (!this.run || !this.enabled) return;
       const big = Math.round(this.run.rate * 60);
-      if (e.key === 'ArrowRight') { e.preventDefault(); this.go(this.frame + big); }
+      if (e.key === 'ArrowRight') { e.preventDefault(); this.go(Math.min(this.frame + big, this.lastFrame())); }
       if (e.key === 'ArrowLeft') { e.preventDefault(); this.go(this.frame - big); }
       if (e.key === 'Home') { e.preventDefault(); this.go(0); }
     });
@@ -186,13 +205,14 @@ export class Timeline {
     let what = '';
     if (this.ended) what = 'run ended';
     else if (s?.restarting) what = `going back to frame ${s.target}: the run begins again`;
+    else if (s?.at_end) what = `at the end of the run: ${s.can_go_back ? 'replay from the start, or ' : ''}resume to end it`;
     else if (s && s.target >= 0) what = `to frame ${s.target} at full speed`;
     else if (s?.paused) what = 'paused';
     else if (s) what = s.speed === 0 ? 'running, max speed' : `running, ${s.speed}×`;
     const at = this.frame >= 0 ? `frame ${this.frame} · ${hostTimeText(String(this.timeOf(this.frame)))}` : 'no frame yet';
     $('bar-state').textContent = `${at} · ${what}`;
     const banner = $('run-banner');
-    const text = this.ended ? 'run ended' : s?.restarting ? 'going back…' : s && s.target >= 0 ? 'jumping…' : s?.paused ? 'paused' : '';
+    const text = this.ended ? 'run ended' : s?.restarting ? 'going back…' : s && s.target >= 0 ? 'jumping…' : s?.at_end ? 'at the end' : s?.paused ? 'paused' : '';
     banner.hidden = !text;
     banner.textContent = text;
     banner.className = this.ended ? 'ended' : s && s.target >= 0 ? 'busy' : '';

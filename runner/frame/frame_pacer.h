@@ -28,6 +28,13 @@ class FramePacer
     /* After a wait returned false: true (once) when the run is to begin
      * again from frame 0 with a fresh plug-in instead of stopping. */
     virtual bool take_restart() { return false; }
+    /* The run's frames are numbered 0 to frames - 1 (INT64_MAX: no end
+     * known); told before the first wait and after each restart. */
+    virtual void set_frames(std::int64_t frames) { (void)frames; }
+    /* After the last frame (frame) has run, before the run ends: a pacer
+     * may hold the run there.  A wait after it that returns false is
+     * followed by take_restart as after any wait. */
+    virtual void at_end(std::int64_t frame) { (void)frame; }
 };
 
 #endif

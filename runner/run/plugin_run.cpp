@@ -238,13 +238,20 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
     Progress progress(terminal, !o.quiet && isatty(fileno(terminal)), plan.frames, start);
     FrameRecord record;
     std::int64_t k = 0;
+    bool cut_short = false; /* by the pacer or a stopping signal */
+    if (plan.pacer != nullptr)
+        plan.pacer->set_frames(plan.frames);
     for (; k < plan.frames && !run_signals::stop_requested(); ++k) {
         const double t = static_cast<double>(k) / o.rate;
-        if (plan.pacer != nullptr && !plan.pacer->wait_for_frame(k, t))
+        if (plan.pacer != nullptr && !plan.pacer->wait_for_frame(k, t)) {
+            cut_short = true;
             break;
+        }
         record.sample = plan.feed->advance(t);
-        if (run_signals::stop_requested())
+        if (run_signals::stop_requested()) {
+            cut_short = true;
             break;
+        }
         if (record.sample != nullptr) {
             apply_row(*record.sample);
             record.readable = record.sample->readable;
@@ -277,6 +284,10 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
             break;
         }
     }
+    /* The last frame has run: a viewer that jumped to it holds the run
+     * there. */
+    if (plan.pacer != nullptr && !cut_short && k > 0 && !run_signals::stop_requested())
+        plan.pacer->at_end(k - 1);
     progress.finish();
     stats.frames_run = k;
     stats.interrupted = run_signals::stop_requested();

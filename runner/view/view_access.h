@@ -16,6 +16,9 @@
 
 /* The header that carries the token. */
 inline constexpr const char *VIEW_TOKEN_HEADER = "X-Tavri-Token";
+/* The stream a page's control comes with: the number its stream's answer
+ * gave in this header. */
+inline constexpr const char *VIEW_STREAM_HEADER = "X-Tavri-Stream";
 
 struct ViewAccess {
     std::string token; /* the run's secret */

@@ -91,7 +91,7 @@ bool ViewBroadcast::wait_drained(std::chrono::milliseconds timeout)
     return news_.wait_for(lock, timeout, [this] { return clients_ == 0; });
 }
 
-ViewBroadcast::Attach ViewBroadcast::attach()
+ViewBroadcast::Attach ViewBroadcast::attach(std::uint64_t *stream)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (closed_)
@@ -99,16 +99,28 @@ ViewBroadcast::Attach ViewBroadcast::attach()
     if (clients_ >= MAX_CLIENTS)
         return Attach::full;
     ++clients_;
+    streams_.push_back(++streams_made_);
+    if (stream != nullptr)
+        *stream = streams_made_;
     return Attach::attached;
 }
 
-void ViewBroadcast::detach()
+void ViewBroadcast::detach(std::uint64_t stream)
 {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         --clients_;
+        const auto held = std::find(streams_.begin(), streams_.end(), stream);
+        if (held != streams_.end())
+            streams_.erase(held);
     }
     news_.notify_all();
+}
+
+bool ViewBroadcast::streaming(std::uint64_t stream) const
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(streams_.begin(), streams_.end(), stream) != streams_.end();
 }
 
 void ViewBroadcast::told()

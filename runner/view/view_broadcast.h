@@ -73,9 +73,12 @@ class ViewBroadcast
     /* ---- a browser's connection */
     enum class Attach { attached, full, ended };
     /* Takes one of the MAX_CLIENTS places, unless all are taken or the
-     * run has ended. */
-    Attach attach();
-    void detach();
+     * run has ended; stream: the number that names the place (1, 2, ...)
+     * while it is held, for the controls of the page it streams to. */
+    Attach attach(std::uint64_t *stream = nullptr);
+    void detach(std::uint64_t stream = 0);
+    /* Whether stream names a place held now. */
+    bool streaming(std::uint64_t stream) const;
     /* Waits up to timeout for events newer than cursor and appends them
      * to out (the hello first).  False once the stream is over: closed
      * and the end appended. */
@@ -105,6 +108,8 @@ class ViewBroadcast
     std::string end_event_;
     bool closed_ = false;
     int clients_ = 0;
+    std::vector<std::uint64_t> streams_; /* the places held, by number */
+    std::uint64_t streams_made_ = 0;
     std::function<void()> notify_;
 };
 

@@ -128,7 +128,9 @@ std::string state_event(const ViewPacerState &s)
                            {"frame", s.frame},
                            {"target", s.target},
                            {"restarting", s.restarting},
-                           {"can_go_back", s.can_go_back}});
+                           {"can_go_back", s.can_go_back},
+                           {"last", s.last},
+                           {"at_end", s.at_end}});
 }
 
 std::string end_event(std::int64_t last_frame)

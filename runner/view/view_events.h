@@ -17,8 +17,10 @@
  *   log    {"number":n, "frame":k, "time":"t", "level":"warning", "file":..,
  *           "line":.., "text":..}
  *   state  {"speed":x, "paused":false, "frame":k, "target":n, "restarting":false,
- *           "can_go_back":true}   (frame: the last frame let run; target: the
- *           frame a step or jump runs to, -1 for none)
+ *           "can_go_back":true, "last":n, "at_end":false}   (frame: the last
+ *           frame let run; target: the frame a step or jump runs to, -1 for
+ *           none; last: the run's last frame, -1 when no end is known;
+ *           at_end: held on the last frame after a jump or step to it)
  *   end    {"frame":k}   (the last frame; -1 when none ran)
  */
 #ifndef TAVRI_RUN_VIEW_EVENTS_H

@@ -118,6 +118,31 @@ bool ViewPacer::take_restart()
     return true;
 }
 
+void ViewPacer::set_frames(std::int64_t frames)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    last_of_run_.store(frames == INT64_MAX ? INT64_MAX : frames - 1);
+    changed();
+}
+
+void ViewPacer::at_end(std::int64_t frame)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    /* Only a jump or step under way holds the run: it lands here. */
+    if (stop_after_.load() == NO_TARGET || restart_asked_)
+        return;
+    last_frame_.store(frame);
+    stop_after_.store(NO_TARGET);
+    paused_.store(true);
+    at_end_ = true;
+    anchored_ = false;
+    changed();
+    while (paused_.load() && !released_.load() && !run_signals::stop_requested() && !restart_asked_)
+        wake_.wait_for(lock, SLICE);
+    at_end_ = false;
+    changed();
+}
+
 void ViewPacer::set_speed(double speed)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -148,21 +173,27 @@ bool ViewPacer::go_to(std::int64_t frame)
     return go_to_locked(frame);
 }
 
-void ViewPacer::step(std::int64_t frames)
+bool ViewPacer::step(std::int64_t frames)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     /* From the frame a jump under way lands on, else from the last one run. */
     const std::int64_t target = stop_after_.load();
     const std::int64_t from = target != NO_TARGET ? target : last_frame_.load();
+    const std::int64_t by = std::max<std::int64_t>(frames, 1);
+    const std::int64_t end = last_of_run_.load();
+    if (end != INT64_MAX && by > end - from)
+        return false;
     /* No further than the last frame a jump may name: a step from a jump
      * to the far end must not wrap round to frame 0. */
     const std::int64_t room = (NO_TARGET - 1) - from;
-    go_to_locked(from + std::min(std::max<std::int64_t>(frames, 1), room));
+    return go_to_locked(from + std::min(by, room));
 }
 
 bool ViewPacer::go_to_locked(std::int64_t frame)
 {
     frame = std::max<std::int64_t>(frame, 0);
+    if (frame > last_of_run_.load())
+        return false;
     const std::int64_t last = last_frame_.load();
     if (frame == last && paused_.load() && !restart_asked_) {
         stop_after_.store(NO_TARGET);
@@ -192,6 +223,9 @@ ViewPacerState ViewPacer::state() const
     s.target = target == NO_TARGET ? NO_FRAME : target;
     s.restarting = restart_asked_;
     s.can_go_back = can_go_back_;
+    const std::int64_t end = last_of_run_.load();
+    s.last = end == INT64_MAX ? NO_FRAME : end;
+    s.at_end = at_end_;
     return s;
 }
 

@@ -28,6 +28,8 @@ struct ViewPacerState {
     std::int64_t target = -1; /* the frame a jump or step runs to (-1: none) */
     bool restarting = false;  /* a jump back is beginning the run again */
     bool can_go_back = false; /* the run can begin again (not live telemetry) */
+    std::int64_t last = -1;   /* the run's last frame (-1: no end known) */
+    bool at_end = false;      /* held on the last frame after a jump or step to it */
 };
 
 class ViewPacer : public FramePacer
@@ -45,6 +47,11 @@ class ViewPacer : public FramePacer
     bool wait_until(double t) override;
     bool wait_for_frame(std::int64_t frame, double t) override;
     bool take_restart() override;
+    void set_frames(std::int64_t frames) override;
+    /* A jump or step that lands on the last frame holds the run there,
+     * paused, until it is resumed (the run ends), sent back (it begins
+     * again) or stopped; a run that plays to its end ends. */
+    void at_end(std::int64_t frame) override;
 
     /* From any thread.  speed must satisfy view_speed_valid. */
     void set_speed(double speed);
@@ -67,7 +74,10 @@ class ViewPacer : public FramePacer
      * the frame a jump under way lands on, else of the last frame run, up
      * to frame INT64_MAX - 1 at most. */
     bool go_to(std::int64_t frame);
-    void step(std::int64_t frames);
+    bool step(std::int64_t frames);
+    /* The run's last frame (INT64_MAX while no end is known): a jump or
+     * step beyond it is refused (false, nothing changed). */
+    std::int64_t last_frame_of_run() const { return last_of_run_.load(); }
 
     /* Ends every wait, now and later: the waits return false. */
     void release();
@@ -97,12 +107,14 @@ class ViewPacer : public FramePacer
      * restart asked for.  A frame beyond stop_after_ or at pause_at_ takes
      * the lock all the same. */
     std::atomic<bool> free_running_{false};
-    std::atomic<std::int64_t> stop_after_{NO_TARGET}; /* the frame a jump runs to */
-    std::atomic<std::int64_t> last_frame_{NO_FRAME};  /* the last frame let run */
+    std::atomic<std::int64_t> stop_after_{NO_TARGET};  /* the frame a jump runs to */
+    std::atomic<std::int64_t> last_frame_{NO_FRAME};   /* the last frame let run */
+    std::atomic<std::int64_t> last_of_run_{INT64_MAX}; /* the run's last frame */
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool restart_asked_ = false;      /* under mutex_ */
     bool can_go_back_ = false;        /* under mutex_ */
+    bool at_end_ = false;             /* under mutex_: held on the last frame */
     bool anchored_ = false;           /* under mutex_: anchor_time_ and anchor_wall_ hold */
     double anchor_time_ = 0.0;        /* host seconds ... */
     Clock::time_point anchor_wall_{}; /* ... due at this wall time */

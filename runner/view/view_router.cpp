@@ -13,11 +13,15 @@ namespace
 class BroadcastSlot : public ViewSlot
 {
   public:
-    explicit BroadcastSlot(ViewBroadcast &broadcast) : broadcast_(broadcast) {}
-    ~BroadcastSlot() override { broadcast_.detach(); }
+    BroadcastSlot(ViewBroadcast &broadcast, std::uint64_t stream)
+        : broadcast_(broadcast), stream_(stream)
+    {
+    }
+    ~BroadcastSlot() override { broadcast_.detach(stream_); }
 
   private:
     ViewBroadcast &broadcast_;
+    std::uint64_t stream_;
 };
 
 const std::string GET = "GET";
@@ -26,6 +30,25 @@ const char *const NEEDS_TOKEN =
     "this request lacks the run's token: open the URL the run printed (with ?token=...)\n";
 
 } // namespace
+
+/* A request a browser's page made: browsers say where it comes from
+ * (Sec-Fetch-Site, and Origin on every POST); a program such as curl
+ * says neither. */
+bool ViewRouter::from_a_page(const ViewRequest &request)
+{
+    return find_header(request, "Sec-Fetch-Site") != nullptr ||
+           find_header(request, "Origin") != nullptr;
+}
+
+/* Whether the request names a stream place held now. */
+bool ViewRouter::streams_to(const ViewRequest &request) const
+{
+    const std::string *named = find_header(request, VIEW_STREAM_HEADER);
+    if (named == nullptr || named->empty() || named->size() > 19 ||
+        named->find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    return broadcast_.streaming(std::stoull(*named));
+}
 
 ViewResponse ViewRouter::handle(const ViewRequest &request)
 {
@@ -65,7 +88,8 @@ ViewResponse ViewRouter::events(const ViewRequest &request)
 {
     if (!token_given(access_, request, true))
         return view_text_answer(403, NEEDS_TOKEN);
-    switch (broadcast_.attach()) {
+    std::uint64_t stream = 0;
+    switch (broadcast_.attach(&stream)) {
     case ViewBroadcast::Attach::full: {
         ViewResponse r = view_text_answer(
             503, "too many viewers: " + std::to_string(ViewBroadcast::MAX_CLIENTS) +
@@ -81,7 +105,9 @@ ViewResponse ViewRouter::events(const ViewRequest &request)
     ViewResponse r;
     r.headers.emplace_back("Content-Type", "text/event-stream");
     r.headers.emplace_back("X-Accel-Buffering", "no");
-    r.slot = std::make_unique<BroadcastSlot>(broadcast_);
+    /* The page's controls name the stream they come with. */
+    r.headers.emplace_back(VIEW_STREAM_HEADER, std::to_string(stream));
+    r.slot = std::make_unique<BroadcastSlot>(broadcast_, stream);
     return r;
 }
 
@@ -92,5 +118,11 @@ ViewResponse ViewRouter::control(const ViewRequest &request)
     if (!token_given(access_, request, false))
         return view_text_answer(403, std::string("a control needs the run's token in the ") +
                                          VIEW_TOKEN_HEADER + " header\n");
+    if (from_a_page(request) && !streams_to(request))
+        return view_text_answer(
+            403, "this page has no place on the run's stream (" +
+                     std::to_string(ViewBroadcast::MAX_CLIENTS) +
+                     " browsers watch, the most served), so it cannot drive the run it cannot "
+                     "watch; close another viewer\n");
     return view_control(std::string_view(request.path).substr(9), request, pacer_);
 }

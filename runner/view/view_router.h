@@ -41,6 +41,8 @@ class ViewRouter
   private:
     ViewResponse events(const ViewRequest &request);
     ViewResponse control(const ViewRequest &request);
+    static bool from_a_page(const ViewRequest &request);
+    bool streams_to(const ViewRequest &request) const;
 
     const ViewAssets &assets_;
     ViewBroadcast &broadcast_;

@@ -81,6 +81,16 @@ ViewResponse refused(int status, const std::string &why)
     return view_text_answer(status, why + "\n");
 }
 
+/* Where the run ends, in frames and host seconds. */
+std::string run_end_text(const ViewPacer &pacer)
+{
+    const std::int64_t last = pacer.last_frame_of_run();
+    char text[128];
+    std::snprintf(text, sizeof text, "the run ends at frame %lld (host time %.17g s)",
+                  static_cast<long long>(last), static_cast<double>(last) / pacer.frame_rate());
+    return text;
+}
+
 } // namespace
 
 std::string pacer_state_json(const ViewPacerState &s)
@@ -112,13 +122,17 @@ ViewResponse timeline_control(std::string_view action, const ViewRequest &reques
         } else {
             return refused(400, "step: give frames=N or seconds=S (one of them, once)");
         }
-        pacer.step(frames);
+        if (!pacer.step(frames))
+            return refused(400, "step: " + std::to_string(frames) +
+                                    " frames ahead is past the end: " + run_end_text(pacer));
     } else if (action == "go") {
         std::int64_t frame = 0;
         if (!only_value(request, "frame", text) ||
             !read_frame_number(text, 0, INT64_MAX - 1, frame))
             return refused(400, "go: frame '" + text.substr(0, 40) +
                                     "' refused: a whole frame number from 0 on, given once");
+        if (frame > pacer.last_frame_of_run())
+            return refused(400, "go: frame " + text + " is past the end: " + run_end_text(pacer));
         if (!pacer.go_to(frame))
             return refused(409, "go: this run cannot go back (live telemetry comes only once)");
     } else {

@@ -1,10 +1,13 @@
 // The viewer's hold on the run in a real headless Chromium: the marks of
 // rejected samples and telemetry faults survive a stream cut on the
-// server's side, a page opened later and a run that goes on; every wait is
-// for a condition.
+// server's side, a page opened later and a run that goes on; the page of a
+// ninth browser (no stream) can neither show nor use the controls; "go to"
+// past the end is refused with the end, the last frame holds the run and
+// "replay from the start" begins it again.  Every wait is for a condition.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import http from 'node:http';
 import { openPage } from './launch.mjs';
 import { browserSession } from './session.mjs';
 
@@ -84,4 +87,92 @@ test('every mark of the run comes to a page that joins late, reconnects after a 
   await page.close();
   runner.child.kill('SIGINT');
   await runner.exited;
+});
+
+// A stream client of its own (not a browser): resolves with the status;
+// close() ends it.
+function rawStream(port, token) {
+  let req;
+  const status = new Promise((resolve, reject) => {
+    req = http.get({ host: '127.0.0.1', port, path: '/events', headers: { 'X-Tavri-Token': token } }, (res) => {
+      res.on('data', () => {});
+      res.on('error', () => {});
+      resolve(res.statusCode);
+    });
+    req.on('error', reject);
+  });
+  return { status, close: () => req.destroy() };
+}
+
+const runControls = (page) => page.evaluate(() => [...document.querySelectorAll('#controls button, #controls input')]
+  .filter((e) => e.id !== 'help-button' && !e.hidden).map((e) => ({ id: e.id || e.textContent, disabled: e.disabled })));
+
+test('the page of a ninth browser, which gets no stream, has its controls off and cannot drive the run', async () => {
+  const runner = run(['--epoch', EPOCH, '--duration', '3600', '--speed', '1', '--quiet']);
+  const url = new URL(await runner.url);
+  const port = Number(url.port), token = url.searchParams.get('token');
+  const held = [];
+  for (let i = 0; i < 8; ++i) {
+    held.push(rawStream(port, token));
+    assert.equal(await held.at(-1).status, 200);
+  }
+  const { page, problems } = await openPage(browser(), url.href);
+  await waitIn(page, () => window.tavriView.connection === 'busy', undefined);
+  const off = await runControls(page);
+  assert.ok(off.length > 5);
+  assert.deepEqual(off.filter((c) => !c.disabled), [], 'a control is on without a stream');
+  // Its page's request is refused by the runner too, and changes nothing.
+  const refused = await page.evaluate(async () => (await import('/app/stream.js')).control('pause'));
+  assert.equal(refused.status, 403);
+  assert.match(refused.text, /cannot drive the run it cannot watch/);
+  await page.keyboard.press('Space');
+  held.pop().close();
+  await waitIn(page, () => window.tavriView.connection === 'live' && window.tavriView.state !== null, undefined);
+  assert.equal(await page.evaluate(() => window.tavriView.state.paused), false, 'the run was paused by a page without a stream');
+  assert.deepEqual((await runControls(page)).filter((c) => c.disabled), [], 'a control stays off with the stream');
+  assert.equal(await page.evaluate(() => window.tavriView.control('pause')), 200);
+  await waitIn(page, () => window.tavriView.state?.paused === true, undefined);
+  for (const h of held) h.close();
+  assert.deepEqual(problems.filter((p) => !/\/events|403/.test(p)), []);
+  await page.close();
+  runner.child.kill('SIGINT');
+  await runner.exited;
+});
+
+test('"go to" past the end is refused with the end; the last frame holds the run; "replay from the start" begins it again', async () => {
+  const runner = run(['--epoch', EPOCH, '--duration', '120', '--speed', '0', '--pause-at', '10', '--quiet']);
+  const url = new URL(await runner.url);
+  const { page, problems } = await openPage(browser(), url.href);
+  await waitIn(page, () => window.tavriView.state?.paused === true && window.tavriView.state.frame === 599, undefined);
+  await page.type('#goto-input', '99999');
+  await page.click('#goto-form button');
+  await waitIn(page, () => /past the end/.test(document.getElementById('control-error').textContent), undefined);
+  assert.equal(await page.evaluate(() => document.getElementById('control-error').textContent),
+    'go: frame 5999940 is past the end: the run ends at frame 7200 (host time 120 s)');
+  assert.equal(await page.evaluate(() => window.tavriView.state.frame), 599, 'the refused jump moved the run');
+  assert.equal(runner.child.exitCode, null);
+  // A click at the bar's right end: the run stops on its last frame and stays.
+  const bar = await page.evaluate(() => { const r = document.getElementById('bar').getBoundingClientRect(); return { x: Math.ceil(r.right) - 1, y: r.top + r.height / 2 }; });
+  await page.mouse.click(bar.x, bar.y);
+  await waitIn(page, () => window.tavriView.state?.at_end === true && window.tavriView.state.frame === 7200, undefined);
+  await waitIn(page, () => window.tavriView.shownFrame?.frame === 7200, undefined);
+  const atEnd = await page.evaluate(() => ({
+    replay: !document.getElementById('replay').hidden && !document.getElementById('replay').disabled,
+    state: document.getElementById('bar-state').textContent,
+    connection: window.tavriView.connection,
+  }));
+  assert.equal(atEnd.replay, true, 'no "replay from the start" at the end');
+  assert.match(atEnd.state, /frame 7200 .*at the end of the run: replay from the start, or resume to end it/);
+  assert.equal(atEnd.connection, 'live');
+  assert.equal(runner.child.exitCode, null, 'the run ended on its last frame');
+  await page.click('#replay');
+  await waitIn(page, () => window.tavriView.state?.paused === true && window.tavriView.state.frame === 0 && !window.tavriView.state.at_end, undefined);
+  assert.equal(await page.evaluate(() => document.getElementById('replay').hidden), true);
+  // Resumed at full speed, the run plays to its end and ends.
+  assert.equal(await page.evaluate(() => window.tavriView.control('resume')), 200);
+  await waitIn(page, () => window.tavriView.connection === 'ended', undefined);
+  assert.equal((await runner.exited).code, 0);
+  // The refused jump is the one failed request.
+  assert.deepEqual(problems.filter((p) => !/status of 400/.test(p)), []);
+  await page.close();
 });

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,8 +203,14 @@ TEST(ViewAccessOrigin, ControlsFromOtherSitesAndFormsAreRefused)
     };
     for (const OriginCase &c : cases) {
         Viewer v;
+        /* A page's control comes with its stream. */
+        const ViewResponse stream =
+            v.router.handle(request("GET", "/events", {OWN_HOST, TOKEN_HEADER}));
         ViewRequest r = request("POST", "/control/speed", {OWN_HOST});
         r.headers.insert(r.headers.end(), c.headers.begin(), c.headers.end());
+        for (const auto &[name, value] : stream.headers)
+            if (name == VIEW_STREAM_HEADER)
+                r.headers.emplace_back(name, value);
         r.body = "value=60";
         const ViewResponse a = v.router.handle(r);
         EXPECT_EQ(a.status, c.status) << c.name;
@@ -328,6 +335,62 @@ TEST(ViewRouterStream, NinthViewerIsToldToRetryAndAFreedPlaceServesAgain)
     const ViewResponse late = v.router.handle(r);
     EXPECT_EQ(late.status, 410);
     EXPECT_NE(late.body.find("the run has ended"), std::string::npos);
+}
+
+/* ---- The page of a browser the run streams nothing to cannot drive it. */
+
+TEST(ViewRouterStream, APageWithoutAPlaceOnTheStreamCannotDriveTheRun)
+{
+    Viewer v;
+    const ViewRequest events = request("GET", "/events", {OWN_HOST, TOKEN_HEADER});
+    std::vector<ViewResponse> held;
+    for (int i = 0; i < ViewBroadcast::MAX_CLIENTS; ++i)
+        held.push_back(v.router.handle(events));
+    std::vector<std::string> numbers;
+    for (const ViewResponse &a : held)
+        for (const auto &[name, value] : a.headers)
+            if (name == VIEW_STREAM_HEADER)
+                numbers.push_back(value);
+    ASSERT_EQ(numbers.size(), held.size()) << "every stream names itself";
+    EXPECT_EQ(std::set<std::string>(numbers.begin(), numbers.end()).size(), numbers.size());
+    EXPECT_EQ(v.router.handle(events).status, 503); /* the ninth */
+    const auto control = [&](std::vector<std::pair<std::string, std::string>> headers) {
+        headers.push_back(OWN_HOST);
+        headers.push_back(TOKEN_HEADER);
+        ViewRequest r = request("POST", "/control/pause", headers);
+        return v.router.handle(r);
+    };
+    const std::pair<std::string, std::string> page{"Sec-Fetch-Site", "same-origin"};
+    const std::pair<std::string, std::string> origin{"Origin", "http://127.0.0.1:8765"};
+    struct Case {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"the ninth page: no stream named", {page, origin}, 403},
+        {"an empty stream number", {page, {VIEW_STREAM_HEADER, ""}}, 403},
+        {"a number no stream has", {page, {VIEW_STREAM_HEADER, "99"}}, 403},
+        {"not a number", {origin, {VIEW_STREAM_HEADER, "1x"}}, 403},
+        {"a page with its stream", {page, origin, {VIEW_STREAM_HEADER, numbers[3]}}, 200},
+        {"a program, not a page (curl)", {}, 200},
+    };
+    for (const Case &c : cases) {
+        v.pacer.set_paused(false);
+        const ViewResponse a = control(c.headers);
+        EXPECT_EQ(a.status, c.status) << c.name << ": " << a.body;
+        EXPECT_EQ(v.pacer.paused(), c.status == 200) << c.name;
+        if (c.status == 403) {
+            EXPECT_NE(a.body.find("cannot drive the run it cannot watch"), std::string::npos)
+                << a.body;
+        }
+    }
+    /* A stream that went frees its number: its page's controls stop. */
+    const std::string gone = numbers[3];
+    held.erase(held.begin() + 3);
+    v.pacer.set_paused(false);
+    EXPECT_EQ(control({page, {VIEW_STREAM_HEADER, gone}}).status, 403);
+    EXPECT_FALSE(v.pacer.paused());
 }
 
 TEST(ViewBind, NumericAddressesOnlyAndLoopbackKnown)

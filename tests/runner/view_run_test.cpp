@@ -3,7 +3,9 @@
  * kind of source: a run that jumped back and then ran to its end writes
  * byte for byte the files of a run that never went back; a stopping
  * signal while paused after a jump back ends the run with complete files;
- * live telemetry refuses the jump back (409) and its run goes on unharmed.
+ * live telemetry refuses the jump back (409) and its run goes on unharmed;
+ * a jump past the end is refused with the end, one to the last frame holds
+ * the run there until a replay from the start or a resume.
  * Every wait is for a condition, with a deadline.
  */
 #include <gtest/gtest.h>
@@ -227,6 +229,49 @@ void PrintTo(const SourceCase &c, std::ostream *out)
 
 INSTANTIATE_TEST_SUITE_P(Sources, ViewRunSource, ::testing::ValuesIn(source_cases()),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/* A jump past the end is refused, saying where the run ends; one to the
+ * last frame holds the run there (it does not end), a step from there is
+ * refused too, and a replay from the start then runs to the end with the
+ * files of a run that never went back. */
+TEST(ViewRunEnd, PastTheEndIsRefusedTheLastFrameHoldsAndAReplayFromTheStartEndsWhole)
+{
+    const std::string dir = test_directory();
+    const std::string source =
+        std::string("--epoch ") + SIM_EPOCH + " --faults all --seed 9 --duration 60";
+    const auto plain = run_tavri(dir, source + " --quiet --out-dir plain");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const pid_t pid =
+        start_viewed(dir, source + " --view --port 0 --speed 0 --pause-at 0 --out-dir out");
+    Viewer viewer;
+    ASSERT_TRUE(find_viewer(dir, pid, viewer)) << read_file(dir + "/stderr.txt");
+    /* 60 s at 60 frames a second: frames 0 to 3600. */
+    const auto past = control(viewer, "go?frame=5999940");
+    EXPECT_EQ(past.status, 400) << past.body;
+    EXPECT_EQ(past.body,
+              "go: frame 5999940 is past the end: the run ends at frame 3600 (host time 60 s)\n");
+    EXPECT_EQ(control(viewer, "go?frame=3601").status, 400);
+    EXPECT_TRUE(go_and_wait(pid, viewer, 3600)) << "the jump to the last frame did not hold there";
+    /* Held: the run is still there, paused on its last frame, and says so. */
+    const auto held = control(viewer, "pause");
+    EXPECT_EQ(held.status, 200) << "the run ended on its last frame";
+    const auto step = control(viewer, "step?frames=1");
+    EXPECT_EQ(step.status, 400) << step.body;
+    EXPECT_NE(step.body.find("past the end: the run ends at frame 3600"), std::string::npos)
+        << step.body;
+    EXPECT_TRUE(go_and_wait(pid, viewer, 3600)) << "a refused step moved the run";
+    /* Replay from the start, then to the end. */
+    EXPECT_TRUE(go_and_wait(pid, viewer, 0)) << "the replay from the start did not land";
+    EXPECT_EQ(control(viewer, "resume").status, 200);
+    bool hung = false;
+    const auto r = finish_within(dir, pid, hung);
+    ASSERT_FALSE(hung) << "a run played to its end did not end";
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> names = files_in(dir + "/plain");
+    EXPECT_EQ(files_in(dir + "/out"), names);
+    for (const std::string &file : names)
+        EXPECT_TRUE(read_file(dir + "/out/" + file) == read_file(dir + "/plain/" + file)) << file;
+}
 
 /* Live telemetry comes only once: the jump back is refused and the run
  * goes on to its end with the files of a run never asked to go back. */
