@@ -177,6 +177,7 @@ async function start() {
     pace.tick(arrival);
     view.animationFrames += 1;
     view.renders += 1;
+    view.sizeDrawn = `${innerWidth}×${innerHeight}`;
   }
   view.ready = true;
   map.draw();
