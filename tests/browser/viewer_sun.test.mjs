@@ -4,8 +4,9 @@
 // 1 degree of ERFA's (sun_reference: eraEpv00 and eraC2t06a, nothing of
 // tavri-run), and the globe is lit on the side that faces it: seen from
 // the side, with the Sun across the picture, the globe's pixels towards the
-// Sun are bright and those away from it dark.  Every wait is for a
-// condition.
+// Sun are bright and those away from it dark; and at the end of a
+// day-long replay whose Sun comes from the runner's ephemeris, the page's
+// Sun is ERFA's for that frame.  Every wait is for a condition.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -99,11 +100,11 @@ test('the Sun of two instants six hours apart is ERFA\'s, and the globe is lit t
 
 // A day-long replay of a recording without its Sun line of sight (the
 // runner brings the Sun from its ephemeris): at its last frame the page's
-// Sun is ERFA's for that frame's UTC, to 0.001 degree.  The server's Sun
-// is ERFA's too; what is left is the single-precision turn of the globe
-// the page takes it through.  A Sun taken once and kept would be a degree
-// off by then.
-test('the Sun at the end of a day-long run is ERFA\'s for its last frame, to 0.001 degree', async () => {
+// Sun is ERFA's for that frame's UTC, to 1e-6 degree.  The server's Sun is
+// ERFA's too, in double precision: what is left is the digits of the
+// stream's text and the page's turn of it into the picture and back (3e-9
+// degree measured).  A Sun taken once and kept is tens of degrees off by then.
+test('the Sun at the end of a day-long run is ERFA\'s for its last frame, to 1e-6 degree', async () => {
   const full = path.join(work, 'day.csv');
   const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--rate', '1', '--duration', '86400', '--save-telemetry', full,
     '--quiet', '--plugin-stderr', '/dev/null']);
@@ -129,7 +130,7 @@ test('the Sun at the end of a day-long run is ERFA\'s for its last frame, to 0.0
   assert.equal(reference.length, 3);
   const apart = degreesApart(seen.sun, reference);
   console.log(`# a day on (frame ${seen.frame}): the page's Sun ${apart.toExponential(2)} degrees from ERFA's`);
-  assert.ok(apart < 0.001, `a day on: the Sun ${apart.toFixed(5)} degrees from ERFA's`);
+  assert.ok(apart < 1e-6, `a day on: the Sun ${apart.toExponential(2)} degrees from ERFA's`);
   assert.deepEqual(problems, []);
   await page.close();
   runner.child.kill('SIGINT');
