@@ -73,6 +73,23 @@ async function start() {
   addEventListener('resize', requestRender);
   document.addEventListener('visibilitychange', requestRender);
 
+  // The engineering view: shown or not as the user left it last.
+  const ENGINEERING_KEY = 'tavri-view-engineering';
+  const engineering = document.getElementById('engineering');
+  const showEngineering = (on) => {
+    document.body.classList.toggle('engineering', on);
+    engineering.setAttribute('aria-pressed', String(on));
+    requestRender();
+  };
+  let kept = null;
+  try { kept = localStorage.getItem(ENGINEERING_KEY); } catch { /* storage refused: not kept */ }
+  showEngineering(kept === 'on');
+  engineering.onclick = () => {
+    const on = !document.body.classList.contains('engineering');
+    try { localStorage.setItem(ENGINEERING_KEY, on ? 'on' : 'off'); } catch { /* this page only */ }
+    showEngineering(on);
+  };
+
   const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station');
   overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); requestRender(); };
   eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); requestRender(); };

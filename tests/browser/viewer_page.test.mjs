@@ -256,14 +256,16 @@ test('no text over the globe, over another text or cut, none under 11 px, at fiv
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
   const { page, problems } = await openPage(browser(), await runner.url);
   const sizes = [[2560, 1440], [1280, 720], [800, 600], [390, 844, 'phone'], [844, 390, 'phone']];
-  for (const [width, height, phone] of sizes) {
+  for (const [width, height, phone, engineering] of sizes.flatMap((size) => [[...size.slice(0, 2), size[2], false], [...size.slice(0, 2), size[2], true]])) {
     await page.setViewport({ width, height, isMobile: Boolean(phone), hasTouch: Boolean(phone), deviceScaleFactor: 1 });
+    // The plain view, then the engineering view (the small views, the exact values).
+    if (await page.$eval('body', (b) => b.classList.contains('engineering')) !== engineering) await page.click('#engineering');
     await pausedAt(page, 120 * RATE - 1);
     await waitIn(page, () => !document.getElementById('run-banner').hidden, undefined);
     // The picture of this size drawn (the small views framed for it).
     const drawn = await page.evaluate(() => window.tavriView.renders);
     await waitIn(page, (n) => window.tavriView.renders > n || window.tavriView.sizeDrawn === `${innerWidth}×${innerHeight}`, drawn);
-    const at = `${width}×${height}`;
+    const at = `${width}×${height}${engineering ? ', engineering' : ''}`;
     if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `layout-${at}.png`), fullPage: true });
     const { boxes, bar, page: p } = await partBoxes(page);
     assert.deepEqual(overlaps(boxes), [], `${at}: parts overlap`);
@@ -279,7 +281,10 @@ test('no text over the globe, over another text or cut, none under 11 px, at fiv
       assert.ok(place <= p.height, `${at}: the station's place is below the fold (${place} px)`);
     }
     assert.ok(boxes.view3d.width > 300 && boxes.view3d.height > (phone && !portrait ? 200 : 250), `${at}: the scene is ${boxes.view3d.width}×${boxes.view3d.height}`);
-    for (let i = 0; i < 4; ++i) assert.ok(boxes[`inset ${i} drawing`].height > 55, `${at}: small view ${i} too low`);
+    for (let i = 0; i < 4; ++i) {
+      if (engineering) assert.ok(boxes[`inset ${i} drawing`].height > 55, `${at}: small view ${i} too low`);
+      else assert.equal(boxes[`inset ${i} drawing`].height, 0, `${at}: small view ${i} shown in the plain view`);
+    }
     // Every text: not over the globe's picture, not over another, not cut, 11 px or more.
     const texts = await pageTexts(page);
     assert.ok(texts.length > 60, `${at}: only ${texts.length} texts found`);
@@ -295,9 +300,13 @@ test('no text over the globe, over another text or cut, none under 11 px, at fiv
         }
       }
     });
-    found.push(...await insetLabelsOut(page));
+    if (engineering) found.push(...await insetLabelsOut(page));
     assert.deepEqual([...new Set(found)], [], `${at}: texts`);
   }
+  // The engineering view stays as it was left, through a reload.
+  await page.reload({ waitUntil: 'load' });
+  await pausedAt(page, 120 * RATE - 1);
+  assert.equal(await page.$eval('body', (b) => b.classList.contains('engineering')), true, 'the engineering view not kept');
   await waitIn(page, () => /^\d+ fps · delay /.test(document.getElementById('perf').textContent), undefined);
   // The page came after the run had paused: its whole track came with the
   // hello, each place with its time and distance, so that its light is known.
@@ -311,7 +320,7 @@ test('no text over the globe, over another text or cut, none under 11 px, at fiv
   await runner.exited;
 });
 
-test('on a phone (390×844) the scene is on top and drawn, the panel below', async () => {
+test('on a phone (390×844) the scene is on top (under the run\'s header) and drawn, the panel below', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
   const page = await browser().newPage();
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
@@ -335,11 +344,11 @@ test('on a phone (390×844) the scene is on top and drawn, the panel below', asy
     const data = ctx.getImageData((view.left - canvas.left) * scale, (view.top - canvas.top) * scale, view.width * scale, view.height * scale).data;
     let lit = 0;
     for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 90) lit += 1;
-    return { view: { width: view.width, height: view.height, top: view.top }, sideTop: side.top, timelineTop: timeline.top,
+    return { view: { width: view.width, height: view.height, top: view.top }, headBottom: r('head').bottom, sideTop: side.top, timelineTop: timeline.top,
       viewBottom: view.bottom, lit: lit / (data.length / 4), scrollWidth: document.scrollingElement.scrollWidth };
   });
   assert.ok(shape.view.width >= 380 && shape.view.height >= 250, `the scene is ${shape.view.width}×${shape.view.height}`);
-  assert.ok(shape.view.top < 5, 'the scene is not on top');
+  assert.ok(Math.abs(shape.view.top - shape.headBottom) < 1 && shape.view.top < 160, `the scene is not on top, under the run's header (at ${shape.view.top} px)`);
   assert.ok(shape.timelineTop >= shape.viewBottom && shape.sideTop >= shape.timelineTop, 'the timeline and the panel are not below the scene');
   assert.ok(shape.lit > 0.1, `only ${shape.lit} of the scene drawn`);
   assert.ok(shape.scrollWidth <= 390, `the page is ${shape.scrollWidth} px wide`);
@@ -395,7 +404,7 @@ test('every field of the panel is the text of the frames CSV\'s frame', async ()
       await pausedAt(page, (seconds + k) * RATE);
     }
     const text = await page.evaluate(() => Object.fromEntries(['latitude', 'longitude', 'altitude', 'heading', 'ground-speed', 'inertial-speed',
-      'frame', 'host-time', 'utc', 'count-fresh', 'count-rejected']
+      'frame', 'host-time', 'utc', 'count-fresh', 'count-rejected', 'headline']
       .map((id) => [id, document.getElementById(id).textContent])));
     seen.push({ seconds, text, values: (await shownValues(page)).values });
   }
@@ -440,6 +449,15 @@ test('every field of the panel is the text of the frames CSV\'s frame', async ()
     const speed = (t) => Number(/^(\d+\.\d{3}) km\/s$/.exec(t)?.[1]);
     assert.ok(Math.abs(speed(text['ground-speed']) - ground) < 2e-3, `${at}: ground speed ${text['ground-speed']}, the rows give ${ground.toFixed(4)}`);
     assert.ok(Math.abs(speed(text['inertial-speed']) - inertial) < 2e-3, `${at}: inertial speed ${text['inertial-speed']}, the rows give ${inertial.toFixed(4)}`);
+    // The headline over the panel, in plain words, from the same rows.
+    const hm = /^over (\d+\.\d)° ([NS]) (\d+\.\d)° ([EW]) · (\d+) km · (\d{1,3}(?:\u202f\d{3})*) km\/h$/.exec(text.headline);
+    assert.ok(hm, `${at}: headline '${text.headline}'`);
+    const lat = Number(row['EARTH.P']), lon = Number(row['EARTH.Y']);
+    assert.equal(`${hm[1]} ${hm[2]}`, `${Math.abs(lat).toFixed(1)} ${lat < 0 ? 'S' : 'N'}`, `${at}: headline '${text.headline}'`);
+    assert.equal(`${hm[3]} ${hm[4]}`, `${Math.abs(lon).toFixed(1)} ${lon < 0 ? 'W' : 'E'}`, `${at}: headline '${text.headline}'`);
+    assert.equal(Number(hm[5]), Math.round(Number(row['HORIZON.z']) - R), `${at}: headline '${text.headline}'`);
+    // To 100 km/h; the panel's speed and the rows' may fall either side of a rounding.
+    assert.ok(Math.abs(Number(hm[6].replace(/\u202f/g, '')) - inertial * 3600) <= 60, `${at}: headline '${text.headline}', the rows give ${(inertial * 3600).toFixed(0)} km/h`);
     // The counts of fresh and rejected samples up to the frame, from the
     // kinds of the accuracy CSV.
     const upTo = (kind) => kinds.filter((k) => Number(k[0]) <= frame && k[2] === kind).length;
