@@ -201,8 +201,9 @@ async function start() {
   requestRender();
 }
 
-// A line over the scene for what the user must know about the stream:
-// too many viewers (and that it is retried), a refusal, the end.
+// A line in the header for what the user must know about the stream: too
+// many viewers (and that it is retried), a lost or stalled stream, a
+// refusal, the end.
 function showStreamNote(kind, text) {
   const note = document.getElementById('stream-note');
   const shown = { busy: text, refused: text, reconnecting: text, stalled: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];
