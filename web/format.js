@@ -52,3 +52,18 @@ export function durationText(seconds) {
   const ss = rest.toFixed(rest % 1 === 0 ? 0 : 3).padStart(rest % 1 === 0 ? 2 : 6, '0');
   return h > 0 ? `${h}:${String(m).padStart(2, '0')}:${ss}` : `${m}:${ss}`;
 }
+
+// Where the station is, in plain words: "over 21.7° S 43.0° W · 412 km ·
+// 27 600 km/h" (the speed inertial, to 100 km/h; left out while unknown).
+export function headlineText(lat, lon, altitudeKm, inertialKms) {
+  if (![lat, lon, altitudeKm].every(Number.isFinite)) return 'where the station is: no frame yet';
+  let east = ((lon % 360) + 360) % 360;
+  if (east > 180) east -= 360;
+  const place = `${Math.abs(lat).toFixed(1)}° ${lat < 0 ? 'S' : 'N'} ${Math.abs(east).toFixed(1)}° ${east < 0 ? 'W' : 'E'}`;
+  const parts = [`over ${place}`, `${Math.round(altitudeKm)} km`];
+  if (Number.isFinite(inertialKms)) {
+    const kmh = Math.round((inertialKms * 3600) / 100) * 100;
+    parts.push(`${String(kmh).replace(/\B(?=(\d{3})+$)/g, '\u202f')} km/h`);
+  }
+  return parts.join(' · ');
+}

@@ -311,7 +311,9 @@ export class SceneView {
       label.className = 'inset-label';
       const name = document.createElement('b');
       name.textContent = title;
-      label.append(name, document.createTextNode(subtitle));
+      const line = document.createElement('span');
+      line.textContent = subtitle;
+      label.append(name, line);
       label.title = about;
       const frame = document.createElement('div');
       frame.className = 'inset-box';

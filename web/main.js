@@ -73,6 +73,23 @@ async function start() {
   addEventListener('resize', requestRender);
   document.addEventListener('visibilitychange', requestRender);
 
+  // The engineering view: shown or not as the user left it last.
+  const ENGINEERING_KEY = 'tavri-view-engineering';
+  const engineering = document.getElementById('engineering');
+  const showEngineering = (on) => {
+    document.body.classList.toggle('engineering', on);
+    engineering.setAttribute('aria-pressed', String(on));
+    requestRender();
+  };
+  let kept = null;
+  try { kept = localStorage.getItem(ENGINEERING_KEY); } catch { /* storage refused: not kept */ }
+  showEngineering(kept === 'on');
+  engineering.onclick = () => {
+    const on = !document.body.classList.contains('engineering');
+    try { localStorage.setItem(ENGINEERING_KEY, on ? 'on' : 'off'); } catch { /* this page only */ }
+    showEngineering(on);
+  };
+
   const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station');
   overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); requestRender(); };
   eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); requestRender(); };
@@ -179,14 +196,16 @@ async function start() {
     pace.tick(arrival);
     view.animationFrames += 1;
     view.renders += 1;
+    view.sizeDrawn = `${innerWidth}×${innerHeight}`;
   }
   view.ready = true;
   map.draw();
   requestRender();
 }
 
-// A line over the scene for what the user must know about the stream:
-// too many viewers (and that it is retried), a refusal, the end.
+// A line in the header for what the user must know about the stream: too
+// many viewers (and that it is retried), a lost or stalled stream, a
+// refusal, the end.
 function showStreamNote(kind, text) {
   const note = document.getElementById('stream-note');
   const shown = { busy: text, refused: text, reconnecting: text, stalled: text, ended: 'The run has ended: the last frame stays shown; the controls are off.' }[kind];

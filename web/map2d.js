@@ -182,7 +182,9 @@ export class GroundMap {
     c.strokeStyle = COLOUR.ink;
     c.fillStyle = COLOUR.ink;
     c.lineWidth = 1.3;
-    c.font = '10px DejaVu Sans, sans-serif';
+    // 11 px on the screen, however much the map is scaled down to fit.
+    const scale = this.canvas.width / Math.max(1, this.canvas.clientWidth);
+    c.font = `${Math.round(11 * scale)}px DejaVu Sans, sans-serif`;
     for (let i = 1; i < points.length; ++i) {
       const a = points[i - 1], b = points[i];
       if (a.utc === null || b.utc === null || Math.floor(a.utc / TICK_MS) === Math.floor(b.utc / TICK_MS)) continue;
@@ -200,8 +202,8 @@ export class GroundMap {
       c.save();
       c.lineWidth = 2.5;
       c.strokeStyle = 'rgba(255, 255, 255, 0.8)';
-      c.strokeText(label, px + 7 * nx - 12, py + 7 * ny + 3);
-      c.fillText(label, px + 7 * nx - 12, py + 7 * ny + 3);
+      c.strokeText(label, px + 7 * nx - 12 * scale, py + 7 * ny + 3 * scale);
+      c.fillText(label, px + 7 * nx - 12 * scale, py + 7 * ny + 3 * scale);
       c.restore();
     }
   }

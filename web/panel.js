@@ -3,7 +3,7 @@
 // millisecond); the counts; every node field of the frame as the exact text
 // of the frames CSV behind "exact values"; the host log with warnings and
 // status lines readable, repeats folded, debug lines folded away.
-import { latitudeText, longitudeText, kmText, speedText, headingText, hostTimeText, utcText } from '/app/format.js';
+import { latitudeText, longitudeText, kmText, speedText, headingText, hostTimeText, utcText, headlineText } from '/app/format.js';
 import { Motion } from '/app/motion.js';
 
 const LOG_SHOWN = 60;
@@ -95,6 +95,7 @@ export class Panel {
     if (ground === null && this.seeded) ({ ground, inertial } = this.seeded.speeds());
     this.out('ground-speed').textContent = speedText(ground ?? NaN);
     this.out('inertial-speed').textContent = speedText(inertial ?? NaN);
+    if (onGround && distance > 0) this.out('headline').textContent = headlineText(lat, lon, distance - this.rules.earthRadius, inertial ?? NaN);
 
     const lamp = this.out('lamp');
     if (lampState) {

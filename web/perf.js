@@ -10,6 +10,7 @@ export class PagePace {
     this.delays = [];
     this.fps = null;
     this.delay = null;
+    this.reports = 0; // seconds reported
     setInterval(() => this.show(), 1000);
   }
 
@@ -27,6 +28,7 @@ export class PagePace {
     this.delay = this.delays.length ? this.delays[Math.floor(this.delays.length / 2)] : null;
     this.frames = 0;
     this.delays = [];
+    this.reports += 1;
     const text = `${this.fps} fps · delay ${this.delay === null ? '—' : `${this.delay.toFixed(0)} ms`}`;
     if (this.element.textContent !== text) this.element.textContent = text;
   }

@@ -16,8 +16,8 @@ const RETRY_MS = 1000;      // after a dropped stream
 // The server sends at least a comment every second, also while the run is
 // paused; this long without a byte (or without an answer to the request)
 // and the stream is taken as stalled: said so, and connected anew.
-export const STALL_MS = 2500;
-const WATCH_MS = 250;       // how often the silence is looked at
+export const STALL_MS = 2000;
+const WATCH_MS = 200;       // how often the silence is looked at
 
 export class StreamSource {
   // emit(message): {kind: 'event', name, data} or {kind: 'status', status, text}

@@ -2,7 +2,8 @@
 // watched from its start at 600 times real time until 50 minutes of host
 // time have gone (so that the page has seen the track with its light),
 // paused, one host second stepped (for the speeds), and shot at a desktop
-// size and at a phone's, in the overview and (desktop) in the station's eye.
+// size (with the engineering view) and at a phone's, in the overview and
+// (desktop) in the station's eye.
 //   node tests/browser/screenshot.mjs [DIR]   -> DIR/viewer.png, DIR/viewer-phone.png, DIR/viewer-eye.png
 import path from 'node:path';
 import { startRunner, launchBrowser, openPage } from './launch.mjs';
@@ -16,7 +17,7 @@ const { browser, close } = await launchBrowser();
 // The eye's picture is taken last, after a jump back to 18:25 UTC, the
 // station over South America in daylight.
 const shots = [
-  { file: 'viewer.png', width: 1280, height: 720 },
+  { file: 'viewer.png', width: 1280, height: 720, engineering: true },
   { file: 'viewer-phone.png', width: 390, height: 844, phone: true },
   { file: 'viewer-eye.png', width: 1280, height: 720, eye: true, goTo: 1500 * 60 },
 ];
@@ -36,6 +37,8 @@ try {
       !window.tavriView.state.restarting && window.tavriView.shownFrame === window.tavriView.latest &&
       (f === undefined || window.tavriView.latest.frame === f), { timeout: 120000, polling: 100 }, shot.goTo);
     await page.click(shot.eye ? '#view-station' : '#view-overview');
+    // The engineering view (the small views, the exact values) for the desktop picture only.
+    if (await page.$eval('body', (b) => b.classList.contains('engineering')) !== Boolean(shot.engineering)) await page.click('#engineering');
     // A few animation frames after the last change, so that the picture has settled.
     await page.evaluate(() => new Promise((resolve) => {
       let n = 0;

@@ -16,6 +16,7 @@ import { waitIn, pausedAt, csvRow, csvRows, shownValues, overlaps, installProjec
 
 const EPOCH = '2019-12-09T18:00:00Z';
 const RATE = 60;
+const SHOTS = process.env.TAVRI_SCREENSHOTS; // a folder: the tests leave their pictures there
 const { work, browser, run } = browserSession('tavri-page-test-');
 
 
@@ -175,41 +176,137 @@ function partBoxes(page) {
   return page.evaluate(() => {
     const box = (e) => { if (!e || e.hidden) return null; const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };
     const boxes = {};
-    for (const id of ['view3d', 'timeline', 'side']) boxes[id] = box(document.getElementById(id));
+    for (const id of ['head', 'view3d', 'timeline', 'side']) boxes[id] = box(document.getElementById(id));
     document.querySelectorAll('.inset').forEach((e, i) => {
       boxes[`inset ${i} label`] = box(e.querySelector('.inset-label'));
       boxes[`inset ${i} drawing`] = box(e.querySelector('.inset-box'));
     });
-    const inside = {};
-    for (const id of ['stage-title', 'view-switch', 'run-banner', 'perf', 'connection']) inside[id] = box(document.getElementById(id));
     const bar = {};
     for (const id of ['controls', 'bar', 'bar-labels']) bar[id] = box(document.getElementById(id));
-    return { boxes, inside, bar, page: { width: innerWidth, height: innerHeight, scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight } };
+    return { boxes, bar, page: { width: innerWidth, height: innerHeight, scrollWidth: document.scrollingElement.scrollWidth, scrollHeight: document.scrollingElement.scrollHeight } };
   });
 }
 
-test('no part of the page covers another at 1280×720 and 800×600; the pace is shown; a late page has the track with its light', async () => {
+// Every text of the page as it shows: the boxes of its lines (one per
+// line of a text node), its font size, and where it is cut (outside the
+// screen, outside a box that clips it, or shortened with an ellipsis).
+function pageTexts(page) {
+  return page.evaluate(() => {
+    const name = (el) => `${el.tagName.toLowerCase()}${el.id ? `#${el.id}` : ''}${el.className && typeof el.className === 'string' ? `.${el.className.split(' ')[0]}` : ''}`;
+    const texts = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    while (walker.nextNode()) {
+      const node = walker.currentNode;
+      if (!node.textContent.trim()) continue;
+      const el = node.parentElement;
+      if (el.closest('[hidden]')) continue;
+      // Folded away: the body of a closed <details> (its summary shows).
+      const fold = el.closest('details:not([open])');
+      if (fold && !el.closest('summary')) continue;
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      const lines = [...range.getClientRects()].filter((r) => r.width > 0.5 && r.height > 0.5)
+        .map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }));
+      if (lines.length === 0) continue; // not laid out: a closed <details>
+      const cuts = [];
+      const scroll = document.scrollingElement;
+      for (const r of lines) {
+        if (r.left < -0.5 || r.right > scroll.scrollWidth + 0.5) cuts.push('off the page');
+        for (let up = el; up && up !== document.body; up = up.parentElement) {
+          const style = getComputedStyle(up);
+          const box = up.getBoundingClientRect();
+          if (style.overflowX !== 'visible' && (r.left < box.left - 1 || r.right > box.right + 1)) cuts.push(`across ${name(up)}`);
+          // Clipped, not scrolled: what lies outside is lost.
+          if ((style.overflowY === 'hidden' || style.overflowY === 'clip') && (r.top < box.top - 1 || r.bottom > box.bottom + 1)) cuts.push(`below ${name(up)}`);
+          if (style.textOverflow === 'ellipsis' && up.scrollWidth > up.clientWidth + 1) cuts.push(`shortened in ${name(up)}`);
+        }
+      }
+      texts.push({ text: node.textContent.trim().slice(0, 40), where: name(el), size: parseFloat(getComputedStyle(el).fontSize), lines, cuts });
+    }
+    return texts;
+  });
+}
+
+// The labels drawn into the small views (axis names, "Sun"): how far out
+// of its view each one reaches, as a share of the view's half size (0: inside).
+function insetLabelsOut(page) {
+  return page.evaluate(() => {
+    const { scene, THREE } = window.tavriView;
+    const out = [];
+    scene.insets.forEach((inset, i) => {
+      const camera = inset.camera;
+      camera.updateMatrixWorld(true);
+      inset.scene.updateMatrixWorld(true);
+      inset.scene.traverseVisible((o) => {
+        if (!o.isSprite) return;
+        const c = o.getWorldPosition(new THREE.Vector3()).applyMatrix4(camera.matrixWorldInverse);
+        let worst = 0;
+        for (const fx of [-o.center.x, 1 - o.center.x]) for (const fy of [-o.center.y, 1 - o.center.y]) {
+          const p = new THREE.Vector3(c.x + fx * o.scale.x, c.y + fy * o.scale.y, c.z).applyMatrix4(camera.projectionMatrix);
+          worst = Math.max(worst, Math.abs(p.x) - 1, Math.abs(p.y) - 1);
+        }
+        if (worst > 0) out.push(`small view ${i}: a label ${(100 * worst).toFixed(0)} % out`);
+      });
+    });
+    return out;
+  });
+}
+
+test('no text over the globe, over another text or cut, none under 11 px, at five screen sizes; the pace is shown; a late page has the track with its light', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
   const { page, problems } = await openPage(browser(), await runner.url);
-  for (const [width, height] of [[1280, 720], [800, 600]]) {
-    await page.setViewport({ width, height });
+  const sizes = [[2560, 1440], [1280, 720], [800, 600], [390, 844, 'phone'], [844, 390, 'phone']];
+  for (const [width, height, phone, engineering] of sizes.flatMap((size) => [[...size.slice(0, 2), size[2], false], [...size.slice(0, 2), size[2], true]])) {
+    await page.setViewport({ width, height, isMobile: Boolean(phone), hasTouch: Boolean(phone), deviceScaleFactor: 1 });
+    // The plain view, then the engineering view (the small views, the exact values).
+    if (await page.$eval('body', (b) => b.classList.contains('engineering')) !== engineering) await page.click('#engineering');
     await pausedAt(page, 120 * RATE - 1);
     await waitIn(page, () => !document.getElementById('run-banner').hidden, undefined);
-    const { boxes, inside, bar, page: p } = await partBoxes(page);
-    const at = `${width}×${height}`;
+    // The picture of this size drawn (the small views framed for it).
+    const drawn = await page.evaluate(() => window.tavriView.renders);
+    await waitIn(page, (n) => window.tavriView.renders > n || window.tavriView.sizeDrawn === `${innerWidth}×${innerHeight}`, drawn);
+    const at = `${width}×${height}${engineering ? ', engineering' : ''}`;
+    if (SHOTS) await page.screenshot({ path: path.join(SHOTS, `layout-${at}.png`), fullPage: true });
+    const { boxes, bar, page: p } = await partBoxes(page);
     assert.deepEqual(overlaps(boxes), [], `${at}: parts overlap`);
-    assert.deepEqual(overlaps(inside), [], `${at}: the scene's notes overlap`);
     assert.deepEqual(overlaps(bar), [], `${at}: the timeline's parts overlap`);
-    // The notes lie in the scene's box; every part on the screen, no scrolling.
-    for (const [name, b] of Object.entries(inside)) {
-      assert.ok(b.left >= boxes.view3d.left - 0.5 && b.right <= boxes.view3d.right + 0.5 && b.top >= boxes.view3d.top - 0.5 &&
-        b.bottom <= boxes.view3d.bottom + 0.5, `${at}: ${name} outside the scene`);
+    assert.ok(p.scrollWidth <= p.width, `${at}: the page is ${p.scrollWidth} px wide`);
+    const portrait = height > width;
+    if (!portrait) {
+      // Every part on the screen, no scrolling of the page.
+      for (const [name, b] of Object.entries(boxes)) assert.ok(b.right <= p.width + 0.5 && b.bottom <= p.height + 0.5, `${at}: ${name} off the screen`);
+      assert.ok(p.scrollHeight <= p.height, `${at}: the page scrolls (${p.scrollWidth}×${p.scrollHeight})`);
+      // Where the station is, above the fold.
+      const place = await page.$eval('#longitude', (e) => e.getBoundingClientRect().bottom);
+      assert.ok(place <= p.height, `${at}: the station's place is below the fold (${place} px)`);
     }
-    for (const [name, b] of Object.entries(boxes)) assert.ok(b.right <= p.width + 0.5 && b.bottom <= p.height + 0.5, `${at}: ${name} off the screen`);
-    assert.ok(p.scrollWidth <= p.width && p.scrollHeight <= p.height, `${at}: the page scrolls (${p.scrollWidth}×${p.scrollHeight})`);
-    assert.ok(boxes.view3d.width > 300 && boxes.view3d.height > 250, `${at}: the scene is ${boxes.view3d.width}×${boxes.view3d.height}`);
-    for (let i = 0; i < 4; ++i) assert.ok(boxes[`inset ${i} drawing`].height > 60, `${at}: small view ${i} too low`);
+    assert.ok(boxes.view3d.width > 300 && boxes.view3d.height > (phone && !portrait ? 200 : 250), `${at}: the scene is ${boxes.view3d.width}×${boxes.view3d.height}`);
+    for (let i = 0; i < 4; ++i) {
+      if (engineering) assert.ok(boxes[`inset ${i} drawing`].height > 55, `${at}: small view ${i} too low`);
+      else assert.equal(boxes[`inset ${i} drawing`].height, 0, `${at}: small view ${i} shown in the plain view`);
+    }
+    // Every text: not over the globe's picture, not over another, not cut, 11 px or more.
+    const texts = await pageTexts(page);
+    assert.ok(texts.length > 60, `${at}: only ${texts.length} texts found`);
+    const scene = boxes.view3d;
+    const found = [];
+    texts.forEach((t, i) => {
+      if (t.size < 11) found.push(`'${t.text}' (${t.where}) is ${t.size} px`);
+      for (const cut of new Set(t.cuts)) found.push(`'${t.text}' (${t.where}) cut: ${cut}`);
+      for (const r of t.lines) {
+        if (overlaps({ scene, text: r }).length) found.push(`'${t.text}' (${t.where}) over the globe`);
+        for (const u of texts.slice(i + 1)) {
+          if (u.lines.some((q) => overlaps({ a: r, b: q }).length)) found.push(`'${t.text}' (${t.where}) over '${u.text}' (${u.where})`);
+        }
+      }
+    });
+    if (engineering) found.push(...await insetLabelsOut(page));
+    assert.deepEqual([...new Set(found)], [], `${at}: texts`);
   }
+  // The engineering view stays as it was left, through a reload.
+  await page.reload({ waitUntil: 'load' });
+  await pausedAt(page, 120 * RATE - 1);
+  assert.equal(await page.$eval('body', (b) => b.classList.contains('engineering')), true, 'the engineering view not kept');
   await waitIn(page, () => /^\d+ fps · delay /.test(document.getElementById('perf').textContent), undefined);
   // The page came after the run had paused: its whole track came with the
   // hello, each place with its time and distance, so that its light is known.
@@ -223,7 +320,7 @@ test('no part of the page covers another at 1280×720 and 800×600; the pace is 
   await runner.exited;
 });
 
-test('on a phone (390×844) the scene is on top and drawn, the panel below', async () => {
+test('on a phone (390×844) the scene is on top (under the run\'s header) and drawn, the panel below', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '600', '--speed', '0', '--pause-at', '120', '--quiet']);
   const page = await browser().newPage();
   await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true, deviceScaleFactor: 1 });
@@ -247,11 +344,11 @@ test('on a phone (390×844) the scene is on top and drawn, the panel below', asy
     const data = ctx.getImageData((view.left - canvas.left) * scale, (view.top - canvas.top) * scale, view.width * scale, view.height * scale).data;
     let lit = 0;
     for (let i = 0; i < data.length; i += 4) if (data[i] + data[i + 1] + data[i + 2] > 90) lit += 1;
-    return { view: { width: view.width, height: view.height, top: view.top }, sideTop: side.top, timelineTop: timeline.top,
+    return { view: { width: view.width, height: view.height, top: view.top }, headBottom: r('head').bottom, sideTop: side.top, timelineTop: timeline.top,
       viewBottom: view.bottom, lit: lit / (data.length / 4), scrollWidth: document.scrollingElement.scrollWidth };
   });
   assert.ok(shape.view.width >= 380 && shape.view.height >= 250, `the scene is ${shape.view.width}×${shape.view.height}`);
-  assert.ok(shape.view.top < 5, 'the scene is not on top');
+  assert.ok(Math.abs(shape.view.top - shape.headBottom) < 1 && shape.view.top < 160, `the scene is not on top, under the run's header (at ${shape.view.top} px)`);
   assert.ok(shape.timelineTop >= shape.viewBottom && shape.sideTop >= shape.timelineTop, 'the timeline and the panel are not below the scene');
   assert.ok(shape.lit > 0.1, `only ${shape.lit} of the scene drawn`);
   assert.ok(shape.scrollWidth <= 390, `the page is ${shape.scrollWidth} px wide`);
@@ -307,7 +404,7 @@ test('every field of the panel is the text of the frames CSV\'s frame', async ()
       await pausedAt(page, (seconds + k) * RATE);
     }
     const text = await page.evaluate(() => Object.fromEntries(['latitude', 'longitude', 'altitude', 'heading', 'ground-speed', 'inertial-speed',
-      'frame', 'host-time', 'utc', 'count-fresh', 'count-rejected']
+      'frame', 'host-time', 'utc', 'count-fresh', 'count-rejected', 'headline']
       .map((id) => [id, document.getElementById(id).textContent])));
     seen.push({ seconds, text, values: (await shownValues(page)).values });
   }
@@ -352,6 +449,15 @@ test('every field of the panel is the text of the frames CSV\'s frame', async ()
     const speed = (t) => Number(/^(\d+\.\d{3}) km\/s$/.exec(t)?.[1]);
     assert.ok(Math.abs(speed(text['ground-speed']) - ground) < 2e-3, `${at}: ground speed ${text['ground-speed']}, the rows give ${ground.toFixed(4)}`);
     assert.ok(Math.abs(speed(text['inertial-speed']) - inertial) < 2e-3, `${at}: inertial speed ${text['inertial-speed']}, the rows give ${inertial.toFixed(4)}`);
+    // The headline over the panel, in plain words, from the same rows.
+    const hm = /^over (\d+\.\d)° ([NS]) (\d+\.\d)° ([EW]) · (\d+) km · (\d{1,3}(?:\u202f\d{3})*) km\/h$/.exec(text.headline);
+    assert.ok(hm, `${at}: headline '${text.headline}'`);
+    const lat = Number(row['EARTH.P']), lon = Number(row['EARTH.Y']);
+    assert.equal(`${hm[1]} ${hm[2]}`, `${Math.abs(lat).toFixed(1)} ${lat < 0 ? 'S' : 'N'}`, `${at}: headline '${text.headline}'`);
+    assert.equal(`${hm[3]} ${hm[4]}`, `${Math.abs(lon).toFixed(1)} ${lon < 0 ? 'W' : 'E'}`, `${at}: headline '${text.headline}'`);
+    assert.equal(Number(hm[5]), Math.round(Number(row['HORIZON.z']) - R), `${at}: headline '${text.headline}'`);
+    // To 100 km/h; the panel's speed and the rows' may fall either side of a rounding.
+    assert.ok(Math.abs(Number(hm[6].replace(/\u202f/g, '')) - inertial * 3600) <= 60, `${at}: headline '${text.headline}', the rows give ${(inertial * 3600).toFixed(0)} km/h`);
     // The counts of fresh and rejected samples up to the frame, from the
     // kinds of the accuracy CSV.
     const upTo = (kind) => kinds.filter((k) => Number(k[0]) <= frame && k[2] === kind).length;
