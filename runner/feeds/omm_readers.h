@@ -13,7 +13,7 @@
  *   fields are the elements in body/segment/metadata, .../data/meanElements
  *   and .../data/tleParameters.  Read with pugixml (no document type, no
  *   entities beyond XML's own).
- * - KVN: "KEY = value" lines, a value's unit in square brackets after it
+ * - KVN: "KEY = value" lines, a number's unit in square brackets after it
  *   allowed; COMMENT and blank lines passed over; each CCSDS_OMM_VERS line
  *   begins a message, so that a file may hold many.
  * Values are taken with the spaces around them removed (JSON strings as
