@@ -324,7 +324,7 @@ const RefusedCase REFUSED[] = {
     {"xml_nested", xml_with_nested_bstar(),
      "t.omm: line 30, column 6: BSTAR: expected a number or a string, found an element"},
     {"kvn_field", omm_text::kvn({iss_with("INCLINATION", "51.6416.")}),
-     "t.omm: line 13, column 15: INCLINATION: expected a decimal number, found '51.6416.'"},
+     "t.omm: line 13, column 15: INCLINATION: expected a decimal number, found '51.6416. [deg]'"},
     {"kvn_no_equals", "CCSDS_OMM_VERS = 3.0\nOBJECT_NAME ISS\n",
      "t.omm: line 2, column 1: KVN: expected KEY = value"},
     {"kvn_small_key", "CCSDS_OMM_VERS = 3.0\nObject_Name = ISS\n",
