@@ -169,6 +169,8 @@ TEST(OmmElementSets, EpochsToTheMicrosecond)
         {"2024-366T23:59:59.9999995", 1735689600000000LL},
         {"2000-01-01T00:00:00.0000004", 946684800000000LL},
         {"1999-12-31T23:59:59.999999", 946684799999999LL},
+        {"1959-12-31T12:00:00", -315662400000000LL},
+        {"1957-01-01T00:00:00", -410227200000000LL},
     };
     for (const auto &c : good) {
         std::int64_t us = 0;
@@ -176,6 +178,19 @@ TEST(OmmElementSets, EpochsToTheMicrosecond)
         EXPECT_TRUE(read_omm_epoch(c.text, us, why)) << c.text << ": " << why;
         EXPECT_EQ(us, c.us) << c.text;
     }
+    /* The year and day of the year of an epoch before 1970 too. */
+    std::vector<ElementSet> sets;
+    std::string error;
+    omm_text::Record r =
+        omm_text::record_of_set("OLD", iss_element_set::ISS_1, iss_element_set::ISS_2);
+    for (auto &[name, value] : r)
+        if (name == "EPOCH")
+            value = "1959-12-31T12:00:00";
+    const std::string text = omm_text::json({r}, true);
+    ASSERT_TRUE(parse_omm_element_sets(text, ElementSetEncoding::omm_json, "t", sets, error))
+        << error;
+    EXPECT_EQ(sets[0].epoch_year, 1959);
+    EXPECT_EQ(sets[0].epoch_day, 365.5);
     for (const char *bad :
          {"2023-02-29T00:00:00", "2023-366T00:00:00", "2024-13-01T00:00:00", "2024-01-01T24:00:00",
           "2024-01-01T23:60:00", "2024-01-01T23:59:60", "2024-01-01 00:00:00", "2024-01-01T00:00",
