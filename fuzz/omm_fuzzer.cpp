@@ -149,7 +149,9 @@ omm_text::Record record_of(const ElementSet &s)
 {
     constexpr std::int64_t DAY_US = 86400000000LL;
     int y = 0, m = 0, d = 0;
-    const std::int64_t days = s.epoch_us / DAY_US, us = s.epoch_us % DAY_US;
+    /* Days rounded down, so that an epoch before 1970 has its time of day. */
+    const std::int64_t days = s.epoch_us / DAY_US - (s.epoch_us % DAY_US < 0 ? 1 : 0);
+    const std::int64_t us = s.epoch_us - days * DAY_US;
     omm_text::civil_of_days(days, y, m, d);
     char epoch[64];
     std::snprintf(epoch, sizeof epoch, "%04d-%02d-%02dT%02d:%02d:%02d.%06lld", y, m, d,
