@@ -428,3 +428,37 @@ TEST(OmmElementSets, CatalogueChoiceInEveryEncoding)
             << error;
     }
 }
+
+/* Forms the services write that the writer of these tests does not: one
+ * object instead of an array, a lone omm root, unknown members and
+ * columns (of any kind), a quoted CSV name with a comma and a quote, an
+ * empty cell for an optional field, COMMENT and blank lines in KVN. */
+TEST(OmmElementSets, OtherFormsOfTheSameRecord)
+{
+    const std::string json = omm_text::json({iss_with("", "")}, true);
+    const std::string one_object = json.substr(1, json.rfind(']') - 1);
+    const std::string with_extra =
+        "[{\"EXTRA\":{\"a\":[1,{\"b\":null}]},\"DECAY_DATE\":null," + json.substr(2);
+    std::string xml = omm_text::xml({iss_with("", "")});
+    xml = xml.substr(0, xml.find("<ndm>")) + xml.substr(xml.find("<omm"));
+    xml = xml.substr(0, xml.rfind("</ndm>"));
+    std::string csv = omm_text::csv({iss_with("OBJECT_NAME", "ISS, \"ZARYA\"")});
+    csv.replace(csv.find("\r\n"), 2, ",RCS_SIZE,DECAY_DATE\r\n");
+    csv.replace(csv.rfind("\r\n"), 2, ",LARGE,\r\n");
+    const std::string kvn =
+        "COMMENT first\n\n" + omm_text::kvn({iss_with("", "")}) + "COMMENT last\n\n";
+    const std::string empty_optional = omm_text::csv({iss_with("ELEMENT_SET_NO", "")});
+    const std::vector<ElementSet> reference = omm_sets(json);
+    ASSERT_EQ(reference.size(), 1u);
+    for (const std::string &text : {one_object, with_extra, xml, csv, kvn, empty_optional}) {
+        const std::vector<ElementSet> sets = omm_sets(text);
+        ASSERT_EQ(sets.size(), 1u) << text;
+        EXPECT_EQ(sets[0].epoch_us, reference[0].epoch_us) << text;
+        EXPECT_EQ(sets[0].mean_motion, reference[0].mean_motion) << text;
+        EXPECT_EQ(sets[0].bstar, reference[0].bstar) << text;
+        EXPECT_EQ(sets[0].catalog_number, 25544) << text;
+    }
+    EXPECT_EQ(omm_sets(csv)[0].name, "ISS, \"ZARYA\"");
+    EXPECT_EQ(omm_sets(empty_optional)[0].element_number, 0);
+    EXPECT_EQ(omm_sets(json)[0].element_number, 292);
+}
