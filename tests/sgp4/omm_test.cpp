@@ -218,6 +218,15 @@ TEST(OmmElementSets, EncodingToldFromTheContent)
         {"ISS (ZARYA)\n1 25544U", ElementSetEncoding::two_line},
         {"SAT, THE FIRST\n1 25544U", ElementSetEncoding::two_line},
         {"", ElementSetEncoding::two_line},
+        /* Names of three-line sets that begin as the messages do. */
+        {"<b>ISS</b>\n1 25544U", ElementSetEncoding::two_line},
+        {"[ISS] deb\n1 25544U", ElementSetEncoding::two_line},
+        {"{ISS}\n1 25544U", ElementSetEncoding::two_line},
+        {"<omm2>\n1 25544U", ElementSetEncoding::two_line},
+        {"  <omm id=\"CCSDS_OMM_VERS\">", ElementSetEncoding::omm_xml},
+        {"<!-- made by hand -->\n<ndm>", ElementSetEncoding::omm_xml},
+        {"[\n  {\"OBJECT_NAME\": \"ISS\"}]", ElementSetEncoding::omm_json},
+        {"[ ]", ElementSetEncoding::omm_json},
     };
     for (const auto &c : cases)
         EXPECT_EQ(element_set_encoding(c.head), c.encoding) << c.head;
@@ -229,7 +238,8 @@ namespace
 struct RefusedCase {
     const char *name;
     std::string text;
-    const char *message; /* what the refusal begins with */
+    const char *message;           /* what the refusal begins with */
+    bool first_set_refused = true; /* the fault is of the set taken without --satellite */
 };
 
 void PrintTo(const RefusedCase &c, std::ostream *os)
@@ -260,6 +270,13 @@ std::string xml_with_nested_bstar()
     std::string text = omm_text::xml({iss_with("", "")});
     const std::size_t at = text.find("<BSTAR>") + 7;
     return text.replace(at, text.find("</BSTAR>") - at, "<x>1</x>");
+}
+
+/* The ISS record in a JSON array, then a number. */
+std::string json_then_a_number()
+{
+    const std::string text = omm_text::json({iss_with("", "")}, true);
+    return text.substr(0, text.rfind(']')) + ",1]";
 }
 
 const RefusedCase REFUSED[] = {
@@ -316,7 +333,8 @@ const RefusedCase REFUSED[] = {
      "t.omm: record 1: NORAD_CAT_ID: given twice in the record"},
     {"json_syntax", "[{\"NORAD_CAT_ID\":1,\n \"BSTAR\": x}]", "t.omm: line 2, column 11: JSON: "},
     {"json_empty_array", "[]", "t.omm: line 1, column 1: JSON: no record (an empty array)"},
-    {"json_not_a_record", "[1]", "t.omm: record 1: expected an object (a record), found"},
+    {"json_not_a_record", json_then_a_number(),
+     "t.omm: record 2: expected an object (a record), found", false},
     {"csv_field", omm_text::csv({iss_with("ECCENTRICITY", "0.5x")}),
      "t.omm: line 2, column 82: ECCENTRICITY: expected a decimal number, found '0.5x'"},
     {"csv_row_too_short", "NORAD_CAT_ID,EPOCH,MEAN_MOTION\n25544,2008-01-01T00:00:00\n",
@@ -333,7 +351,8 @@ const RefusedCase REFUSED[] = {
      "t.omm: line 10, column 16: REF_FRAME: 'ITRF' is not TEME"},
     {"xml_syntax", "<ndm>\n <omm>\n  <body></bdy>\n</ndm>\n",
      "t.omm: line 3, column 11: XML: Start-end tags mismatch"},
-    {"xml_other_root", "<oem/>", "t.omm: line 1, column 2: XML: expected an ndm or omm element"},
+    {"xml_other_root", "<?xml version=\"1.0\"?>\n<oem/>",
+     "t.omm: line 2, column 2: XML: expected an ndm or omm element"},
     {"xml_no_segment", "<ndm><omm><header/></omm></ndm>",
      "t.omm: line 1, column 7: omm: no body/segment element"},
     {"xml_nested", xml_with_nested_bstar(),
@@ -363,6 +382,8 @@ TEST_P(OmmRefused, WithThePlaceAndTheField)
     EXPECT_EQ(error.find(c.message), 0u) << error;
     /* The run's own choice refuses alike (a malformed record is the first
      * set, the one taken without --satellite). */
+    if (!c.first_set_refused)
+        return;
     ElementSetChoice choice;
     std::string why;
     EXPECT_FALSE(choose_element_set_in_any_text(c.text, "t.omm", "", 0.0, choice, why));
