@@ -4,21 +4,38 @@
  * --satellite, and the SGP4 source the runner makes of it.
  *
  * Input: a byte of flags (bit 0: check the checksums in the direct
- * reading), two bytes of the run's start in minutes from the first set's
+ * reading; bit 1: the harness writes the right checksum, computed here,
+ * into column 69 of every line of 69 columns that begins "1 " or "2 ", so
+ * that changed fields are read past the checksum), two bytes of the run's
+ * start in minutes from the first set's
  * epoch (signed, big-endian: within 23 days), then the --satellite text up
  * to the first '\n', then the file.  The run lasts five minutes.  Besides
  * running without a sanitizer report:
- * - an accepted set has the values its columns say, read here on their own,
- *   within the format's ranges, and its file line holds line 1;
+ * - an accepted set has the values its columns say, read here on their own
+ *   (every field: the catalog number, Alpha-5 decoded here, the epoch, the
+ *   derivatives of the mean motion and B* from mantissa and exponent, the
+ *   ephemeris type, element set and revolution numbers), within the
+ *   format's ranges, and its file line holds line 1; read with checksums,
+ *   both its lines carry the checksum computed here, and a checksum
+ *   refusal is of a line whose checksum is not the one computed here;
+ * - SGP4 of an accepted near-Earth set: at its epoch within its orbit's
+ *   two-body bounds (perigee and apogee radius of the mean motion by
+ *   Kepler's third law, widened by 2% and 30 km for SGP4's short-period
+ *   terms); a set that is one of the published verification sets (the
+ *   seeds hold them) at every published time within the published states
+ *   (3.5e-8 km, 2e-9 km/s, as sgp4_verification_test);
  * - a refusal names the file, a line of the file (or the one after the
  *   last) and a column, or says the file has no set;
  * - the same file with CR LF line ends reads the same;
  * - a file accepted with checksums is accepted without, with the same sets;
  * - each set read alone from its own lines is the set read in the file;
- * - the chosen set is the first set without --satellite; with it, of the
- *   sets whose name (case and outer spaces aside) or catalog number it is,
- *   all of one satellite, the first of those with the epoch nearest the
- *   run's start; none only when no set fits or several satellites do;
+ * - the chosen set is the first set without --satellite; with a selector
+ *   that reads as a catalog number (up to nine digits, or Alpha-5) the
+ *   sets of that number, or when there are none the sets of that name; a
+ *   selector in double quotes, or any other, the sets of that name (case
+ *   and outer spaces aside); of those, all of one satellite, the first
+ *   with the epoch nearest the run's start; none only when no set fits or
+ *   several satellites do;
  * - open_tle_source, reading the file from a path line by line, chooses
  *   the same set as the whole text when that reads; when it does not, a
  *   set it still chooses has what its columns say and fits the choice;
@@ -41,10 +58,13 @@
 #include <string_view>
 #include <vector>
 
+#include "astro/sgp4.h"
 #include "element_set_text.h"
+#include "feeds/omm_readers.h"
 #include "feeds/tle_catalogue.h"
 #include "feeds/tle_feed.h"
 #include "feeds/tle_parse.h"
+#include "sgp4_verification_data.h"
 
 namespace
 {
@@ -116,6 +136,133 @@ double january_first(int year)
     return static_cast<double>(timegm(&t));
 }
 
+/* The checksum of a data line, computed here: the digits of columns 1-68,
+ * each '-' counting one, modulo 10. */
+int checksum_of(const std::string &line)
+{
+    int sum = 0;
+    for (std::size_t k = 0; k < 68 && k < line.size(); ++k)
+        sum += line[k] >= '0' && line[k] <= '9' ? line[k] - '0' : line[k] == '-' ? 1 : 0;
+    return sum % 10;
+}
+
+/* Columns 3-7 as a catalog number: five digits after spaces, or an
+ * Alpha-5 letter (A-Z without I and O: 10 to 33) and four digits. */
+int catalog_columns(const std::string &line)
+{
+    static const std::string LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+    const std::size_t letter = LETTERS.find(line[2]);
+    if (letter != std::string::npos)
+        return static_cast<int>(10 + letter) * 10000 + std::atoi(line.substr(3, 4).c_str());
+    return static_cast<int>(columns(line, 3, 7));
+}
+
+/* "SMMMMMSE": sign, five digits after an implied "0.", exponent sign and
+ * digit, as a long double: +-M * 10^(E - 5). */
+long double exponent_field(const std::string &field)
+{
+    const long double mantissa = std::atoi(field.substr(1, 5).c_str());
+    const int exponent = (field[6] == '-' ? -1 : 1) * (field[7] - '0');
+    return (field[0] == '-' ? -1.0L : 1.0L) * mantissa * powl(10.0L, exponent - 5);
+}
+
+/* Within one rounding of the decimal value. */
+bool near_value(double read, long double expected)
+{
+    return std::fabs(static_cast<long double>(read) - expected) <= 2e-16L * fabsl(expected);
+}
+
+/* The fields after the epoch, read here from their columns. */
+void check_more_fields(const ElementSet &set, const std::string &l1, const std::string &l2)
+{
+    const bool ok = set.ndot == columns(l1, 34, 43) &&
+                    near_value(set.nddot, exponent_field(l1.substr(44, 8))) &&
+                    near_value(set.bstar, exponent_field(l1.substr(53, 8))) &&
+                    set.ephemeris_type == (l1[62] == ' ' ? 0 : l1[62] - '0') &&
+                    set.element_number == static_cast<int>(columns(l1, 65, 68)) &&
+                    set.revolution == static_cast<int>(columns(l2, 64, 68));
+    if (!ok)
+        fail("set at line " + std::to_string(set.file_line) +
+             ": a derivative of the mean motion, B*, the ephemeris type, element set or "
+             "revolution number differs from its columns");
+}
+
+/* An accepted set read with checksums: both lines carry the checksum
+ * computed here. */
+void check_checksums(const ElementSet &set, const std::vector<std::string> &lines)
+{
+    const auto k = static_cast<std::size_t>(set.file_line - 1);
+    for (const std::string *line : {&lines[k], &lines[k + 1]})
+        if ((*line)[68] - '0' != checksum_of(*line))
+            fail("a set accepted with checksums whose line " + line->substr(0, 1) +
+                 " has not the checksum computed here");
+}
+
+/* The published verification cases, by their two lines. */
+const std::vector<sgp4_verification::Case> &verification_cases()
+{
+    static const std::vector<sgp4_verification::Case> cases = sgp4_verification::read_cases();
+    return cases;
+}
+
+/* SGP4 of an accepted set against what is known of it independently. */
+void check_sgp4(const ElementSet &set, const std::vector<std::string> &lines)
+{
+    Sgp4Model model;
+    if (sgp4_init(sgp4_mean_elements(set), model) != Sgp4Error::none)
+        return;
+    /* Two-body bounds at the epoch: a from n by Kepler's third law
+     * (mu = 398600.8 km^3/s^2, WGS-72). */
+    const double n = set.mean_motion * 2.0 * M_PI / 86400.0;
+    const double a = std::cbrt(398600.8 / (n * n));
+    double r[3], v[3];
+    if (sgp4_propagate(model, 0.0, r, v) == Sgp4Error::none) {
+        const double radius = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        const double low = a * (1.0 - set.eccentricity) * 0.98 - 30.0;
+        const double high = a * (1.0 + set.eccentricity) * 1.02 + 30.0;
+        if (!(radius >= low && radius <= high))
+            fail("SGP4 at the epoch of the set at line " + std::to_string(set.file_line) + " is " +
+                 std::to_string(radius) + " km from the centre, outside its orbit's " +
+                 std::to_string(low) + " to " + std::to_string(high) + " km");
+    }
+    const auto k = static_cast<std::size_t>(set.file_line - 1);
+    for (const sgp4_verification::Case &c : verification_cases()) {
+        if (c.line1 != lines[k] || c.line2 != lines[k + 1])
+            continue;
+        for (const sgp4_verification::State &e : c.states) {
+            if (sgp4_propagate(model, e.t, r, v) != Sgp4Error::none)
+                fail("no SGP4 state of verification set " + std::to_string(c.catalog) +
+                     " at a published time");
+            for (int i = 0; i < 3; ++i)
+                if (!(std::fabs(r[i] - e.r[i]) <= 3.5e-8 && std::fabs(v[i] - e.v[i]) <= 2e-9))
+                    fail("SGP4 of verification set " + std::to_string(c.catalog) + " at " +
+                         std::to_string(e.t) + " min differs from the published state");
+        }
+    }
+}
+
+/* The text with the checksum computed here in column 69 of every line of
+ * 69 columns (as the format counts them) that begins "1 " or "2 ". */
+std::string with_checksums_made(std::string_view text)
+{
+    std::string out(text);
+    std::size_t from = 0;
+    while (from < out.size()) {
+        std::size_t end = out.find('\n', from);
+        if (end == std::string::npos)
+            end = out.size();
+        std::size_t last = end;
+        if (last > from && out[last - 1] == '\r')
+            --last;
+        while (last > from && out[last - 1] == ' ')
+            --last;
+        if (last - from == 69 && (out[from] == '1' || out[from] == '2') && out[from + 1] == ' ')
+            out[from + 68] = static_cast<char>('0' + checksum_of(out.substr(from, 69)));
+        from = end + 1;
+    }
+    return out;
+}
+
 /* An accepted set against its own lines, read here column by column. */
 void check_set(const ElementSet &set, const std::vector<std::string> &lines)
 {
@@ -128,14 +275,15 @@ void check_set(const ElementSet &set, const std::vector<std::string> &lines)
         l2.compare(0, 2, "2 ") != 0)
         fail("set at line " + std::to_string(set.file_line) + " is not two lines of 69 columns");
     const int year2 = static_cast<int>(columns(l1, 19, 20));
+    check_more_fields(set, l1, l2);
     const double day = columns(l1, 21, 32);
     const double days_in_year =
         (set.epoch_year % 4 == 0 && set.epoch_year % 100 != 0) || set.epoch_year % 400 == 0 ? 366.0
                                                                                             : 365.0;
     const double epoch = january_first(set.epoch_year) + (day - 1.0) * 86400.0;
     const bool ok =
-        set.catalog_number == static_cast<int>(columns(l1, 3, 7)) &&
-        set.catalog_number == static_cast<int>(columns(l2, 3, 7)) && set.classification == l1[7] &&
+        set.catalog_number == catalog_columns(l1) && set.catalog_number == catalog_columns(l2) &&
+        set.classification == l1[7] && set.epoch_unix == static_cast<double>(set.epoch_us) / 1e6 &&
         set.epoch_year == (year2 < 57 ? 2000 : 1900) + year2 && set.epoch_day == day &&
         day >= 1.0 && day < days_in_year + 1.0 && std::fabs(set.epoch_unix - epoch) <= 1e-6 &&
         set.inclination == columns(l2, 9, 16) && set.raan == columns(l2, 18, 25) &&
@@ -174,41 +322,83 @@ void check_error(const std::string &error, const std::string &label,
     const std::size_t last = l <= lines.size() ? std::max<std::size_t>(lines[l - 1].size(), 69) : 0;
     if (column < 1 || static_cast<std::size_t>(column) > last + 1)
         fail("refusal at a place outside the file: " + error);
+    if (column == 69 && error.find(": checksum ") != std::string::npos && l <= lines.size() &&
+        lines[l - 1].size() == 69 && std::isdigit(static_cast<unsigned char>(lines[l - 1][68])) &&
+        lines[l - 1][68] - '0' == checksum_of(lines[l - 1]))
+        fail("a checksum refused that is the one computed here: " + error);
 }
 
-/* Whether set fits selector (not empty): its catalog number, when the
- * selector is a number of at most nine digits, or its name, case and outer
- * spaces aside. */
+/* How a selector (not empty) chooses: by catalog number when it reads as
+ * one (up to nine digits, or Alpha-5) and is not in double quotes, and by
+ * the name, case and outer spaces aside. */
+struct Selector {
+    bool by_number = false;
+    int number = 0;
+    std::string name; /* in capitals */
+};
+
+std::string capitals_trimmed(const std::string &s)
+{
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    std::string out = s.substr(first, s.find_last_not_of(' ') - first + 1);
+    for (char &c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+Selector read_selector(const std::string &selector)
+{
+    Selector s;
+    const auto first = selector.find_first_not_of(' ');
+    const std::string shown = selector.substr(first, selector.find_last_not_of(' ') - first + 1);
+    const bool quoted = shown.size() >= 2 && shown.front() == '"' && shown.back() == '"';
+    s.name = capitals_trimmed(quoted ? shown.substr(1, shown.size() - 2) : shown);
+    if (quoted)
+        return s;
+    static const std::string LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ";
+    const bool digits =
+        !shown.empty() && shown.find_first_not_of("0123456789") == std::string::npos;
+    if (digits && shown.size() <= 9) {
+        s.by_number = true;
+        s.number = std::atoi(shown.c_str());
+    } else if (shown.size() == 5 && LETTERS.find(shown[0]) != std::string::npos &&
+               shown.find_first_not_of("0123456789", 1) == std::string::npos) {
+        s.by_number = true;
+        s.number = static_cast<int>(10 + LETTERS.find(shown[0])) * 10000 +
+                   std::atoi(shown.substr(1).c_str());
+    }
+    return s;
+}
+
+bool name_fits(const ElementSet &set, const Selector &s)
+{
+    return !set.name.empty() && !s.name.empty() && capitals_trimmed(set.name) == s.name;
+}
+
+/* Whether set could be chosen by selector (not empty). */
 bool fits(const ElementSet &set, const std::string &selector)
 {
-    const auto first = selector.find_first_not_of(' ');
-    const std::string wanted = selector.substr(first, selector.find_last_not_of(' ') - first + 1);
-    const bool digits =
-        wanted.size() <= 9 && wanted.find_first_not_of("0123456789") == std::string::npos;
-    if (digits && set.catalog_number == std::atoi(wanted.c_str()))
-        return true;
-    if (set.name.size() != wanted.size() || set.name.empty())
-        return false;
-    for (std::size_t k = 0; k < wanted.size(); ++k)
-        if (std::toupper(static_cast<unsigned char>(set.name[k])) !=
-            std::toupper(static_cast<unsigned char>(wanted[k])))
-            return false;
-    return true;
+    const Selector s = read_selector(selector);
+    return (s.by_number && set.catalog_number == s.number) || name_fits(set, s);
 }
 
 /* The set chosen by selector for a run starting at run_epoch, as the
- * element-set page describes the choice: none given, the first set; else
- * of the sets that fit it, all of one satellite, the first of those whose
- * epoch is nearest the run's start.  Null when no set fits, or sets of
- * different catalog numbers do. */
+ * element-set page describes the choice.  Null when no set fits, or sets
+ * of different catalog numbers do. */
 const ElementSet *expected_choice(const std::vector<ElementSet> &sets, const std::string &selector,
                                   double run_epoch)
 {
     if (selector.find_first_not_of(' ') == std::string::npos)
         return sets.empty() ? nullptr : &sets.front();
+    const Selector s = read_selector(selector);
+    bool numbered = false;
+    for (const ElementSet &set : sets)
+        numbered = numbered || (s.by_number && set.catalog_number == s.number);
     const ElementSet *best = nullptr;
     for (const ElementSet &set : sets) {
-        if (!fits(set, selector))
+        if (numbered ? set.catalog_number != s.number : !name_fits(set, s))
             continue;
         if (best != nullptr && best->catalog_number != set.catalog_number)
             return nullptr;
@@ -292,6 +482,10 @@ void check_source(std::string_view text, const std::string &selector, std::int64
                      from_file.warning != from_text.warning || from_file.note != from_text.note)))
         fail("the file read line by line chooses otherwise than its text: \"" + file_error +
              "\" against \"" + text_error + "\"");
+    /* A text that begins as an orbit mean-elements message is read as one
+     * (the messages' own target checks those). */
+    if (element_set_encoding(text.substr(0, 4096)) != ElementSetEncoding::two_line)
+        return;
     TleSource source;
     std::string error;
     const bool ok = open_tle_source(settings, source, error);
@@ -356,7 +550,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (newline == std::string_view::npos)
         return 0;
     const std::string selector(rest.substr(0, newline));
-    const std::string_view text = rest.substr(newline + 1);
+    const std::string made = (data[0] & 2u) ? with_checksums_made(rest.substr(newline + 1)) : "";
+    const std::string_view text =
+        (data[0] & 2u) ? std::string_view(made) : rest.substr(newline + 1);
     const std::vector<std::string> lines = file_lines(text);
 
     std::vector<ElementSet> sets, checked;
@@ -366,11 +562,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (ok) {
         if (sets.empty())
             fail("an accepted file without a set");
-        for (const ElementSet &set : sets)
+        for (const ElementSet &set : sets) {
             check_set(set, lines);
+            if (verify)
+                check_checksums(set, lines);
+            check_sgp4(set, lines);
+        }
     } else {
         check_error(error, LABEL, lines);
     }
+    if (!checked_ok)
+        check_error(checked_error, LABEL, lines);
 
     /* Line ends. */
     std::vector<ElementSet> crlf;

@@ -11,14 +11,19 @@ into fuzz/corpus-NAME/, from real files:
   number-format   the numbers of those recordings and of the frames file,
                   as 8-byte words;
   view-request    HTTP requests as a browser sends them to tavri-run --view
-  view-server     the bytes of connections to the viewer's server, its edges
                   (the page, its scripts, the stream, the controls) and as
                   an attacker might (paths out of the tree, bad values);
+  view-server     the bytes of connections to the viewer's server, its
+                  framing edges;
   command-line    the numbers and epochs of the documentation's and the
                   tests' command lines, good and refused, for each reader
-                  and each option.
+                  and each option;
+  omm             the orbit mean-elements samples data/iss-omm.*, the
+                  verification sets as messages in each encoding, and
+                  two-line files for the target's comparison of the two.
 
-Usage: fuzz/make_parser_seeds.py BUILD_DIR   (BUILD_DIR holds tavri-run)
+Usage: fuzz/make_parser_seeds.py BUILD_DIR [NAME...]   (BUILD_DIR holds
+tavri-run; the NAMEs, when given, are the only corpora written)
 Run it again after changing an input format of a target."""
 import os
 import re
@@ -135,6 +140,51 @@ def element_set_seeds():
     seeds["carriage_returns_after_line"] = element_set_seed(at_epoch, "", "\n".join((name, l1, l2 + "\r" * 73)) + "\n")
     seeds["carriage_return_in_end_spaces"] = element_set_seed(at_epoch, "", " " * 62 + "!" + " " * 13 + "I\r  \n" + iss)
     seeds["weeks_before"] = element_set_seed(-21 * 1440, "", open(os.path.join(ROOT, "data", "iss.txt")).read())
+    # Alpha-5 catalog numbers at the edges of the letters, chosen by form
+    # and by number; a name that reads as another set's number, chosen by
+    # number and in quotes; checksums written by the harness (flag bit 1).
+    for form in ("A0000", "H9999", "J0000", "N9999", "P0000", "Z9999"):
+        text = "\n".join((name, with_checksum(l1[:2] + form + l1[7:]),
+                          with_checksum(l2[:2] + form + l2[7:]))) + "\n"
+        seeds["alpha5_" + form] = element_set_seed(at_epoch, form, text)
+        number = str((10 + "ABCDEFGHJKLMNPQRSTUVWXYZ".index(form[0])) * 10000 + int(form[1:]))
+        seeds["alpha5_" + form + "_by_number"] = element_set_seed(at_epoch, number, iss + text)
+    named = "25544\n" + with_checksum(l1[:2] + "11111" + l1[7:]) + "\n" + \
+        with_checksum(l2[:2] + "11111" + l2[7:]) + "\n"
+    seeds["name_like_a_number"] = element_set_seed(at_epoch, "25544", named + iss)
+    seeds["name_like_a_number_quoted"] = element_set_seed(at_epoch, '"25544"', named + iss)
+    made = struct.pack(">Bh", 3, 0) + b"\n" + (name + "\n" + l1[:68] + "0\n" + l2[:68] + "0\n").encode()
+    seeds["checksums_made_by_the_harness"] = made
+    return seeds
+
+
+def omm_seeds():
+    """Flags byte (bit 0: two-line sets to compare with their messages),
+    the --satellite text, '\\n', the file."""
+    seeds = {}
+    for ext in ("json", "csv", "xml", "kvn"):
+        text = open(os.path.join(ROOT, "data", "iss-omm." + ext), "rb").read()
+        seeds["iss_" + ext] = b"\x00\n" + text
+        seeds["iss_" + ext + "_by_number"] = b"\x0025544\n" + text
+    for name in ("iss.txt", "iss-2008.txt"):
+        seeds["two_line_" + name] = b"\x01\n" + open(os.path.join(ROOT, "data", name), "rb").read()
+    sets = verification_sets()
+    seeds["two_line_verification"] = b"\x01\n" + "".join(
+        n + "\n" + l1 + "\n" + l2 + "\n" for n, l1, l2 in sets).encode()
+    # The verification sets as one message file per encoding, written as
+    # scripts/make-sample-omm.py writes the sample.
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("make_sample_omm",
+                                                  os.path.join(ROOT, "scripts", "make-sample-omm.py"))
+    sample = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(sample)
+    records = [sample.record(n, l1, l2) for n, l1, l2 in sets[:8]]
+    seeds["verification_json"] = b"\x00\n" + ("[" + ",".join(
+        sample.as_json(r).strip()[1:-1] for r in records) + "]").encode()
+    seeds["verification_csv"] = b"\x00\n" + (sample.as_csv(records[0]) + "".join(
+        sample.as_csv(r).split("\r\n")[1] + "\r\n" for r in records[1:])).encode()
+    seeds["verification_kvn"] = b"\x00\n" + "\n".join(sample.as_kvn(r) for r in records).encode()
+    seeds["verification_xml"] = b"\x00\n" + sample.as_xml(records[0]).encode()
     return seeds
 
 
@@ -422,15 +472,28 @@ def command_line_seeds():
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
-    corpus("command-line", command_line_seeds())
-    corpus("element-sets", element_set_seeds())
-    recorded = recordings(os.path.join(sys.argv[1], "tavri-run"))
-    corpus("telemetry-csv", telemetry_csv_seeds(recorded))
-    corpus("number-format", number_seeds(recorded))
-    corpus("view-request", view_request_seeds(sys.argv[1]))
-    corpus("view-server", view_server_seeds())
+    wanted = sys.argv[2:]
+    build = sys.argv[1]
+
+    def want(*names):
+        return not wanted or any(name in wanted for name in names)
+
+    if want("command-line"):
+        corpus("command-line", command_line_seeds())
+    if want("element-sets"):
+        corpus("element-sets", element_set_seeds())
+    if want("omm"):
+        corpus("omm", omm_seeds())
+    if want("telemetry-csv", "number-format"):
+        recorded = recordings(os.path.join(build, "tavri-run"))
+        corpus("telemetry-csv", telemetry_csv_seeds(recorded))
+        corpus("number-format", number_seeds(recorded))
+    if want("view-request"):
+        corpus("view-request", view_request_seeds(build))
+    if want("view-server"):
+        corpus("view-server", view_server_seeds())
 
 
 if __name__ == "__main__":

@@ -23,6 +23,11 @@ def exponent(field):
     return ("-" if field[0] == "-" else "") + "0." + field[1:6] + "e" + field[6:8]
 
 
+def whole(text):
+    """A whole-number field, blank as 0."""
+    return str(int(text)) if text.strip() else "0"
+
+
 def record(name, l1, l2):
     yy = int(columns(l1, 19, 20))
     year = 2000 + yy if yy < 57 else 1900 + yy
@@ -31,8 +36,11 @@ def record(name, l1, l2):
     epoch = datetime.datetime(year, 1, 1) + datetime.timedelta(days=day - 1,
                                                                microseconds=microseconds)
     designator = columns(l1, 10, 17).strip()
-    dy = int(designator[:2])
-    object_id = "%d-%s" % (2000 + dy if dy < 57 else 1900 + dy, designator[2:])
+    if designator[:2].isdigit() and len(designator) >= 5:
+        dy = int(designator[:2])
+        object_id = "%d-%s" % (2000 + dy if dy < 57 else 1900 + dy, designator[2:])
+    else:
+        object_id = designator
     ndot = columns(l1, 34, 43).strip()
     ndot = ndot.replace("-.", "-0.") if ndot.startswith("-.") else ndot.replace(".", "0.", 1) \
         if ndot.startswith(".") else ndot
@@ -46,11 +54,11 @@ def record(name, l1, l2):
         ("RA_OF_ASC_NODE", columns(l2, 18, 25).strip()),
         ("ARG_OF_PERICENTER", columns(l2, 35, 42).strip()),
         ("MEAN_ANOMALY", columns(l2, 44, 51).strip()),
-        ("EPHEMERIS_TYPE", str(int(columns(l1, 63, 63)))),
+        ("EPHEMERIS_TYPE", whole(columns(l1, 63, 63))),
         ("CLASSIFICATION_TYPE", columns(l1, 8, 8)),
         ("NORAD_CAT_ID", str(int(columns(l1, 3, 7)))),
-        ("ELEMENT_SET_NO", str(int(columns(l1, 65, 68)))),
-        ("REV_AT_EPOCH", str(int(columns(l2, 64, 68)))),
+        ("ELEMENT_SET_NO", whole(columns(l1, 65, 68))),
+        ("REV_AT_EPOCH", whole(columns(l2, 64, 68))),
         ("BSTAR", exponent(columns(l1, 54, 61))),
         ("MEAN_MOTION_DOT", ndot),
         ("MEAN_MOTION_DDOT", exponent(columns(l1, 45, 52))),
@@ -114,4 +122,5 @@ def main():
             f.write(write(r))
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -37,11 +37,13 @@ class CsvRows
             Cell cell = start_cell();
             for (;;) {
                 if (at_ >= text_.size()) {
+                    end_ = at_;
                     cells.push_back(trimmed(cell));
                     break;
                 }
                 const char c = text_[at_];
                 if (c == '\n' || (c == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n')) {
+                    end_ = at_;
                     at_ += c == '\r' ? 2 : 1;
                     cells.push_back(trimmed(cell));
                     ++line_, line_start_ = at_;
@@ -72,6 +74,9 @@ class CsvRows
                 return true;
         }
     }
+
+    /* Where the row read last ends (its line end, or the text's). */
+    std::size_t row_end() const { return end_; }
 
   private:
     Cell start_cell() const { return {"", line_, static_cast<int>(at_ - line_start_) + 1, false}; }
@@ -134,7 +139,7 @@ class CsvRows
     }
 
     std::string_view text_;
-    std::size_t at_ = 0, line_start_ = 0;
+    std::size_t at_ = 0, line_start_ = 0, end_ = 0;
     int line_ = 1;
 };
 
@@ -171,13 +176,15 @@ bool read_omm_csv(std::string_view text, std::vector<OmmRecord> &records, TleFau
             record.fault = row_fault;
         } else if (cells.size() != header.size()) {
             record.malformed = true;
-            const Cell &at = cells.size() > header.size() ? cells[header.size()] : cells.back();
-            record.fault = omm_fault(
-                at.line,
-                cells.size() > header.size() ? at.column
-                                             : at.column + static_cast<int>(at.text.size()),
-                "a row of " + std::to_string(cells.size()) + " cells, the header names " +
-                    std::to_string(header.size()));
+            /* The first cell too many, or the end of a row too short. */
+            int end_line = 0, end_column = 0;
+            omm_line_column(text, rows.row_end(), end_line, end_column);
+            const bool longer = cells.size() > header.size();
+            record.fault =
+                omm_fault(longer ? cells[header.size()].line : end_line,
+                          longer ? cells[header.size()].column : end_column,
+                          "a row of " + std::to_string(cells.size()) + " cells, the header names " +
+                              std::to_string(header.size()));
         } else {
             for (std::size_t k = 0; k < cells.size(); ++k)
                 /* An empty cell is a field not given. */

@@ -24,6 +24,18 @@ std::string_view first_content_line(std::string_view text)
     return {};
 }
 
+bool xml_start(std::string_view text)
+{
+    if (text.substr(0, 5) == "<?xml" || text.substr(0, 4) == "<!--")
+        return true;
+    for (const std::string_view element : {"<ndm", "<omm"})
+        if (text.substr(0, 4) == element &&
+            (text.size() == 4 || text[4] == '>' || text[4] == '/' || text[4] == ' ' ||
+             text[4] == '\t' || text[4] == '\r' || text[4] == '\n'))
+            return true;
+    return false;
+}
+
 bool names_a_field(std::string_view header)
 {
     for (std::size_t from = 0; from <= header.size();) {
@@ -66,10 +78,20 @@ ElementSetEncoding element_set_encoding(std::string_view head)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{'))
-        return ElementSetEncoding::omm_json;
-    if (first != std::string_view::npos && text[first] == '<')
-        return ElementSetEncoding::omm_xml;
+    if (first != std::string_view::npos) {
+        /* JSON: an array of objects (or an empty one) or an object of
+         * members; XML: a declaration, a comment, an ndm or omm element.
+         * A name line that merely begins with one of '[', '{', '<' (a
+         * three-line set's) is not taken for them. */
+        const std::string_view from = text.substr(first);
+        const std::size_t next = from.find_first_not_of(" \t\r\n", 1);
+        const char after = next == std::string_view::npos ? '\0' : from[next];
+        if ((from[0] == '[' && (after == '{' || after == ']')) ||
+            (from[0] == '{' && (after == '"' || after == '}')))
+            return ElementSetEncoding::omm_json;
+        if (xml_start(from))
+            return ElementSetEncoding::omm_xml;
+    }
     const std::string_view line = first_content_line(text);
     if (line.substr(0, 14) == "CCSDS_OMM_VERS")
         return ElementSetEncoding::omm_kvn;

@@ -71,10 +71,13 @@ bool read_omm_kvn(std::string_view text, std::vector<OmmRecord> &records, TleFau
             continue;
         }
         std::string_view value = omm_trimmed(content.substr(equals + 1));
-        /* A unit in square brackets after the value is not part of it. */
+        /* A unit in square brackets after a number is not part of it (a
+         * name may end in brackets). */
         if (!value.empty() && value.back() == ']') {
             const std::size_t open = value.rfind('[');
-            if (open != std::string_view::npos)
+            double number = 0.0;
+            if (open != std::string_view::npos &&
+                read_omm_decimal(omm_trimmed(value.substr(0, open)), number))
                 value = omm_trimmed(value.substr(0, open));
         }
         const int column =

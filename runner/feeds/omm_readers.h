@@ -13,7 +13,7 @@
  *   fields are the elements in body/segment/metadata, .../data/meanElements
  *   and .../data/tleParameters.  Read with pugixml (no document type, no
  *   entities beyond XML's own).
- * - KVN: "KEY = value" lines, a value's unit in square brackets after it
+ * - KVN: "KEY = value" lines, a number's unit in square brackets after it
  *   allowed; COMMENT and blank lines passed over; each CCSDS_OMM_VERS line
  *   begins a message, so that a file may hold many.
  * Values are taken with the spaces around them removed (JSON strings as
@@ -32,8 +32,10 @@
 enum class ElementSetEncoding { two_line, omm_json, omm_csv, omm_xml, omm_kvn };
 
 /* Given: head, the first bytes of a file (a few kB).  Returned: its
- * encoding: JSON when the first character other than white space (and a
- * UTF-8 byte-order mark) is '[' or '{'; XML when it is '<'; KVN when the
+ * encoding: JSON when the text other than white space (and a UTF-8
+ * byte-order mark) begins with '[' and then '{' or ']', or '{' and then '"'
+ * or '}'; XML when it begins with "<?xml", "<!--", or an ndm or omm
+ * element; KVN when the
  * first line other than blank and COMMENT lines begins with
  * CCSDS_OMM_VERS; CSV when that line's cells (commas between them) name
  * NORAD_CAT_ID or MEAN_MOTION; two-line sets otherwise. */

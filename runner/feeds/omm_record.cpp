@@ -305,7 +305,8 @@ bool omm_element_set(const OmmRecord &record, ElementSet &set, TleFault &fault)
     if (!read_omm_epoch(epoch->value, set.epoch_us, why))
         return f.fail(epoch, why + ", found " + shown(epoch->value));
     set.epoch_unix = static_cast<double>(set.epoch_us) / 1e6;
-    const std::int64_t civil_days = set.epoch_us / DAY_US;
+    /* Whole days from 1970, rounded down (epochs before 1970 are negative). */
+    const std::int64_t civil_days = set.epoch_us / DAY_US - (set.epoch_us % DAY_US < 0 ? 1 : 0);
     std::int64_t year = 1957;
     while (days_from_civil(year + 1, 1, 1) <= civil_days)
         ++year;

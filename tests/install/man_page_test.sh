@@ -40,7 +40,7 @@ listed=$(sed -n '/^Options:/,/^$/p' <<<"$help" | grep -oE -- '^  (-h,)?--[a-z][a
   sed 's/^ *\(-h,\)\?//')
 options_section=$(sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' <<<"$text")
 for option in $listed; do
-  grep -qE -- "^ +(-h,)?$option( |\$)" <<<"$options_section" || missing+=" $option"
+  grep -qE -- "^ +(-h,)?$option( |,|\$)" <<<"$options_section" || missing+=" $option"
 done
 [ -z "$missing" ] || fail "options without an entry in OPTIONS:$missing"
 echo "ok: all $(wc -l <<<"$options") long options of --help in the page, $(wc -w <<<"$listed") with an entry"

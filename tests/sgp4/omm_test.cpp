@@ -169,6 +169,8 @@ TEST(OmmElementSets, EpochsToTheMicrosecond)
         {"2024-366T23:59:59.9999995", 1735689600000000LL},
         {"2000-01-01T00:00:00.0000004", 946684800000000LL},
         {"1999-12-31T23:59:59.999999", 946684799999999LL},
+        {"1959-12-31T12:00:00", -315662400000000LL},
+        {"1957-01-01T00:00:00", -410227200000000LL},
     };
     for (const auto &c : good) {
         std::int64_t us = 0;
@@ -176,6 +178,19 @@ TEST(OmmElementSets, EpochsToTheMicrosecond)
         EXPECT_TRUE(read_omm_epoch(c.text, us, why)) << c.text << ": " << why;
         EXPECT_EQ(us, c.us) << c.text;
     }
+    /* The year and day of the year of an epoch before 1970 too. */
+    std::vector<ElementSet> sets;
+    std::string error;
+    omm_text::Record r =
+        omm_text::record_of_set("OLD", iss_element_set::ISS_1, iss_element_set::ISS_2);
+    for (auto &[name, value] : r)
+        if (name == "EPOCH")
+            value = "1959-12-31T12:00:00";
+    const std::string text = omm_text::json({r}, true);
+    ASSERT_TRUE(parse_omm_element_sets(text, ElementSetEncoding::omm_json, "t", sets, error))
+        << error;
+    EXPECT_EQ(sets[0].epoch_year, 1959);
+    EXPECT_EQ(sets[0].epoch_day, 365.5);
     for (const char *bad :
          {"2023-02-29T00:00:00", "2023-366T00:00:00", "2024-13-01T00:00:00", "2024-01-01T24:00:00",
           "2024-01-01T23:60:00", "2024-01-01T23:59:60", "2024-01-01 00:00:00", "2024-01-01T00:00",
@@ -203,6 +218,15 @@ TEST(OmmElementSets, EncodingToldFromTheContent)
         {"ISS (ZARYA)\n1 25544U", ElementSetEncoding::two_line},
         {"SAT, THE FIRST\n1 25544U", ElementSetEncoding::two_line},
         {"", ElementSetEncoding::two_line},
+        /* Names of three-line sets that begin as the messages do. */
+        {"<b>ISS</b>\n1 25544U", ElementSetEncoding::two_line},
+        {"[ISS] deb\n1 25544U", ElementSetEncoding::two_line},
+        {"{ISS}\n1 25544U", ElementSetEncoding::two_line},
+        {"<omm2>\n1 25544U", ElementSetEncoding::two_line},
+        {"  <omm id=\"CCSDS_OMM_VERS\">", ElementSetEncoding::omm_xml},
+        {"<!-- made by hand -->\n<ndm>", ElementSetEncoding::omm_xml},
+        {"[\n  {\"OBJECT_NAME\": \"ISS\"}]", ElementSetEncoding::omm_json},
+        {"[ ]", ElementSetEncoding::omm_json},
     };
     for (const auto &c : cases)
         EXPECT_EQ(element_set_encoding(c.head), c.encoding) << c.head;
@@ -214,7 +238,8 @@ namespace
 struct RefusedCase {
     const char *name;
     std::string text;
-    const char *message; /* what the refusal begins with */
+    const char *message;           /* what the refusal begins with */
+    bool first_set_refused = true; /* the fault is of the set taken without --satellite */
 };
 
 void PrintTo(const RefusedCase &c, std::ostream *os)
@@ -245,6 +270,13 @@ std::string xml_with_nested_bstar()
     std::string text = omm_text::xml({iss_with("", "")});
     const std::size_t at = text.find("<BSTAR>") + 7;
     return text.replace(at, text.find("</BSTAR>") - at, "<x>1</x>");
+}
+
+/* The ISS record in a JSON array, then a number. */
+std::string json_then_a_number()
+{
+    const std::string text = omm_text::json({iss_with("", "")}, true);
+    return text.substr(0, text.rfind(']')) + ",1]";
 }
 
 const RefusedCase REFUSED[] = {
@@ -301,7 +333,8 @@ const RefusedCase REFUSED[] = {
      "t.omm: record 1: NORAD_CAT_ID: given twice in the record"},
     {"json_syntax", "[{\"NORAD_CAT_ID\":1,\n \"BSTAR\": x}]", "t.omm: line 2, column 11: JSON: "},
     {"json_empty_array", "[]", "t.omm: line 1, column 1: JSON: no record (an empty array)"},
-    {"json_not_a_record", "[1]", "t.omm: record 1: expected an object (a record), found"},
+    {"json_not_a_record", json_then_a_number(),
+     "t.omm: record 2: expected an object (a record), found", false},
     {"csv_field", omm_text::csv({iss_with("ECCENTRICITY", "0.5x")}),
      "t.omm: line 2, column 82: ECCENTRICITY: expected a decimal number, found '0.5x'"},
     {"csv_row_too_short", "NORAD_CAT_ID,EPOCH,MEAN_MOTION\n25544,2008-01-01T00:00:00\n",
@@ -318,13 +351,14 @@ const RefusedCase REFUSED[] = {
      "t.omm: line 10, column 16: REF_FRAME: 'ITRF' is not TEME"},
     {"xml_syntax", "<ndm>\n <omm>\n  <body></bdy>\n</ndm>\n",
      "t.omm: line 3, column 11: XML: Start-end tags mismatch"},
-    {"xml_other_root", "<oem/>", "t.omm: line 1, column 2: XML: expected an ndm or omm element"},
+    {"xml_other_root", "<?xml version=\"1.0\"?>\n<oem/>",
+     "t.omm: line 2, column 2: XML: expected an ndm or omm element"},
     {"xml_no_segment", "<ndm><omm><header/></omm></ndm>",
      "t.omm: line 1, column 7: omm: no body/segment element"},
     {"xml_nested", xml_with_nested_bstar(),
      "t.omm: line 30, column 6: BSTAR: expected a number or a string, found an element"},
     {"kvn_field", omm_text::kvn({iss_with("INCLINATION", "51.6416.")}),
-     "t.omm: line 13, column 15: INCLINATION: expected a decimal number, found '51.6416.'"},
+     "t.omm: line 13, column 15: INCLINATION: expected a decimal number, found '51.6416. [deg]'"},
     {"kvn_no_equals", "CCSDS_OMM_VERS = 3.0\nOBJECT_NAME ISS\n",
      "t.omm: line 2, column 1: KVN: expected KEY = value"},
     {"kvn_small_key", "CCSDS_OMM_VERS = 3.0\nObject_Name = ISS\n",
@@ -348,6 +382,8 @@ TEST_P(OmmRefused, WithThePlaceAndTheField)
     EXPECT_EQ(error.find(c.message), 0u) << error;
     /* The run's own choice refuses alike (a malformed record is the first
      * set, the one taken without --satellite). */
+    if (!c.first_set_refused)
+        return;
     ElementSetChoice choice;
     std::string why;
     EXPECT_FALSE(choose_element_set_in_any_text(c.text, "t.omm", "", 0.0, choice, why));
@@ -412,4 +448,38 @@ TEST(OmmElementSets, CatalogueChoiceInEveryEncoding)
         EXPECT_NE(error.find("CLASSIFICATION_TYPE: expected U, C or S"), std::string::npos)
             << error;
     }
+}
+
+/* Forms the services write that the writer of these tests does not: one
+ * object instead of an array, a lone omm root, unknown members and
+ * columns (of any kind), a quoted CSV name with a comma and a quote, an
+ * empty cell for an optional field, COMMENT and blank lines in KVN. */
+TEST(OmmElementSets, OtherFormsOfTheSameRecord)
+{
+    const std::string json = omm_text::json({iss_with("", "")}, true);
+    const std::string one_object = json.substr(1, json.rfind(']') - 1);
+    const std::string with_extra =
+        "[{\"EXTRA\":{\"a\":[1,{\"b\":null}]},\"DECAY_DATE\":null," + json.substr(2);
+    std::string xml = omm_text::xml({iss_with("", "")});
+    xml = xml.substr(0, xml.find("<ndm>")) + xml.substr(xml.find("<omm"));
+    xml = xml.substr(0, xml.rfind("</ndm>"));
+    std::string csv = omm_text::csv({iss_with("OBJECT_NAME", "ISS, \"ZARYA\"")});
+    csv.replace(csv.find("\r\n"), 2, ",RCS_SIZE,DECAY_DATE\r\n");
+    csv.replace(csv.rfind("\r\n"), 2, ",LARGE,\r\n");
+    const std::string kvn =
+        "COMMENT first\n\n" + omm_text::kvn({iss_with("", "")}) + "COMMENT last\n\n";
+    const std::string empty_optional = omm_text::csv({iss_with("ELEMENT_SET_NO", "")});
+    const std::vector<ElementSet> reference = omm_sets(json);
+    ASSERT_EQ(reference.size(), 1u);
+    for (const std::string &text : {one_object, with_extra, xml, csv, kvn, empty_optional}) {
+        const std::vector<ElementSet> sets = omm_sets(text);
+        ASSERT_EQ(sets.size(), 1u) << text;
+        EXPECT_EQ(sets[0].epoch_us, reference[0].epoch_us) << text;
+        EXPECT_EQ(sets[0].mean_motion, reference[0].mean_motion) << text;
+        EXPECT_EQ(sets[0].bstar, reference[0].bstar) << text;
+        EXPECT_EQ(sets[0].catalog_number, 25544) << text;
+    }
+    EXPECT_EQ(omm_sets(csv)[0].name, "ISS, \"ZARYA\"");
+    EXPECT_EQ(omm_sets(empty_optional)[0].element_number, 0);
+    EXPECT_EQ(omm_sets(json)[0].element_number, 292);
 }

@@ -14,12 +14,12 @@
 #include "feeds/tle_parse.h"
 
 /* The choice out of text, the contents of a file named label: the same as
- * reading that file. */
+ * reading that file (its encoding told from its content). */
 inline bool choose_element_set_in_text(std::string_view text, const std::string &label,
                                        const std::string &selector, double run_epoch_unix,
                                        ElementSetChoice &choice, std::string &error)
 {
-    return choose_element_set(text_lines(text), label, selector, run_epoch_unix, choice, error);
+    return choose_element_set_in_any_text(text, label, selector, run_epoch_unix, choice, error);
 }
 
 /* The choice among sets read already, in file order. */

@@ -90,11 +90,12 @@ inline std::string epoch_text(const std::string &line1)
 inline Record record_of_set(const std::string &name, const std::string &l1, const std::string &l2)
 {
     const std::string designator = trimmed(columns(l1, 10, 17));
-    const int yy = designator.size() >= 2 ? std::stoi(designator.substr(0, 2)) : 0;
+    const bool year_digits =
+        designator.size() >= 5 && designator.find_first_not_of("0123456789") >= 2;
+    const int yy = year_digits ? std::stoi(designator.substr(0, 2)) : 0;
     const std::string object_id =
-        designator.size() >= 5
-            ? std::to_string(yy < 57 ? 2000 + yy : 1900 + yy) + "-" + designator.substr(2)
-            : designator;
+        year_digits ? std::to_string(yy < 57 ? 2000 + yy : 1900 + yy) + "-" + designator.substr(2)
+                    : designator;
     Record r = {{"OBJECT_NAME", name},
                 {"OBJECT_ID", object_id},
                 {"CENTER_NAME", "EARTH"},
@@ -144,14 +145,19 @@ inline std::string json(const std::vector<Record> &records, bool numbers_bare)
             const auto &[name, value] = records[k][f];
             /* JSON numbers have no leading '.', '+' or zeros. */
             std::string number = value;
+            if (number.compare(0, 1, "+") == 0)
+                number = number.substr(1);
             if (number.compare(0, 1, ".") == 0)
                 number = "0" + number;
             if (number.compare(0, 2, "-.") == 0)
                 number = "-0" + number.substr(1);
-            if (number.compare(0, 1, "+") == 0)
-                number = number.substr(1);
+            /* A string with its quotes and backslashes escaped. */
+            std::string quoted = "\"";
+            for (const char c : value)
+                quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+            quoted += "\"";
             out += (f ? "," : "") + std::string("\"") + name +
-                   "\":" + (numbers_bare && numeric(name) ? number : "\"" + value + "\"");
+                   "\":" + (numbers_bare && numeric(name) ? number : quoted);
         }
         out += "}";
     }
@@ -167,8 +173,11 @@ inline std::string csv(const std::vector<Record> &records)
     for (const Record &r : records) {
         for (std::size_t f = 0; f < r.size(); ++f) {
             const std::string &v = r[f].second;
-            out += (f ? "," : "") +
-                   (v.find_first_of(",\"") == std::string::npos ? v : "\"" + v + "\"");
+            std::string quoted = "\"";
+            for (const char c : v)
+                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            quoted += "\"";
+            out += (f ? "," : "") + (v.find_first_of(",\"") == std::string::npos ? v : quoted);
         }
         out += "\r\n";
     }
@@ -202,7 +211,7 @@ inline std::string xml(const std::vector<Record> &records)
         const auto element = [&out](const std::pair<std::string, std::string> &field) {
             std::string v;
             for (const char c : field.second)
-                v += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+                v += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
             out += "    <" + field.first + ">" + v + "</" + field.first + ">\n";
         };
         for (; f < r.size() && r[f].first != "EPOCH"; ++f)
