@@ -81,7 +81,11 @@ class LiveTelemetryFeed : public TelemetryFeed
     std::int64_t lines_read() const override;
     InputEvents input_events() const override;
 
+    /* When the header came (host time 0 of a live run). */
+    std::chrono::steady_clock::time_point header_arrival() const { return header_arrival_; }
+
   private:
+    std::chrono::steady_clock::time_point header_arrival_{};
     void read_input();
     TelemetryCsvReader::Next next_line(TelemetryRow &row, std::string &error);
     bool wait_for_bytes();
