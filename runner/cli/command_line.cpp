@@ -19,14 +19,12 @@ namespace
 
 const char *const DESCRIPTION =
     "tavri-run: runs the tavri_vendra plug-in in the stand-in tavri host on ISS telemetry from "
-    "the built-in simulation, an element set (--tle), an orbit ephemeris (--ephemeris), a "
-    "recording (--telemetry FILE) or a live stream (--telemetry -, --follow), and records what "
-    "it does to the scene.";
+    "the built-in simulation, an element set (--tle), a recording (--telemetry FILE) or a live "
+    "stream (--telemetry -, --follow), and records what it does to the scene.";
 
 const char *const FOOTER = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
-simulation, --tle or --ephemeris runs one orbit (an ephemeris at most to its useable stop)
-and a replay runs until the time of its last row.
+simulation or --tle runs one orbit and a replay runs until the time of its last row.
 During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
 Every frame's clock reading must lie from 1980-01-06 (the start of GPS time) to
 2100-02-28T23:59:59.999Z: the plug-in's calendar has no century rule and holds only
@@ -407,17 +405,15 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->capture_default_str();
     app.add_flag("--quiet", o.quiet, "No progress line and no summary");
     app.add_option("--sample-rate", numbers.sample_rate,
-                   "Simulation, --tle and --ephemeris: telemetry samples per second, " +
+                   "Simulation and --tle: telemetry samples per second, " +
                        range_text(SAMPLE_RATE_LOWEST, SAMPLE_RATE_HIGHEST) + " (default: 1)")
         ->type_name("HZ");
     app.add_option(
            "--faults", faults_text,
-           "Simulation, --tle and --ephemeris: faults, combinable: drop,stale,late,outage (or all, "
-           "none)")
+           "Simulation and --tle: faults, combinable: drop,stale,late,outage (or all, none)")
         ->type_name("LIST");
-    app.add_option(
-           "--seed", numbers.seed,
-           "Simulation, --tle and --ephemeris: seed of the fault pattern, 0 to 2^64-1 (default: 1)")
+    app.add_option("--seed", numbers.seed,
+                   "Simulation and --tle: seed of the fault pattern, 0 to 2^64-1 (default: 1)")
         ->type_name("N");
 
     try {

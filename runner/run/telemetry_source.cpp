@@ -139,13 +139,13 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         if (!replay->open(o.telemetry, error) || !replay_has_frames(o, *replay, error))
             return false;
         default_duration_ = replay->last_time();
+        span_text_ = "the recording's span";
+        description_ =
+            "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
         if (replay->rows() > 1)
             note_sample_spacing((replay->last_time() - replay->first_time()) /
                                     static_cast<double>(replay->rows() - 1),
                                 "the recording's rows are on average");
-        span_text_ = "the recording's span";
-        description_ =
-            "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
         feed_ = std::move(replay);
     } else if (!o.tle.empty()) {
         if (!open_tle_source(tle_settings(o), tle_, error))
