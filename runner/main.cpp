@@ -83,6 +83,8 @@ int main(int argc, char **argv)
     RealtimePacer realtime;
     if (o.realtime)
         plan.pacer = &realtime;
+    if (telemetry.pacing() == TelemetrySource::Pacing::wall_clock)
+        realtime.start_at(telemetry.live_start());
     ViewSession view;
     if (o.view) {
         if (!view.start(o, message)) {

@@ -70,11 +70,8 @@ bool AemAttitude::attitude_at(double tt, double q[4]) const
         int i = static_cast<int>(after - s.nodes.begin()) - 1; /* the node at or before */
         i = std::clamp(i, 0, count - 1);
         if (s.lagrange && count > s.degree) {
-            std::vector<double> times(s.nodes.size());
-            for (std::size_t k = 0; k < s.nodes.size(); ++k)
-                times[k] = s.nodes[k].tt;
             const int n = s.degree + 1;
-            lagrange_quaternion(s.nodes, interpolation_window(times.data(), count, n, tt), n, tt,
+            lagrange_quaternion(s.nodes, interpolation_window(s.times.data(), count, n, tt), n, tt,
                                 q);
             return true;
         }

@@ -39,6 +39,7 @@ struct AemSegment {
     int degree = 1;
     int line = 0;
     std::vector<AemNode> nodes;
+    std::vector<double> times; /* the nodes' times alone */
 };
 
 struct AemAttitude {

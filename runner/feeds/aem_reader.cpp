@@ -354,6 +354,8 @@ bool Reader::read(std::string_view text, std::string &error)
     if (out_.segments.empty())
         return fail(number + 1, 1, "the message has no segment", error);
     for (AemSegment &s : out_.segments) {
+        for (const AemNode &n : s.nodes)
+            s.times.push_back(n.tt);
         s.useable_start = std::max(s.useable_start, s.nodes.front().tt);
         s.useable_stop = std::min(s.useable_stop, s.nodes.back().tt);
         if (s.lagrange && static_cast<int>(s.nodes.size()) <= s.degree)

@@ -82,6 +82,7 @@ bool LiveTelemetryFeed::start(int fd, const std::string &name, const Settings &s
             return false;
         }
     }
+    header_arrival_ = std::chrono::steady_clock::now();
     lines_read_ = lines_before_ + reader_->lines();
     std::string why;
     if (!input_ended_ && !start_thread(

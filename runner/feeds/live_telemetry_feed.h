@@ -86,7 +86,11 @@ class LiveTelemetryFeed : public TelemetryFeed
      * reached): a change made before look n began is seen by look n. */
     std::int64_t name_looks() const { return looks_.load(); }
 
+    /* When the header came (host time 0 of a live run). */
+    std::chrono::steady_clock::time_point header_arrival() const { return header_arrival_; }
+
   private:
+    std::chrono::steady_clock::time_point header_arrival_{};
     void read_input();
     TelemetryCsvReader::Next next_line(TelemetryRow &row, std::string &error);
     bool wait_for_bytes();

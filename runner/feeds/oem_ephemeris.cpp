@@ -494,6 +494,9 @@ bool OemBuilder::finish(OemPlace at, std::string &error)
     place_events();
     for (OemSegment &segment : out_.segments) {
         split_segment(segment);
+        segment.times.clear();
+        for (const OemState &s : segment.states)
+            segment.times.push_back(s.tt);
         for (std::size_t k = 0; k < segment.stretches.size(); ++k) {
             const int from = segment.stretches[k];
             const int to = k + 1 < segment.stretches.size()
@@ -527,14 +530,9 @@ bool OemEphemeris::state_at(double tt, OrbitState &state) const
         const int n = std::min(segment.window(), to - from);
         double times[INTERPOLATION_NODES_MOST], r[INTERPOLATION_NODES_MOST][3],
             v[INTERPOLATION_NODES_MOST][3];
-        const int count = to - from;
         /* The window among the stretch's states. */
-        thread_local std::vector<double> stretch_times;
-        stretch_times.resize(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            stretch_times[static_cast<std::size_t>(i)] =
-                segment.states[static_cast<std::size_t>(from + i)].tt;
-        const int first = from + interpolation_window(stretch_times.data(), count, n, tt);
+        const int first =
+            from + interpolation_window(segment.times.data() + from, to - from, n, tt);
         const double origin = segment.states[static_cast<std::size_t>(first)].tt;
         for (int i = 0; i < n; ++i) {
             const OemState &s = segment.states[static_cast<std::size_t>(first + i)];

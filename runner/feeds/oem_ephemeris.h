@@ -47,6 +47,8 @@ struct OemSegment {
     std::vector<int> stretches;
     /* The instant each stretch begins at (-infinity for the first). */
     std::vector<double> split_times;
+    /* The states' times alone, for finding the window. */
+    std::vector<double> times;
 
     /* States the method takes for one interpolated state. */
     int window() const;

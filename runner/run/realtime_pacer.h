@@ -15,6 +15,12 @@ class RealtimePacer : public FramePacer
     /* Waits in short slices, so that a stopping signal ends the wait
      * within a tenth of a second. */
     bool wait_until(double t) override;
+    /* Host time 0 at the given instant instead of the first wait. */
+    void start_at(std::chrono::steady_clock::time_point zero)
+    {
+        start_ = zero;
+        started_ = true;
+    }
 
   private:
     std::chrono::steady_clock::time_point start_{};

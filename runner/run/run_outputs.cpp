@@ -86,7 +86,8 @@ bool RunOutputs::open_accuracy(const Options &o, const TelemetryFeed &feed, std:
             return true;
         error = std::string(o.accuracy.empty() ? "--accuracy-plot" : "--accuracy") +
                 ": the telemetry source has no truth to compare with (a replay does not "
-                "know where the station was; the simulation does)";
+                "know where the station was; the simulation does, and --truth FILE gives any run "
+                "one)";
         discard();
         return false;
     }

@@ -13,6 +13,7 @@
 #include "feeds/iss_simulation.h"
 #include "feeds/live_telemetry_feed.h"
 #include "plugin_run.h"
+#include "virtual_clock.h"
 
 namespace
 {
@@ -98,6 +99,25 @@ LiveTelemetryFeed::Settings live_settings(const Options &o)
     return live;
 }
 
+/* The longest spacing of samples (s) the plug-in's plausibility test
+ * follows: its Kepler estimate from the last sample drifts past 1 km
+ * beyond it (docs/map-and-accuracy.md: 0.83 km at 360 s, samples rejected
+ * from 380 s on). */
+constexpr double PLAUSIBLE_SPACING_MOST = 360.0;
+
+/* Says at start-up when the source's samples are further apart than the
+ * plug-in can follow. */
+void note_sample_spacing(double spacing, const char *what)
+{
+    if (!(spacing > PLAUSIBLE_SPACING_MOST))
+        return;
+    std::fprintf(stderr,
+                 "tavri-run: note: %s %.0f s apart; beyond about %.0f s the plug-in's "
+                 "plausibility test cannot follow the orbit (its Kepler estimate drifts past "
+                 "1 km) and rejects samples: see docs/map-and-accuracy.md\n",
+                 what, spacing, PLAUSIBLE_SPACING_MOST);
+}
+
 } // namespace
 
 bool TelemetrySource::open(const Options &o, std::string &error)
@@ -108,6 +128,13 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         if (!start_live_telemetry(*stream, o.telemetry, live_settings(o), error))
             return false;
         description_ = "live telemetry from " + live_input_name(o.telemetry);
+        /* Host time 0 is the header's arrival, not the run's start: a
+         * header that came late would leave the run behind by its delay. */
+        live_start_ = stream->header_arrival();
+        live_epoch_ms_ =
+            virtual_clock::system_utc_ms() - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - live_start_)
+                                                 .count();
         feed_ = std::move(stream);
     } else if (!o.telemetry.empty()) {
         auto replay = std::make_unique<ReplayFeed>();
@@ -120,6 +147,10 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         span_text_ = last_row_place_ + "the recording's span";
         description_ =
             "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
+        if (replay->rows() > 1)
+            note_sample_spacing((replay->last_time() - replay->first_time()) /
+                                    static_cast<double>(replay->rows() - 1),
+                                "the recording's rows are on average");
         feed_ = std::move(replay);
     } else if (!o.tle.empty()) {
         if (!open_tle_source(tle_settings(o), tle_, error))
@@ -143,6 +174,8 @@ bool TelemetrySource::open(const Options &o, std::string &error)
         default_duration_ = std::ceil(iss_nominal_period());
         description_ = "simulated ISS, " + sampling_text(simulation_settings(o));
     }
+    if (!live_ && o.telemetry.empty())
+        note_sample_spacing(1.0 / o.sample_rate, "--sample-rate makes samples");
     if (!o.attitude.empty() && !open_attitude(o, error))
         return false;
     return o.truth.empty() ||
@@ -217,6 +250,8 @@ bool TelemetrySource::check_run(const Options &o, std::int64_t frames, std::stri
 
 std::int64_t TelemetrySource::epoch_ms(const Options &o) const
 {
+    if (live_ && !o.epoch_given)
+        return live_epoch_ms_;
     return o.ephemeris.empty() ? o.epoch_ms : ephemeris_.epoch_ms;
 }
 

@@ -6,6 +6,7 @@
 #ifndef TAVRI_RUN_TELEMETRY_SOURCE_H
 #define TAVRI_RUN_TELEMETRY_SOURCE_H
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +70,8 @@ class TelemetrySource
      * starts at the ephemeris's useable start; every other run at the
      * options' epoch. */
     std::int64_t epoch_ms(const Options &options) const;
+    /* A live run's host time 0: the arrival of its header. */
+    std::chrono::steady_clock::time_point live_start() const { return live_start_; }
 
   private:
     std::unique_ptr<TelemetryFeed> feed_;
@@ -86,6 +89,8 @@ class TelemetrySource
     std::string span_text_ = "the simulated orbit";
     std::string last_row_place_; /* "FILE: line L, column 1 (time): " of a replay's last row */
     bool live_ = false;
+    std::chrono::steady_clock::time_point live_start_{};
+    std::int64_t live_epoch_ms_ = 0; /* UTC of the header's arrival */
 };
 
 #endif

@@ -122,6 +122,9 @@ struct MethodCase {
      * method is the one asked for (the next better one is far below it). */
     double position_low, position_high;
     double velocity_high; /* m/s */
+    /* Bound of the largest position error (m) away from the span's ends,
+     * the windows centred: measured, with about 20 % margin. */
+    double inner_high;
 };
 
 class OemMethodTest : public ::testing::TestWithParam<MethodCase>
@@ -139,8 +142,12 @@ TEST_P(OemMethodTest, InterpolatesTheOrbitAtEverySecond)
     ASSERT_TRUE(read_both(m, kvn, xml));
     for (const OemEphemeris *e : {&kvn, &xml}) {
         const Errors err = compare(*e, plain_orbit(), 0, SPAN);
-        std::printf("%s (%s): largest error %.6f m, %.9f m/s over %d s\n", c.name,
-                    e->xml ? "XML" : "KVN", err.position, err.velocity, err.compared);
+        /* Away from the span's ends, where every window is centred. */
+        const Errors inner = compare(*e, plain_orbit(), 2 * SPACING, SPAN - 2 * SPACING);
+        std::printf("%s (%s): largest error %.6f m, %.9f m/s over %d s; %.6f m inside\n", c.name,
+                    e->xml ? "XML" : "KVN", err.position, err.velocity, err.compared,
+                    inner.position);
+        EXPECT_LE(inner.position, c.inner_high) << c.name;
         EXPECT_EQ(err.compared, SPAN + 1);
         EXPECT_GE(err.position, c.position_low) << c.name;
         EXPECT_LE(err.position, c.position_high) << c.name;
@@ -148,29 +155,36 @@ TEST_P(OemMethodTest, InterpolatesTheOrbitAtEverySecond)
     }
 }
 
-/* Figures measured here, largest over six hours at every second (the
- * file's 9 decimals of km are 1e-6 m, far below every bound): Hermite of 4
- * states (the default) 8.4 mm and 0.14 mm/s, of 3 states (degree 5) 0.60 m;
- * Lagrange of 4 states 1.54 km, linear 62.4 km. */
+/* Figures measured here, largest over six hours at every second, and
+ * inside (beyond two spacings from the ends, where the windows are
+ * centred); the file's 9 decimals of km are 1e-6 m, far below every bound:
+ * Hermite of 4 states (the default) 8.4 mm (3.3 mm inside) and 0.14 mm/s,
+ * of 3 states (degree 5) 0.60 m (0.57 m); Lagrange of 4 states 1.54 km
+ * (0.87 km); linear 62.4 km.  A window one state off centre takes the
+ * inside figures to those of the ends (or, linear, to 497 km). */
 INSTANTIATE_TEST_SUITE_P(
     Methods, OemMethodTest,
-    ::testing::Values(MethodCase{"Hermite 4 states, the default", {}, 0.0, 0.010, 1.8e-4},
-                      MethodCase{"Hermite degree 7",
-                                 {{"INTERPOLATION", "HERMITE"}, {"INTERPOLATION_DEGREE", "7"}},
-                                 0.0,
-                                 0.010,
-                                 1.8e-4},
-                      MethodCase{"Hermite degree 5",
-                                 {{"INTERPOLATION", "HERMITE"}, {"INTERPOLATION_DEGREE", "5"}},
-                                 0.1,
-                                 0.72,
-                                 0.011},
-                      MethodCase{"Lagrange degree 3",
-                                 {{"INTERPOLATION", "LAGRANGE"}, {"INTERPOLATION_DEGREE", "3"}},
-                                 1000.0,
-                                 1850.0,
-                                 2.2},
-                      MethodCase{"linear", {{"INTERPOLATION", "LINEAR"}}, 50000.0, 75000.0, 85.0}),
+    ::testing::Values(
+        MethodCase{"Hermite 4 states, the default", {}, 0.0, 0.010, 1.8e-4, 0.004},
+        MethodCase{"Hermite degree 7",
+                   {{"INTERPOLATION", "HERMITE"}, {"INTERPOLATION_DEGREE", "7"}},
+                   0.0,
+                   0.010,
+                   1.8e-4,
+                   0.004},
+        MethodCase{"Hermite degree 5",
+                   {{"INTERPOLATION", "HERMITE"}, {"INTERPOLATION_DEGREE", "5"}},
+                   0.1,
+                   0.72,
+                   0.011,
+                   0.69},
+        MethodCase{"Lagrange degree 3",
+                   {{"INTERPOLATION", "LAGRANGE"}, {"INTERPOLATION_DEGREE", "3"}},
+                   1000.0,
+                   1850.0,
+                   2.2,
+                   1040.0},
+        MethodCase{"linear", {{"INTERPOLATION", "LINEAR"}}, 50000.0, 75000.0, 85.0, 75000.0}),
     [](const auto &info) {
         std::string name = info.param.name;
         for (char &ch : name)

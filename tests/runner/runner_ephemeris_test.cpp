@@ -166,6 +166,24 @@ TEST(RunnerTruth, AReplayWithThePublishedOrbitMeasuresWhatTheSimulationMeasured)
     }
 }
 
+TEST(RunnerTruth, LiveTelemetryIsMeasuredToo)
+{
+    const std::string dir = test_directory();
+    const std::string epoch = " --epoch 2027-01-02T00:00:00Z";
+    const auto sim = run_tavri(dir, epoch + " --duration 2 --rate 1 --save-telemetry rec.csv");
+    ASSERT_EQ(sim.status, 0) << sim.err;
+    /* The recording as a live stream: paced to the wall clock, 2 s. */
+    const auto live = run_tavri(
+        dir, "--telemetry -" + epoch + " --rate 5 --truth '" + SAMPLE_KVN + "' --accuracy live.csv",
+        "<rec.csv");
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_NE(live.out.find("live telemetry from standard input"), std::string::npos) << live.out;
+    EXPECT_NE(live.out.find("truth      ephemeris of SIMULATED ISS"), std::string::npos)
+        << live.out;
+    EXPECT_NE(live.out.find("accuracy   ground error max 0.1"), std::string::npos) << live.out;
+    EXPECT_GT(csv_rows(dir + "/live.csv").size(), 3u);
+}
+
 TEST(RunnerTruth, PartialCoverageIsReported)
 {
     const std::string dir = test_directory();
