@@ -53,14 +53,16 @@ export function durationText(seconds) {
   return h > 0 ? `${h}:${String(m).padStart(2, '0')}:${ss}` : `${m}:${ss}`;
 }
 
-// Where the station is, in plain words: "over 21.7° S 43.0° W · 412 km ·
-// 27 600 km/h" (the speed inertial, to 100 km/h; left out while unknown).
-export function headlineText(lat, lon, altitudeKm, inertialKms) {
+// Where the station is, in plain words: "over land at 21.7° S 43.0° W ·
+// 412 km · 27 600 km/h" (surface: 'land', 'sea' or null where not known;
+// the speed inertial, to 100 km/h, left out while unknown).
+export function headlineText(lat, lon, altitudeKm, inertialKms, surface = null) {
   if (![lat, lon, altitudeKm].every(Number.isFinite)) return 'where the station is: no frame yet';
   let east = ((lon % 360) + 360) % 360;
   if (east > 180) east -= 360;
   const place = `${Math.abs(lat).toFixed(1)}° ${lat < 0 ? 'S' : 'N'} ${Math.abs(east).toFixed(1)}° ${east < 0 ? 'W' : 'E'}`;
-  const parts = [`over ${place}`, `${Math.round(altitudeKm)} km`];
+  const over = { land: 'over land at ', sea: 'over the sea at ' }[surface] ?? 'over ';
+  const parts = [`${over}${place}`, `${Math.round(altitudeKm)} km`];
   if (Number.isFinite(inertialKms)) {
     const kmh = Math.round((inertialKms * 3600) / 100) * 100;
     parts.push(`${String(kmh).replace(/\B(?=(\d{3})+$)/g, '\u202f')} km/h`);

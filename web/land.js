@@ -65,3 +65,23 @@ export function strokeTrack(ctx, points, width, height) {
   }
   ctx.stroke();
 }
+
+// Whether a place is on land or at sea, from the land rings rasterised once
+// on a grid of a quarter degree (the 1:110 million outlines are coarser
+// than that): surfaceAt(lat, lon) -> 'land' | 'sea'.
+export function landMask(rings) {
+  const width = 1440, height = 720;
+  const canvas = document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  const ctx = canvas.getContext('2d', { willReadFrequently: true });
+  fillLand(ctx, rings, width, height, '#fff');
+  const alpha = ctx.getImageData(0, 0, width, height).data;
+  return (lat, lon) => {
+    let east = ((lon % 360) + 360) % 360;
+    if (east >= 180) east -= 360;
+    const x = Math.min(width - 1, Math.floor(((east + 180) / 360) * width));
+    const y = Math.min(height - 1, Math.max(0, Math.floor(((90 - lat) / 180) * height)));
+    return alpha[(y * width + x) * 4 + 3] >= 128 ? 'land' : 'sea';
+  };
+}

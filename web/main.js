@@ -10,7 +10,7 @@ import { Panel } from '/app/panel.js';
 import { Timeline } from '/app/timeline.js';
 import { Track } from '/app/track.js';
 import { PagePace } from '/app/perf.js';
-import { loadLand } from '/app/land.js';
+import { loadLand, landMask } from '/app/land.js';
 import { openStream, control as postControl } from '/app/stream.js';
 
 const view = {
@@ -45,6 +45,7 @@ async function start() {
   const ground = description.ground;
   const track = new Track(rules.earthRadius);
   const scene = new SceneView(document.getElementById('scene'), document.getElementById('insets'), rules, land, track);
+  const surfaceAt = landMask(land.rings);
   const map = new GroundMap(document.getElementById('map'), land, rules.earthRadius, track);
   const timeline = new Timeline(control);
   const pace = new PagePace(document.getElementById('perf'));
@@ -107,7 +108,7 @@ async function start() {
       columnIndex = new Map(hello.columns.map((c, i) => [c, i]));
       // One panel for the run; a hello again (a reconnect, or the run
       // begun again) keeps its log and starts its speeds anew.
-      if (!view.panel) view.panel = new Panel(hello.columns, rules);
+      if (!view.panel) view.panel = new Panel(hello.columns, rules, surfaceAt);
       else view.panel.restart();
       // The hello carries the whole track so far (a reconnect, or the run
       // begun again from frame 0): the track starts anew from it.

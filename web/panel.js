@@ -23,8 +23,10 @@ const DEBUG_LINE = /\b[A-Za-z_]\w* is -?\d/;
 const shapeOf = (text) => text.replace(/[-+]?\d+(\.\d+)?([eE][-+]?\d+)?/g, '#').replace(/\s+/g, ' ').trim();
 
 export class Panel {
-  constructor(columns, rules) {
+  // surfaceAt(lat, lon): 'land' or 'sea' under a place (land.js).
+  constructor(columns, rules, surfaceAt = null) {
     this.columns = columns;
+    this.surfaceAt = surfaceAt;
     this.rules = rules;
     this.cells = new Map();
     this.out = (id) => document.getElementById(id);
@@ -95,7 +97,7 @@ export class Panel {
     if (ground === null && this.seeded) ({ ground, inertial } = this.seeded.speeds());
     this.out('ground-speed').textContent = speedText(ground ?? NaN);
     this.out('inertial-speed').textContent = speedText(inertial ?? NaN);
-    if (onGround && distance > 0) this.out('headline').textContent = headlineText(lat, lon, distance - this.rules.earthRadius, inertial ?? NaN);
+    if (onGround && distance > 0) this.out('headline').textContent = headlineText(lat, lon, distance - this.rules.earthRadius, inertial ?? NaN, this.surfaceAt?.(lat, lon));
 
     const lamp = this.out('lamp');
     if (lampState) {

@@ -9,6 +9,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import * as topojson from 'topojson-client';
 import path from 'node:path';
 import { RUNNER, openPage } from './launch.mjs';
 import { browserSession } from './session.mjs';
@@ -364,6 +365,44 @@ test('on a phone (390×844) the scene is on top (under the run\'s header) and dr
 // ground speed from the rows' places on the ellipsoid, the inertial speed
 // from the J2000 position node's rows, the UTC from the epoch and the host
 // time.
+// Land or sea under a place from the land outlines the page uses, by
+// counting crossings of a ray along the parallel (even-odd over every ring,
+// each ring's longitudes made continuous, the place tried a turn either
+// way); rings around a pole are left out (this orbit stays within 52°).
+const LAND = (() => {
+  const topology = JSON.parse(readFileSync(path.resolve(import.meta.dirname, '../../node_modules/world-atlas/land-110m.json'), 'utf8'));
+  const land = topojson.feature(topology, topology.objects.land);
+  const rings = [];
+  for (const f of land.features ?? [land]) {
+    const g = f.geometry;
+    for (const polygon of g.type === 'Polygon' ? [g.coordinates] : g.coordinates) {
+      for (const ring of polygon) {
+        const u = [];
+        let offset = 0;
+        ring.forEach((p, i) => {
+          if (i > 0 && p[0] - ring[i - 1][0] > 180) offset -= 360;
+          else if (i > 0 && p[0] - ring[i - 1][0] < -180) offset += 360;
+          u.push([p[0] + offset, p[1]]);
+        });
+        if (Math.abs(u[u.length - 1][0] - u[0][0]) < 180) rings.push(u);
+      }
+    }
+  }
+  return rings;
+})();
+function onLand(lat, lon) {
+  return [-360, 0, 360].some((shift) => {
+    let inside = false;
+    for (const ring of LAND) {
+      for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+        const [xi, yi] = ring[i], [xj, yj] = ring[j];
+        if ((yi > lat) !== (yj > lat) && lon + shift < xj + ((lat - yj) / (yi - yj)) * (xi - xj)) inside = !inside;
+      }
+    }
+    return inside;
+  });
+}
+
 const SCENE = JSON.parse(readFileSync(path.resolve(import.meta.dirname, '../../build/share/tavri/scene_description.json'), 'utf8'));
 const DEG = Math.PI / 180;
 const COMPASS = ['N', 'NE', 'E', 'SE', 'S', 'SW', 'W', 'NW'];
@@ -415,6 +454,7 @@ test('every field of the panel is the text of the frames CSV\'s frame', async ()
 
   const file = path.join(out, 'frames.csv');
   const kinds = csvRows(path.join(out, 'accuracy.csv')).slice(1).map((l) => l.split(','));
+  const surfaces = new Set();
   for (const { seconds, text, values } of seen) {
     const frame = (seconds + 2) * RATE;
     const at = `at ${seconds + 2} s`;
@@ -450,18 +490,27 @@ test('every field of the panel is the text of the frames CSV\'s frame', async ()
     assert.ok(Math.abs(speed(text['ground-speed']) - ground) < 2e-3, `${at}: ground speed ${text['ground-speed']}, the rows give ${ground.toFixed(4)}`);
     assert.ok(Math.abs(speed(text['inertial-speed']) - inertial) < 2e-3, `${at}: inertial speed ${text['inertial-speed']}, the rows give ${inertial.toFixed(4)}`);
     // The headline over the panel, in plain words, from the same rows.
-    const hm = /^over (\d+\.\d)° ([NS]) (\d+\.\d)° ([EW]) · (\d+) km · (\d{1,3}(?:\u202f\d{3})*) km\/h$/.exec(text.headline);
+    const hm = /^over (?:(land|the sea) at )?(\d+\.\d)° ([NS]) (\d+\.\d)° ([EW]) · (\d+) km · (\d{1,3}(?:\u202f\d{3})*) km\/h$/.exec(text.headline);
     assert.ok(hm, `${at}: headline '${text.headline}'`);
     const lat = Number(row['EARTH.P']), lon = Number(row['EARTH.Y']);
-    assert.equal(`${hm[1]} ${hm[2]}`, `${Math.abs(lat).toFixed(1)} ${lat < 0 ? 'S' : 'N'}`, `${at}: headline '${text.headline}'`);
-    assert.equal(`${hm[3]} ${hm[4]}`, `${Math.abs(lon).toFixed(1)} ${lon < 0 ? 'W' : 'E'}`, `${at}: headline '${text.headline}'`);
-    assert.equal(Number(hm[5]), Math.round(Number(row['HORIZON.z']) - R), `${at}: headline '${text.headline}'`);
+    assert.equal(`${hm[2]} ${hm[3]}`, `${Math.abs(lat).toFixed(1)} ${lat < 0 ? 'S' : 'N'}`, `${at}: headline '${text.headline}'`);
+    assert.equal(`${hm[4]} ${hm[5]}`, `${Math.abs(lon).toFixed(1)} ${lon < 0 ? 'W' : 'E'}`, `${at}: headline '${text.headline}'`);
+    assert.equal(Number(hm[6]), Math.round(Number(row['HORIZON.z']) - R), `${at}: headline '${text.headline}'`);
+    // Land or sea, where the outlines say the same within half a degree
+    // around (nearer a coast the page's quarter-degree grid may differ).
+    const around = [[0, 0], [0.5, 0], [-0.5, 0], [0, 0.5], [0, -0.5], [0.5, 0.5], [-0.5, -0.5], [0.5, -0.5], [-0.5, 0.5]]
+      .map(([a, b]) => onLand(lat + a, lon + b));
+    if (around.every((x) => x === around[0])) {
+      assert.equal(hm[1], around[0] ? 'land' : 'the sea', `${at}: headline '${text.headline}'`);
+      surfaces.add(hm[1]);
+    }
     // To 100 km/h; the panel's speed and the rows' may fall either side of a rounding.
-    assert.ok(Math.abs(Number(hm[6].replace(/\u202f/g, '')) - inertial * 3600) <= 60, `${at}: headline '${text.headline}', the rows give ${(inertial * 3600).toFixed(0)} km/h`);
+    assert.ok(Math.abs(Number(hm[7].replace(/\u202f/g, '')) - inertial * 3600) <= 60, `${at}: headline '${text.headline}', the rows give ${(inertial * 3600).toFixed(0)} km/h`);
     // The counts of fresh and rejected samples up to the frame, from the
     // kinds of the accuracy CSV.
     const upTo = (kind) => kinds.filter((k) => Number(k[0]) <= frame && k[2] === kind).length;
     assert.equal(text['count-fresh'], String(upTo('fresh')), `${at}: fresh`);
     assert.equal(text['count-rejected'], String(upTo('rejected')), `${at}: rejected`);
   }
+  assert.deepEqual([...surfaces].sort(), ['land', 'the sea'], 'the landings are not over both land and sea');
 });
