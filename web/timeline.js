@@ -137,8 +137,9 @@ export class Timeline {
   bindBar(bar) {
     const frameAt = (e) => {
       const r = bar.getBoundingClientRect();
-      // The bar's first pixel is frame 0, its last the last frame.
-      return Math.round(Math.max(0, Math.min(1, (e.clientX - r.left) / Math.max(1, r.width - 1))) * this.lastFrame());
+      // The bar's last pixel is the last frame.
+      const share = e.clientX >= r.right - 1 ? 1 : (e.clientX - r.left) / r.width;
+      return Math.round(Math.max(0, Math.min(1, share)) * this.lastFrame());
     };
     bar.addEventListener('pointermove', (e) => {
       if (!this.run) return;
