@@ -31,8 +31,9 @@
  *   /events) needs the token: the token header's if there is one, else
  *   the query's token parameter, decoded here;
  * - the controls against a model (Controls below): a decoder of this
- *   harness reads every control request (Host, Origin, token header,
- *   action, its parameters from query and form body, their numbers)
+ *   harness reads every control request (Host, Origin, token header, the
+ *   stream place a browser's page must name, action, its parameters from
+ *   query and form body, their numbers)
  *   and gives the status it must have and the speed, pause, last frame,
  *   target and restart after it and after the frames run; each is
  *   compared with the pacer's state and with the control's answer, the
@@ -503,8 +504,27 @@ const std::string *first_header(const ViewRequest &r, std::string_view name)
     return nullptr;
 }
 
-/* The status a control must have, applied to the model when it is 200. */
-int model_control(const ViewRequest &r, const Connection &c, Controls &m)
+/* Whether the request names one of the stream places held now: the
+ * place header's value all decimal digits (at most 19) of a held place's
+ * number. */
+bool names_a_held_place(const ViewRequest &r, const std::set<std::uint64_t> &held)
+{
+    const std::string *named = first_header(r, VIEW_STREAM_HEADER);
+    if (named == nullptr || named->empty() || named->size() > 19)
+        return false;
+    std::uint64_t place = 0;
+    for (char ch : *named) {
+        if (ch < '0' || ch > '9')
+            return false;
+        place = place * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    return held.count(place) > 0;
+}
+
+/* The status a control must have, applied to the model when it is 200.
+ * held: the stream places the harness keeps. */
+int model_control(const ViewRequest &r, const Connection &c, const std::set<std::uint64_t> &held,
+                  Controls &m)
 {
     const std::string *host = first_header(r, "Host");
     if (host == nullptr || !names_this_server(*host, c.bound, c.local))
@@ -518,6 +538,11 @@ int model_control(const ViewRequest &r, const Connection &c, Controls &m)
             return 403;
     const std::string *token = first_header(r, VIEW_TOKEN_HEADER);
     if (token == nullptr || *token != TOKEN)
+        return 403;
+    /* A browser's page (it says Sec-Fetch-Site or Origin) drives the run
+     * only with a place on its stream. */
+    if ((first_header(r, "Sec-Fetch-Site") != nullptr || first_header(r, "Origin") != nullptr) &&
+        !names_a_held_place(r, held))
         return 403;
     const std::string action = r.path.substr(std::string("/control/").size());
     if (action == "pause" || action == "resume") {
@@ -732,6 +757,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (c.ended)
         broadcast.close("event: end\ndata: {}\n\n");
     std::vector<std::unique_ptr<ViewSlot>> places;
+    std::set<std::uint64_t> held; /* the numbers of the places kept */
     std::int64_t next_frame = 0;
 
     for (int n = 0; n < MOST_REQUESTS; ++n) {
@@ -747,7 +773,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const bool control = request.method == "POST" && request.path.rfind("/control/", 0) == 0;
         int expected = r.status;
         if (control) {
-            expected = model_control(request, c, model);
+            expected = model_control(request, c, held, model);
             if (r.status != expected)
                 fail("control answered " + std::to_string(r.status) + ", the model says " +
                          std::to_string(expected),
@@ -756,8 +782,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 check_control_body(r.body, request.path.substr(9), model, request);
         }
         compare_state(pacer, model, "after the request", &request);
-        if (r.slot && c.keep_slots)
+        if (r.slot && c.keep_slots) {
+            /* The place the stream's answer names, as a page reads it. */
+            for (const auto &[name, value] : r.headers)
+                if (name == VIEW_STREAM_HEADER)
+                    held.insert(std::stoull(value));
             places.push_back(std::move(r.slot));
+        }
         run_frames(pacer, model, next_frame, c.frames_between);
         compare_state(pacer, model, "after the frames", &request);
     }
