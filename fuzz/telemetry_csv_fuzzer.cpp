@@ -486,6 +486,7 @@ void check_round_trip(const std::vector<TelemetryRow> &rows)
     for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
         text.append(buffer, static_cast<std::size_t>(got));
     close(fd);
+    unlink(path.c_str());
     TelemetryTable table;
     if (!parse_telemetry_csv(text, path, table, error))
         fail("the written rows do not read back: " + error);
