@@ -60,21 +60,51 @@ RunResult run_with_deadline(const std::string &dir, const std::string &arguments
     return finish_tavri(dir, pid);
 }
 
-/* The shell command that runs tavri-run in dir as runner_test does, after
- * the shell words of before (e.g. "ulimit -n 8;") and with the
- * environment variables (NAME=VALUE words) added; standard input from
+/* The shell command that runs tavri-run in dir as runner_test does, with
+ * the environment variables (NAME=VALUE words) added; standard input from
  * input. */
-std::string command_in(const std::string &dir, const std::string &before,
-                       const std::string &environment, const std::string &arguments,
-                       const std::string &input = "/dev/null")
+std::string command_in(const std::string &dir, const std::string &environment,
+                       const std::string &arguments, const std::string &input = "/dev/null")
 {
-    return "cd '" + dir + "' && " + before + " exec env " + environment + " '" +
-           TAVRI_RUN_EXECUTABLE + "' " + arguments + " >stdout.txt 2>stderr.txt <'" + input + "'";
+    return "cd '" + dir + "' && exec env " + environment + " '" + TAVRI_RUN_EXECUTABLE + "' " +
+           arguments + " >stdout.txt 2>stderr.txt <'" + input + "'";
 }
 
 RunResult run_command(const std::string &dir, const std::string &command)
 {
     return runner_test::result_in(dir, std::system(command.c_str()));
+}
+
+/* Runs tavri-run in dir with the soft limit of resource (setrlimit) at
+ * limit, and every signal's default action (SIGXFSZ's ends a process).
+ * The child keeps only the standard descriptors (to the run's files), so
+ * that under a limit on descriptors each number below it is free for the
+ * runner, as in a shell of its own. */
+RunResult run_limited(const std::string &dir, int resource, rlim_t limit,
+                      const std::string &arguments)
+{
+    const std::string command = "exec '" + std::string(TAVRI_RUN_EXECUTABLE) + "' " + arguments;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        close_range(3, ~0u, 0);
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit r;
+        if (getrlimit(resource, &r) != 0)
+            _exit(126);
+        r.rlim_cur = limit;
+        if (setrlimit(resource, &r) != 0)
+            _exit(126);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return finish_tavri(dir, pid);
 }
 
 std::vector<std::string> lines_of(const std::string &text)
@@ -206,7 +236,7 @@ TEST_P(RunnerThreadRefused, IsNamedWithStatus2AndNothingLeft)
         runner_test::write_file(dir + "/rec.csv", "time,CDT_PS_PDInertPosX\n0,1\n1,2\n");
         input = dir + "/rec.csv";
     }
-    const auto r = run_command(dir, command_in(dir, "", failing_thread(c.failing_call),
+    const auto r = run_command(dir, command_in(dir, failing_thread(c.failing_call),
                                                EPOCH + "--frames 5 " + c.arguments, input));
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err.rfind(std::string(c.message) + REFUSED + "\n", 0), 0u) << r.err;
@@ -227,12 +257,11 @@ TEST(RunnerThreadRefused, ByAHugeStackLimit)
     const std::string dir = test_directory();
     rlimit stack;
     ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
-    constexpr rlim_t HUGE_KB = rlim_t(1) << 40; /* 2^50 bytes, a petabyte */
-    if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max / 1024 < HUGE_KB)
+    constexpr rlim_t HUGE = rlim_t(1) << 50; /* bytes, a petabyte */
+    if (stack.rlim_max != RLIM_INFINITY && stack.rlim_max < HUGE)
         GTEST_SKIP() << "the hard stack limit is below a petabyte";
-    const auto r =
-        run_command(dir, command_in(dir, "ulimit -s " + std::to_string(HUGE_KB) + " &&", "",
-                                    EPOCH + "--frames 5 --out f.csv --plugin-stderr e.txt"));
+    const auto r = run_limited(dir, RLIMIT_STACK, HUGE,
+                               EPOCH + "--frames 5 --out f.csv --plugin-stderr e.txt");
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find("f.csv: cannot start the thread that writes the file: "),
               std::string::npos)
@@ -331,38 +360,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerClosedStdout, ::testing::ValuesIn(CLOSED_P
 // refused with status 2 and leaves nothing (not even an empty
 // plugin-stderr.txt), or it runs completely.
 
-/* Runs tavri-run in dir with at most limit descriptors: the child keeps
- * only the standard ones (to the run's files), so that each number below
- * the limit is free for the runner, as in a shell of its own. */
-RunResult run_with_descriptors(const std::string &dir, int limit, const std::string &arguments)
+/* Whether the undefined-behaviour sanitizer's runtime ended the run: it
+ * checks a dynamic type through a pipe of its own, which it cannot make
+ * where the run has taken every descriptor, and then calls the call wrong
+ * and exits with 1 (its report on standard error, which during the run is
+ * the capture's pipe, so the report may be lost with the process).  The
+ * runner's own status 1 always says "tavri-run: ..." on standard error.
+ * Those limits are the runtime's, not the runner's, and cannot be checked
+ * in a sanitized build. */
+bool sanitizer_without_descriptors(const RunResult &r)
 {
-    const std::string command = "ulimit -n " + std::to_string(limit) + " && exec '" +
-                                TAVRI_RUN_EXECUTABLE + "' " + arguments;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(126);
-        close_range(3, ~0u, 0);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return finish_tavri(dir, pid);
-}
-
-/* Whether the undefined-behaviour sanitizer's runtime could not check a
- * dynamic type: it looks at the object through a pipe of its own, which
- * it cannot make where the run has taken every descriptor, and then calls
- * the call wrong and ends the process.  Those limits are the runtime's,
- * not the runner's, and cannot be checked in a sanitized build. */
-bool sanitizer_without_descriptors(const std::string &err)
-{
-    return err.find("object has invalid vptr") != std::string::npos &&
-           err.find("<memory cannot be printed>") != std::string::npos;
+    return r.status == 1 && r.err.rfind("tavri-run: ", 0) != 0;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -380,11 +388,9 @@ TEST(RunnerDescriptorLimit, EveryStepRefusesCleanlyOrTheRunCompletes)
     for (int limit = 4; limit <= 24; ++limit) {
         const std::string context = "ulimit -n " + std::to_string(limit);
         fs::remove_all(dir + "/od");
-        const auto r = run_with_descriptors(dir, limit, EPOCH + "--frames 5 --quiet --out-dir od");
-        /* The runtime's report goes where standard error goes: during the
-         * run, into the captured file. */
-        if (SANITIZED && r.status == 1 &&
-            sanitizer_without_descriptors(r.err + read_file(dir + "/od/plugin-stderr.txt"))) {
+        const auto r =
+            run_limited(dir, RLIMIT_NOFILE, limit, EPOCH + "--frames 5 --quiet --out-dir od");
+        if (SANITIZED && sanitizer_without_descriptors(r)) {
             ++unchecked;
             continue;
         }
@@ -417,23 +423,21 @@ TEST(RunnerDescriptorLimit, EveryStepRefusesCleanlyOrTheRunCompletes)
 // ---------------------------------------------------------------------
 // A limit on the size of files (ulimit -f, inherited with the default
 // action of SIGXFSZ, which ends a process): the runner ignores the signal
-// itself, so the write fails with EFBIG, named as any failed output's.
+// itself, so the write fails with EFBIG, named as any failed output's, and
+// the file holds exactly the limit.
 
 TEST(RunnerFileSizeLimit, IsAFailedOutputWithoutTheCallersHelp)
 {
     const std::string dir = test_directory();
-    constexpr int BLOCKS = 2; /* of 512 bytes: the unit of the shell's ulimit -f */
-    /* The default action, which the runner inherits: it must not count on
-     * the caller to ignore the signal. */
-    auto *const old_handler = std::signal(SIGXFSZ, SIG_DFL);
-    const auto r = run_command(
-        dir, command_in(dir, "ulimit -f " + std::to_string(BLOCKS) + " &&", "",
-                        EPOCH + "--frames 600 --quiet --out f.csv --plugin-stderr /dev/null"));
-    std::signal(SIGXFSZ, old_handler);
+    constexpr rlim_t LIMIT = 1000; /* bytes; the frames file of the run is larger */
+    const auto r =
+        run_limited(dir, RLIMIT_FSIZE, LIMIT,
+                    EPOCH + "--frames 600 --quiet --out f.csv --plugin-stderr /dev/null");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.err, std::string("tavri-run: f.csv: writing the frame values failed: ") +
-                         std::strerror(EFBIG) + " after " + std::to_string(BLOCKS * 512) +
+                         std::strerror(EFBIG) + " after " + std::to_string(LIMIT) +
                          " bytes; the file is incomplete\n");
+    EXPECT_EQ(fs::file_size(dir + "/f.csv"), LIMIT);
 }
 
 // ---------------------------------------------------------------------
