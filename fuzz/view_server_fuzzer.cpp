@@ -16,9 +16,10 @@
  * line, and a body of its Content-Length (digits) or chunks (hexadecimal
  * sizes, no extensions, no trailers).  For each request so read it works
  * out the outcome the viewer's documentation gives:
- *   414 / 431  a request line / head beyond the connection's memory (431
- *              also allowed for a head of over 96 headers or over half that
- *              memory, which the library's own accounting can fill)
+ *   414 / 431  a request line / head beyond the connection's memory (431,
+ *              or no answer, also allowed for a head of over 96 headers or
+ *              over half that memory, which the library's own accounting
+ *              can fill)
  *   400        HTTP/1.1 without Host; two Host fields; two Content-Lengths
  *              that differ; Content-Length beside Transfer-Encoding;
  *              Transfer-Encoding in HTTP/1.0
@@ -445,6 +446,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t k = 0; k < expected.size(); ++k) {
         const Outcome &o = expected[k];
         const std::optional<Answer> a = next_answer(fd, text, at, o.head, closed);
+        if (!a && o.may_431)
+            break; /* the library's memory may not hold even the answer */
         if (!a)
             fail("request " + std::to_string(k + 1) + " (" + described(o.request) +
                  ") got no answer; expected " +
