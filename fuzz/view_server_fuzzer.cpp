@@ -42,6 +42,7 @@
  * TAVRI_FUZZ_TRACE=1 prints each outcome and answer.
  */
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -327,14 +328,30 @@ std::optional<Outcome> read_request(const std::string &in, std::size_t &at)
 
 int connect_to(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-        fail("cannot connect to the server");
-    return fd;
+    /* Millions of connections in a campaign, each one the server closes
+     * leaving its side in TIME_WAIT for a minute: they come from many
+     * loopback addresses (127.0.0.2 to 127.0.0.251), so that the local
+     * ports of one do not run out; a moment without one passes. */
+    static unsigned next_source = 0;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    int error = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + next_source++ % 250);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0 &&
+            ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            return fd;
+        error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fail(std::string("cannot connect to the server: ") + std::strerror(error));
 }
 
 /* Reads more of the connection into text; false once it is closed (or
