@@ -468,16 +468,16 @@ bool model_frame(const std::string &text, std::int64_t low, std::int64_t high, s
     return true;
 }
 
-/* The step's seconds: a decimal number without '+', above 0, at most 1e7
- * (strtod here, from_chars in the viewer). */
+/* The step's seconds: a decimal number without '+', above 0 (a tiny one
+ * too: it is one frame), at most 1e7 (strtod here, from_chars in the
+ * viewer). */
 bool model_seconds(const std::string &text, double &seconds)
 {
     if (!decimal_text(text, true) || text[0] == '+')
         return false;
-    errno = 0;
     char *end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !(v > 0.0) || v > 1e7)
+    if (end != text.c_str() + text.size() || !(v > 0.0) || v > 1e7)
         return false;
     seconds = v;
     return true;

@@ -16,9 +16,10 @@
  * line, and a body of its Content-Length (digits) or chunks (hexadecimal
  * sizes, no extensions, no trailers).  For each request so read it works
  * out the outcome the viewer's documentation gives:
- *   414 / 431  a request line / head beyond the connection's memory (431
- *              also allowed for a head of over 96 headers or over half that
- *              memory, which the library's own accounting can fill)
+ *   414 / 431  a request line / head beyond the connection's memory (431,
+ *              or no answer, also allowed for a head of over 96 headers or
+ *              over half that memory, which the library's own accounting
+ *              can fill)
  *   400        HTTP/1.1 without Host; two Host fields; two Content-Lengths
  *              that differ; Content-Length beside Transfer-Encoding;
  *              Transfer-Encoding in HTTP/1.0
@@ -41,6 +42,7 @@
  * TAVRI_FUZZ_TRACE=1 prints each outcome and answer.
  */
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -326,14 +328,30 @@ std::optional<Outcome> read_request(const std::string &in, std::size_t &at)
 
 int connect_to(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
-        fail("cannot connect to the server");
-    return fd;
+    /* Millions of connections in a campaign, each one the server closes
+     * leaving its side in TIME_WAIT for a minute: they come from many
+     * loopback addresses (127.0.0.2 to 127.0.0.251), so that the local
+     * ports of one do not run out; a moment without one passes. */
+    static unsigned next_source = 0;
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    int error = 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + next_source++ % 250);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) == 0 &&
+            ::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+            return fd;
+        error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    fail(std::string("cannot connect to the server: ") + std::strerror(error));
 }
 
 /* Reads more of the connection into text; false once it is closed (or
@@ -445,6 +463,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t k = 0; k < expected.size(); ++k) {
         const Outcome &o = expected[k];
         const std::optional<Answer> a = next_answer(fd, text, at, o.head, closed);
+        if (!a && o.may_431)
+            break; /* the library's memory may not hold even the answer */
         if (!a)
             fail("request " + std::to_string(k + 1) + " (" + described(o.request) +
                  ") got no answer; expected " +

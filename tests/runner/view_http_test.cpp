@@ -32,6 +32,7 @@
 #include "view/view_body.h"
 #include "view/view_broadcast.h"
 #include "view/view_events.h"
+#include "view/view_head.h"
 #include "view/view_pacer.h"
 #include "view/view_router.h"
 #include "view/view_server.h"
@@ -588,6 +589,136 @@ TEST(ViewServerSocket, RequestBoundsAndRefusals)
         EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(c.status) + " ", 0), 0u)
             << c.name << ": " << answer.substr(0, 120);
         EXPECT_EQ(s.pacer.paused(), c.paused) << c.name;
+    }
+}
+
+/* ---- What a head alone decides (view_head), case by case: the framing
+ * and the fields that must be there once, with the reading it gives. */
+struct HeadCase {
+    const char *name;
+    const char *method;
+    int minor;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int status;       /* 0: read on */
+    bool chunked;     /* when read on */
+    long long length; /* when read on: -1 none given */
+};
+
+TEST(ViewHead, FramingAndSingleFields)
+{
+    const std::pair<std::string, std::string> host{"Host", "127.0.0.1:8765"};
+    const HeadCase cases[] = {
+        {"a GET", "GET", 1, {host}, 0, false, -1},
+        {"HTTP/1.0 without Host (the router answers 403)", "GET", 0, {}, 0, false, -1},
+        {"HTTP/1.1 without Host", "GET", 1, {}, 400, false, -1},
+        {"two Hosts", "GET", 0, {host, host}, 400, false, -1},
+        {"host in lower case twice", "GET", 1, {host, {"host", "x"}}, 400, false, -1},
+        {"a blank in a name", "GET", 1, {host, {"Host ", "x"}}, 400, false, -1},
+        {"a length", "POST", 1, {host, {"Content-Length", "12"}}, 0, false, 12},
+        {"a length of leading zeros", "POST", 1, {host, {"Content-Length", "0007"}}, 0, false, 7},
+        {"a length at the bound", "POST", 1, {host, {"Content-Length", "1024"}}, 0, false, 1024},
+        {"a length beyond it", "POST", 1, {host, {"Content-Length", "1025"}}, 413, false, -1},
+        {"a length of 40 digits",
+         "POST",
+         1,
+         {host, {"Content-Length", "0000000000000000000000000000000000000003"}},
+         0,
+         false,
+         3},
+        {"a huge length",
+         "POST",
+         1,
+         {host, {"Content-Length", "18446744073709551617"}},
+         413,
+         false,
+         -1},
+        {"a signed length", "POST", 1, {host, {"Content-Length", "+3"}}, 400, false, -1},
+        {"a list of lengths", "POST", 1, {host, {"Content-Length", "3, 3"}}, 400, false, -1},
+        {"an empty length", "POST", 1, {host, {"Content-Length", ""}}, 400, false, -1},
+        {"two lengths that agree",
+         "POST",
+         1,
+         {host, {"Content-Length", "3"}, {"content-length", "3"}},
+         0,
+         false,
+         3},
+        {"two lengths that differ",
+         "POST",
+         1,
+         {host, {"Content-Length", "3"}, {"Content-Length", "4"}},
+         400,
+         false,
+         -1},
+        {"03 and 3 (one number, two texts)",
+         "POST",
+         1,
+         {host, {"Content-Length", "03"}, {"Content-Length", "3"}},
+         400,
+         false,
+         -1},
+        {"chunked", "POST", 1, {host, {"Transfer-Encoding", "chunked"}}, 0, true, -1},
+        {"CHUNKED", "POST", 1, {host, {"transfer-encoding", "CHUNKED"}}, 0, true, -1},
+        {"chunked and a length",
+         "POST",
+         1,
+         {host, {"Content-Length", "3"}, {"Transfer-Encoding", "chunked"}},
+         400,
+         false,
+         -1},
+        {"chunked in HTTP/1.0",
+         "POST",
+         0,
+         {host, {"Transfer-Encoding", "chunked"}},
+         400,
+         false,
+         -1},
+        {"gzip", "POST", 1, {host, {"Transfer-Encoding", "gzip"}}, 501, false, -1},
+        {"gzip, chunked",
+         "POST",
+         1,
+         {host, {"Transfer-Encoding", "gzip, chunked"}},
+         501,
+         false,
+         -1},
+        {"chunked, gzip",
+         "POST",
+         1,
+         {host, {"Transfer-Encoding", "chunked, gzip"}},
+         400,
+         false,
+         -1},
+        {"chunked, chunked",
+         "POST",
+         1,
+         {host, {"Transfer-Encoding", "chunked, chunked"}},
+         400,
+         false,
+         -1},
+        {"chunked and a blank",
+         "POST",
+         1,
+         {host, {"Transfer-Encoding", "chunked "}},
+         400,
+         false,
+         -1},
+        {"an empty coding", "POST", 1, {host, {"Transfer-Encoding", ""}}, 501, false, -1},
+        {"a POST with neither", "POST", 1, {host}, 411, false, -1},
+        {"a PUT with neither (405 from the router)", "PUT", 1, {host}, 0, false, -1},
+    };
+    for (const HeadCase &c : cases) {
+        ViewRequest r = request(c.method, "/control/pause", c.headers);
+        r.minor = c.minor;
+        const ViewHead h = view_head(r, ViewServer::BODY_LIMIT);
+        EXPECT_EQ(h.status, c.status) << c.name << ": " << h.reason;
+        if (c.status != 0) {
+            EXPECT_FALSE(h.reason.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(h.chunked, c.chunked) << c.name;
+        EXPECT_EQ(h.length_given, c.length >= 0) << c.name;
+        if (c.length >= 0) {
+            EXPECT_EQ(h.length, static_cast<unsigned long long>(c.length)) << c.name;
+        }
     }
 }
 
