@@ -328,7 +328,7 @@ TEST(ViewRouterStream, NinthViewerIsToldToRetryAndAFreedPlaceServesAgain)
         retry = retry || (name == "Retry-After" && value == std::to_string(VIEW_RETRY_AFTER_S));
     EXPECT_TRUE(retry);
     held.pop_back(); /* a browser goes */
-    EXPECT_EQ(v.broadcast.clients(), ViewBroadcast::MAX_CLIENTS - 1);
+    EXPECT_EQ(v.broadcast.places().held, ViewBroadcast::MAX_CLIENTS - 1);
     EXPECT_EQ(v.router.handle(r).status, 200);
     held.clear();
     v.broadcast.close(end_event(5));
@@ -495,7 +495,7 @@ struct Served : Viewer {
     Served()
     {
         std::string error;
-        EXPECT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+        EXPECT_TRUE(server.start("127.0.0.1", 0, TOKEN, ViewServer::Settings{}, error)) << error;
     }
 };
 
@@ -576,11 +576,12 @@ TEST(ViewServerSocket, RequestBoundsAndRefusals)
         {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400, false},
         {"HTTP/1.0 without Host: no name of this server", "GET / HTTP/1.0\r\n\r\n", 403, false},
         {"head beyond the connection's memory",
-         "GET / HTTP/1.1\r\nHOST\r\nX: " + std::string(ViewServer::MEMORY_LIMIT, 'a') + "\r\n\r\n",
+         "GET / HTTP/1.1\r\nHOST\r\nX: " + std::string(ViewServer::Settings{}.memory_limit, 'a') +
+             "\r\n\r\n",
          431, false},
         /* taken as one request line too long for the connection's memory */
-        {"blank lines beyond the connection's memory", blank_lines(ViewServer::MEMORY_LIMIT), 414,
-         false},
+        {"blank lines beyond the connection's memory",
+         blank_lines(ViewServer::Settings{}.memory_limit), 414, false},
     };
     for (const BoundCase &c : cases) {
         Served s;
@@ -822,7 +823,7 @@ TEST(ViewServerSocket, HeadIsGetWithoutItsBody)
     EXPECT_EQ(head[0].head.find("Content-Length"), std::string::npos) << head[0].head;
     EXPECT_EQ(head[0].head.find("Transfer-Encoding"), std::string::npos) << head[0].head;
     EXPECT_EQ(text, head[0].head + "\r\n\r\n") << "a body after HEAD";
-    EXPECT_EQ(s.broadcast.clients(), 0) << "HEAD took a stream's place";
+    EXPECT_EQ(s.broadcast.places().held, 0) << "HEAD took a stream's place";
     /* Without the token, as GET: 403. */
     EXPECT_EQ(s.get("HEAD /events HTTP/1.1\r\n" + s.host() + "\r\n").rfind("HTTP/1.1 403", 0), 0u);
 }
@@ -886,18 +887,18 @@ struct BodyCase {
 };
 
 const BodyCase BODIES[] = {
-    {"at_the_limit_kept_whole", ViewServer::BODY_LIMIT, 100, false, 0},
-    {"one_byte_more_refused", ViewServer::BODY_LIMIT + 1, 1, true, 0},
+    {"at_the_limit_kept_whole", ViewServer::Settings{}.body_limit, 100, false, 0},
+    {"one_byte_more_refused", ViewServer::Settings{}.body_limit + 1, 1, true, 0},
     {"two_megabytes_in_chunks", 2 << 20, 4000, true, 0},
-    {"at_the_drain_bound_read", ViewServer::DRAIN_LIMIT, 65536, true, 0},
-    {"past_the_drain_bound_ended", 4 * ViewServer::DRAIN_LIMIT, 65536, true,
-     ViewServer::DRAIN_LIMIT / 65536 + 1},
+    {"at_the_drain_bound_read", ViewServer::Settings{}.drain_limit, 65536, true, 0},
+    {"past_the_drain_bound_ended", 4 * ViewServer::Settings{}.drain_limit, 65536, true,
+     ViewServer::Settings{}.drain_limit / 65536 + 1},
 };
 
 TEST(ViewRequestBody, KeptWithinTheLimitFreedBeyondItEndedPastTheDrainBound)
 {
     for (const BodyCase &c : BODIES) {
-        ViewBody body(ViewServer::BODY_LIMIT, ViewServer::DRAIN_LIMIT);
+        ViewBody body(ViewServer::Settings{}.body_limit, ViewServer::Settings{}.drain_limit);
         std::string kept;
         const std::string piece(c.piece, 'x');
         std::size_t sent = 0, pieces = 0, ended_at = 0, largest = 0;
@@ -911,7 +912,7 @@ TEST(ViewRequestBody, KeptWithinTheLimitFreedBeyondItEndedPastTheDrainBound)
         }
         EXPECT_EQ(body.refused(), c.refused) << c.name;
         EXPECT_EQ(ended_at, c.ends_at) << c.name;
-        EXPECT_LE(largest, ViewServer::BODY_LIMIT) << c.name;
+        EXPECT_LE(largest, ViewServer::Settings{}.body_limit) << c.name;
         if (c.refused) {
             EXPECT_EQ(kept.capacity(), std::string().capacity()) << c.name << ": not freed";
         } else {
@@ -946,7 +947,7 @@ TEST(ViewServerSocket, AnEndlessChunkedBodyEndsTheConnection)
 {
     Served s;
     const int fd = connect_to(s.server.port());
-    const std::string bytes = chunked_post(4 * ViewServer::DRAIN_LIMIT, 65536);
+    const std::string bytes = chunked_post(4 * ViewServer::Settings{}.drain_limit, 65536);
     bool all_sent = true;
     std::thread sender([&] { all_sent = send_all(fd, filled(bytes, s.host())); });
     const std::string answer =
@@ -1006,8 +1007,9 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
     const int idle = connect_to(s.server.port());
     const int unfinished = connect_to(s.server.port());
     send_all(unfinished, "GET / HTTP/1.1\r\n" + s.host());
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ViewServer::TIMEOUT) +
-                       std::chrono::milliseconds(5000);
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ViewServer::Settings{}.timeout) +
+        std::chrono::milliseconds(5000);
     for (const int fd : {idle, unfinished}) {
         pollfd p{fd, POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, static_cast<int>(limit.count())), 1) << "still open";
@@ -1050,8 +1052,8 @@ TEST(ViewServerSocket, TheMostConnectionsKeptIsTheDocumentedNumber)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return done();
     };
-    EXPECT_TRUE(wait_for([&] { return s.server.connections() == DOCUMENTED; }))
-        << s.server.connections() << " of " << DOCUMENTED << " kept";
+    EXPECT_TRUE(wait_for([&] { return s.server.counters().connections == DOCUMENTED; }))
+        << s.server.counters().connections << " of " << DOCUMENTED << " kept";
     EXPECT_EQ(closed_by_server(idle), std::vector<std::size_t>{}) << "one closed below the most";
     for (int i = 0; i < MORE; ++i) {
         idle.push_back(connect_to(s.server.port()));
@@ -1062,7 +1064,11 @@ TEST(ViewServerSocket, TheMostConnectionsKeptIsTheDocumentedNumber)
         first.push_back(k);
     EXPECT_TRUE(wait_for([&] { return closed_by_server(idle).size() >= MORE; }));
     EXPECT_EQ(closed_by_server(idle), first) << "not the ones idle longest";
-    EXPECT_EQ(s.server.connections(), DOCUMENTED);
+    EXPECT_EQ(s.server.counters().connections, DOCUMENTED);
+    /* What the run's summary says of it: each connection counted once, each
+     * shut one as making room. */
+    EXPECT_EQ(s.server.counters().made_room, MORE);
+    EXPECT_EQ(s.server.counters().connections_served, DOCUMENTED + MORE);
     const std::string answer = s.get("GET / HTTP/1.1\r\n" + s.host() + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
     for (const int fd : idle)
@@ -1104,9 +1110,10 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
 {
     Viewer v;
     ViewServer server{v.router, v.broadcast};
-    server.set_beat(std::chrono::hours(1));
+    ViewServer::Settings quiet;
+    quiet.beat = std::chrono::hours(1);
     std::string error;
-    ASSERT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, TOKEN, quiet, error)) << error;
     const int fd = connect_to(server.port());
     send_all(fd, std::string("GET /events HTTP/1.1\r\nHost: 127.0.0.1:") +
                      std::to_string(server.port()) + "\r\nX-Tavri-Token: " + TOKEN + "\r\n\r\n");
@@ -1119,9 +1126,10 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
     /* Waits (a condition, with a deadline) until the stream is suspended. */
     auto suspended = [&] {
         const auto deadline = std::chrono::steady_clock::now() + AT_ONCE;
-        while (server.waiting_streams() != 1 && std::chrono::steady_clock::now() < deadline)
+        while (server.counters().waiting_streams != 1 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        return server.waiting_streams() == 1;
+        return server.counters().waiting_streams == 1;
     };
     for (int k = 1; k <= 3; ++k) {
         ASSERT_TRUE(suspended()) << "the stream does not wait before frame " << k;
@@ -1141,7 +1149,8 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
     /* Each wake-up (the hello, three frames, the end) found the news or
      * suspended the stream again: a few empty reads, not a loop's
      * thousands. */
-    EXPECT_LE(server.empty_reads(), 10) << "the stream was polled while it had nothing to send";
+    EXPECT_LE(server.counters().empty_reads, 10)
+        << "the stream was polled while it had nothing to send";
 }
 
 /* True when address (numeric) is one of this machine's: a socket can be
@@ -1232,7 +1241,7 @@ TEST(ViewServerSocket, AnIpv4MappedBindSaysWhatToGive)
         Viewer v;
         ViewServer server{v.router, v.broadcast};
         std::string error;
-        EXPECT_FALSE(server.start(c.bound, 0, TOKEN, error));
+        EXPECT_FALSE(server.start(c.bound, 0, TOKEN, ViewServer::Settings{}, error));
         EXPECT_EQ(error, "--view: " + problem) << c.bound;
     }
 }
@@ -1244,7 +1253,8 @@ TEST(ViewServerSocket, APortInUseIsRefused)
     Viewer v;
     ViewServer second(v.router, v.broadcast);
     std::string error;
-    EXPECT_FALSE(second.start("127.0.0.1", first.server.port(), TOKEN, error));
+    EXPECT_FALSE(
+        second.start("127.0.0.1", first.server.port(), TOKEN, ViewServer::Settings{}, error));
     EXPECT_NE(error.find("port " + std::to_string(first.server.port()) + " is in use"),
               std::string::npos)
         << error;
