@@ -959,11 +959,25 @@ TEST(ViewServerSocket, AnEndlessChunkedBodyEndsTheConnection)
     EXPECT_FALSE(s.pacer.paused());
 }
 
+/* The connections of clients that the server has closed (a 0-byte read). */
+std::vector<std::size_t> closed_by_server(const std::vector<int> &fds)
+{
+    std::vector<std::size_t> closed;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        pollfd p{fds[k], POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 0) == 1 && ::recv(fds[k], &byte, 1, MSG_DONTWAIT) == 0)
+            closed.push_back(k);
+    }
+    return closed;
+}
+
 /* 200 connections that send part of a head (one byte at a time) and 200
- * that send nothing: a new page request is still answered in full.  The
- * server this replaced, with a thread per connection, took over 20 s;
- * the 2 s bound is the one a user waits for a page, far above what the
- * answer takes (milliseconds) even on a loaded machine. */
+ * that send nothing: a new page request is answered in full while every
+ * one of them is still held open.  A server with a thread per connection
+ * answers only once its timeout has closed some of them; the read's
+ * deadline (AT_ONCE, below the 5 s timeout) only keeps a hang from
+ * stalling the test, what is asserted is the order of the two events. */
 TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
 {
     Served s;
@@ -978,14 +992,16 @@ TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
     for (std::size_t k = 0; k < 8; ++k)
         for (const int fd : slow)
             send_all(fd, part.substr(k, 1));
-    const auto begun = std::chrono::steady_clock::now();
     const int page = connect_to(s.server.port());
     send_all(page, "GET / HTTP/1.1\r\n" + s.host() + "\r\n");
-    const std::string answer = read_until(page, std::chrono::milliseconds(2000), whole_answer);
-    const auto took = std::chrono::steady_clock::now() - begun;
-    EXPECT_TRUE(whole_answer(answer)) << answer.substr(0, 200);
+    const std::string answer = read_until(page, AT_ONCE, whole_answer);
+    ASSERT_TRUE(whole_answer(answer))
+        << "no whole answer within the test's deadline: " << answer.substr(0, 200);
+    EXPECT_EQ(closed_by_server(slow), std::vector<std::size_t>{})
+        << "the page was answered only after slow connections were closed";
+    EXPECT_EQ(closed_by_server(idle), std::vector<std::size_t>{})
+        << "the page was answered only after idle connections were closed";
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
     /* The asset itself is whole, and a second request on the same
      * connection (kept alive) is answered too. */
     EXPECT_NE(answer.find("</html>"), std::string::npos);
@@ -1017,19 +1033,6 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
         EXPECT_EQ(::recv(fd, &c, 1, 0), 0) << "not closed";
         ::close(fd);
     }
-}
-
-/* The connections of clients that the server has closed (a 0-byte read). */
-std::vector<std::size_t> closed_by_server(const std::vector<int> &fds)
-{
-    std::vector<std::size_t> closed;
-    for (std::size_t k = 0; k < fds.size(); ++k) {
-        pollfd p{fds[k], POLLIN, 0};
-        char byte;
-        if (::poll(&p, 1, 0) == 1 && ::recv(fds[k], &byte, 1, MSG_DONTWAIT) == 0)
-            closed.push_back(k);
-    }
-    return closed;
 }
 
 /* The most connections kept is the documented number exactly: that many
