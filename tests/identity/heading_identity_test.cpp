@@ -8,7 +8,7 @@
  * count the smoothing reaches (1 to 200, the fold from 200 back to 101).
  * The plain reading's means are frozen in heading_reference.h, digests of
  * their bits per block, written by make_heading_reference.py beside this
- * file from the same inputs (splitmix64, made here as there).
+ * file from the same inputs (splitmix64, reference_inputs.h).
  */
 #include <gtest/gtest.h>
 
@@ -18,25 +18,12 @@
 #include <limits>
 
 #include "heading_reference.h"
+#include "reference_inputs.h"
 #include "tavri_vendra.h"
 #include "vendra_test_support.h"
 
 namespace
 {
-
-/* splitmix64 (Steele, Lea and Flood 2014), as make_heading_reference.py. */
-struct SplitMix64 {
-    std::uint64_t state;
-    std::uint64_t next_u64()
-    {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    /* [0, 1) in steps of 2^-53. */
-    double unit() { return static_cast<double>(next_u64() >> 11) * (1.0 / 9007199254740992.0); }
-};
 
 /* Headings with the awkward values mixed in. */
 double awkward_sample(SplitMix64 &rng)
@@ -62,18 +49,6 @@ double awkward_sample(SplitMix64 &rng)
         return -60.0 + 120.0 * u;
     }
 }
-
-/* FNV-1a 64 of the bits of a block of means, as the script's. */
-struct Digest {
-    std::uint64_t h = 0xCBF29CE484222325u;
-    void add(double x)
-    {
-        unsigned char b[8];
-        std::memcpy(b, &x, sizeof b); /* little-endian, as the script packs */
-        for (const unsigned char byte : b)
-            h = (h ^ byte) * 0x100000001B3u;
-    }
-};
 
 /* Feeds n samples (sample(k) the k-th) to the plug-in and compares the
  * means, block by block, with the frozen digests. */

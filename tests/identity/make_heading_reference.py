@@ -13,32 +13,16 @@ divided by n, and the answer is 0 until 100 samples have come.  Python's
 floats are IEEE doubles with round-to-nearest additions and divisions, so
 the means here are those of the plain C evaluation bit for bit.
 
-The inputs come from splitmix64 exactly as the test makes them (next_u64,
-unit, awkward_sample, ordinary_track there).  Each case's means are cut
+The inputs come from splitmix64 (reference_inputs.py) exactly as the test
+makes them (awkward_sample and the ordinary track there).  Each case's means are cut
 into blocks, and each block is kept as the FNV-1a 64 digest of the means'
 bits (8 bytes each, little-endian).
 
 Run from this folder:  python3 make_heading_reference.py > heading_reference.h
 """
 import math
-import struct
 
-MASK = (1 << 64) - 1
-
-
-class SplitMix64:
-    def __init__(self, seed):
-        self.state = seed & MASK
-
-    def next_u64(self):
-        self.state = (self.state + 0x9E3779B97F4A7C15) & MASK
-        z = self.state
-        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & MASK
-        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & MASK
-        return z ^ (z >> 31)
-
-    def unit(self):
-        return (self.next_u64() >> 11) * (1.0 / 9007199254740992.0)
+from reference_inputs import Digest, SplitMix64, table
 
 
 def awkward_sample(rng):
@@ -88,11 +72,10 @@ class Ring:
 def digests(means, block):
     out = []
     for start in range(0, len(means), block):
-        h = 0xCBF29CE484222325
+        d = Digest()
         for m in means[start:start + block]:
-            for b in struct.pack("<d", m):
-                h = ((h ^ b) * 0x100000001B3) & MASK
-        out.append(h)
+            d.add_double(m)
+        out.append(d.h)
     return out
 
 
@@ -115,11 +98,6 @@ def awkward(seed, samples):
 def negative_zero_runs():
     ring = Ring()
     return [ring.add(0.0 if k % 7 == 3 else -0.0) for k in range(500)]
-
-
-def table(name, values):
-    rows = ",\n".join("    0x%016xu" % v for v in values)
-    return "constexpr std::uint64_t %s[%d] = {\n%s,\n};\n" % (name, len(values), rows)
 
 
 def main():
