@@ -35,8 +35,8 @@ class ViewServer
 {
   public:
     /* The server's bounds; the defaults are those of tavri-run --view
-     * (docs/viewer.md).  Tests and fuzzers set the beat long, so that only
-     * news can wake a stream. */
+     * (docs/viewer.md), which passes them unchanged.  A test sets the beat
+     * long, so that only news can wake a stream. */
     struct Settings {
         int max_connections = 512;                 /* kept at once */
         std::chrono::seconds timeout{5};           /* a connection moving no byte is closed */

@@ -72,12 +72,23 @@ void ViewSession::stop()
     server_.stop();
 }
 
+namespace
+{
+
+/* "1 connection", "2 connections". */
+std::string counted(long n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
 std::string ViewSession::summary_lines() const
 {
     if (!served_)
         return "";
     const ViewServer::Counters n = server_.counters();
-    return "\n  viewer     " + std::to_string(n.connections_served) + " connections, " +
-           std::to_string(n.streams_served) + " streams, " + std::to_string(n.made_room) +
-           " connections shut to make room";
+    return "\n  viewer     " + counted(n.connections_served, "connection", "connections") + ", " +
+           counted(n.streams_served, "stream", "streams") + ", " +
+           counted(n.made_room, "connection", "connections") + " shut to make room";
 }

@@ -198,7 +198,7 @@ TEST_P(ViewRunSource, AJumpBackThenTheEndWritesTheFilesOfARunThatNeverWentBack)
     const std::size_t at = r.out.find("\n  viewer     ");
     ASSERT_NE(at, std::string::npos) << r.out;
     EXPECT_GE(std::atol(r.out.c_str() + at + 14), 3) << r.out.substr(at);
-    EXPECT_NE(r.out.find(" connections shut to make room", at), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" shut to make room", at), std::string::npos) << r.out;
 }
 
 TEST_P(ViewRunSource, ASignalWhilePausedAfterAJumpBackEndsWithCompleteFiles)
