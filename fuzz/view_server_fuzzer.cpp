@@ -132,7 +132,8 @@ struct Server {
     Server()
     {
         std::string error;
-        if (!server.start("127.0.0.1", 0, "0123456789abcdef0123456789abcdef", error))
+        if (!server.start("127.0.0.1", 0, "0123456789abcdef0123456789abcdef",
+                          ViewServer::Settings{}, error))
             fail("the server does not start: " + error);
     }
 };
@@ -444,7 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     /* The last input's connection gone (the library closes a reset one
      * at once), and what it handed the router dropped. */
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (s.server.connections() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (s.server.counters().connections != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     s.router.take();
     const int fd = connect_to(s.server.port());

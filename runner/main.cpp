@@ -123,5 +123,5 @@ int main(int argc, char **argv)
     }
     if (status == EXIT_OUTPUT_FAILED)
         report_failed_outputs(message);
-    return report_run(o, telemetry.summary_text(), stats, status);
+    return report_run(o, telemetry.summary_text() + view.summary_lines(), stats, status);
 }

@@ -4,7 +4,7 @@ orbit mean-elements messages (CCSDS 502.0-B-3) in each encoding, the values
 the text of the set's columns (the implied "0." of the eccentricity and of
 the exponent fields written out), as the public element-set services write
 them.  tavri-run --elements gives the same orbit from each of them as from
-data/iss.txt (tests/runner/runner_omm_test.cpp).
+data/iss.txt (tests/runner/elements/runner_omm_test.cpp).
 
 Usage: scripts/make-sample-omm.py [data directory]   (default: data)
 """

@@ -6,7 +6,7 @@
  * section 3.4, the divided differences of doubled nodes).
  *
  * At 240 s between ISS states the Hermite polynomial of 4 states (degree
- * 7) is a few millimetres from the orbit (tests/runner/oem_test.cpp).
+ * 7) is a few millimetres from the orbit (tests/runner/feeds/oem_test.cpp).
  */
 #ifndef TAVRI_RUN_EPHEMERIS_INTERPOLATION_H
 #define TAVRI_RUN_EPHEMERIS_INTERPOLATION_H

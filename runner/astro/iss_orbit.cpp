@@ -93,18 +93,6 @@ void rk4_step(OrbitState &s, double h)
     }
 }
 
-double j2_energy(const OrbitState &s)
-{
-    const double r = norm3(s.r);
-    const double v2 = s.v[0] * s.v[0] + s.v[1] * s.v[1] + s.v[2] * s.v[2];
-    const double sin_lat = s.r[2] / r;
-    const double ratio = EARTH_EQUATOR_RADIUS / r;
-    /* U = -GM/r (1 - J2 (Re/r)^2 P2(sin lat)), P2(x) = (3x^2 - 1)/2 */
-    const double potential =
-        -EARTH_GM / r * (1.0 - EARTH_J2 * ratio * ratio * (1.5 * sin_lat * sin_lat - 0.5));
-    return 0.5 * v2 + potential;
-}
-
 double osculating_semi_major_axis(const OrbitState &s, double gm)
 {
     const double r = norm3(s.r);

@@ -34,10 +34,6 @@ void gravity_with_j2(const double r[3], double acc[3]);
 /* Advances s by h seconds (h may be negative) with one RK4 step. */
 void rk4_step(OrbitState &s, double h);
 
-/* Total energy per unit mass (m^2/s^2) in the point mass plus J2 field: a
- * constant of the motion, for checking an integration. */
-double j2_energy(const OrbitState &s);
-
 /* Semi-major axis (m) of the osculating two-body orbit of s. */
 double osculating_semi_major_axis(const OrbitState &s, double gm);
 

@@ -1,7 +1,9 @@
 /*
  * telemetry_feed.h - where the telemetry of a run comes from: recorded rows,
- * the simulation, a live stream (live_telemetry_feed.h).  A feed is asked, frame by frame with
- * growing host time, for the sample current at that time.
+ * the simulation, an element set's orbit (tle_feed.h), an orbit ephemeris
+ * (oem_feed.h), a live stream (live_telemetry_feed.h).  A feed is asked,
+ * frame by frame with growing host time, for the sample current at that
+ * time.
  */
 #ifndef TAVRI_RUN_TELEMETRY_FEED_H
 #define TAVRI_RUN_TELEMETRY_FEED_H

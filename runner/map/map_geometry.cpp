@@ -43,18 +43,6 @@ GroundPoint subsolar_point(const double s[3])
     return point_of_vector(s);
 }
 
-double angular_distance(const GroundPoint &a, const GroundPoint &b)
-{
-    double u[3], v[3];
-    unit_vector(a, u);
-    unit_vector(b, v);
-    const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                         u[0] * v[1] - u[1] * v[0]};
-    return std::atan2(std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]),
-                      u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) /
-           DEG;
-}
-
 double map_distance(const GroundPoint &a, const GroundPoint &b)
 {
     return std::hypot(a.lat - b.lat, a.lon - b.lon);

@@ -31,9 +31,6 @@ GroundPoint subsolar_point(const double sun_itrs[3]);
 void unit_vector(const GroundPoint &p, double u[3]);
 GroundPoint point_of_vector(const double u[3]);
 
-/* Angular distance (degrees) between two map points. */
-double angular_distance(const GroundPoint &a, const GroundPoint &b);
-
 /* Distance (degrees) between two map points on the plate carree map
  * itself, longitude and latitude taken as plane axes. */
 double map_distance(const GroundPoint &a, const GroundPoint &b);

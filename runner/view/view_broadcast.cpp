@@ -130,10 +130,10 @@ void ViewBroadcast::told()
         notify_();
 }
 
-int ViewBroadcast::clients() const
+ViewBroadcast::Places ViewBroadcast::places() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    return clients_;
+    return Places{clients_, static_cast<long>(streams_made_)};
 }
 
 bool ViewBroadcast::has_news(const ViewCursor &c) const

@@ -83,7 +83,12 @@ class ViewBroadcast
      * to out (the hello first).  False once the stream is over: closed
      * and the end appended. */
     bool next(ViewCursor &cursor, std::string &out, std::chrono::milliseconds timeout);
-    int clients() const;
+    /* The places held now, and those taken since the start. */
+    struct Places {
+        int held = 0;
+        long made = 0;
+    };
+    Places places() const;
     /* Called (on the publishing thread, outside the lock) after each
      * publish and at the close: how a server that does not wait in next()
      * learns of news.  Set before the first publish. */

@@ -1,7 +1,10 @@
 /*
- * view_router.h - the viewer's answer to each request, the one place that
- * decides it: the server reads a request from a connection, hands it to
- * handle() and writes back what it returns.  It answers
+ * view_router.h - the viewer's answer to each whole request read: the
+ * server reads a request from a connection, hands it to handle() and
+ * writes back what it returns.  What the transport alone decides is
+ * refused by the server before a request gets here (view_server.h: a head
+ * view_head refuses, 411, 501, a body beyond its bound, 413), and a few
+ * answers are libmicrohttpd's own (docs/viewer.md).  It answers
  *   GET  /, /index.html, /app/NAME, /vendor/..., /scene.json  the assets
  *   GET  /events                 the stream (server-sent events); the token needed
  *   POST /control/NAME           the controls (view_controls.h); the token

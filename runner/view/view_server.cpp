@@ -40,8 +40,9 @@ constexpr std::size_t STREAM_PIECE = 16 * 1024;
 struct Call {
     std::string target;
     bool started = false;
-    ViewBody body{ViewServer::BODY_LIMIT, ViewServer::DRAIN_LIMIT}; /* of request.body */
+    ViewBody body; /* of request.body */
     ViewRequest request;
+    explicit Call(const ViewServer::Settings &s) : body(s.body_limit, s.drain_limit) {}
 };
 
 /* One connection as the server counts it, to make room when full. */
@@ -133,6 +134,8 @@ struct ViewServer::Impl {
     std::set<Stream *> streams;
     std::map<MHD_Connection *, Kept> kept;
     int shut = 0;
+    long connections_served = 0;
+    long made_room = 0;
     bool stopping = false;
     std::condition_variable beat_wake;
     std::thread beat;
@@ -154,7 +157,7 @@ struct ViewServer::Impl {
      * its descriptor stays the library's).  The lock held. */
     void make_room(MHD_Connection *fresh)
     {
-        if (static_cast<int>(kept.size()) - shut <= MAX_CONNECTIONS)
+        if (static_cast<int>(kept.size()) - shut <= owner.settings_.max_connections)
             return;
         Kept *oldest = nullptr;
         for (auto &[c, k] : kept)
@@ -165,6 +168,7 @@ struct ViewServer::Impl {
         ::shutdown(oldest->fd, SHUT_RDWR);
         oldest->shut = true;
         ++shut;
+        ++made_room;
     }
 
     MHD_Result queue(MHD_Connection *c, Call &call, ViewResponse answer);
@@ -210,7 +214,7 @@ ssize_t ViewServer::Impl::read_stream(Stream &s, char *buffer, size_t max)
         if (!broadcast.next(s.cursor, s.out, std::chrono::milliseconds(0)))
             s.over = true;
         const auto now = Clock::now();
-        if (s.out.empty() && now - s.sent >= owner.beat_)
+        if (s.out.empty() && now - s.sent >= owner.settings_.beat)
             s.out = ": waiting\n\n"; /* a quiet stream shows it is alive */
         if (s.out.empty()) {
             s.suspended = true;
@@ -300,7 +304,7 @@ MHD_Result ViewServer::Impl::access(MHD_Connection *c, const char *method, const
         }
         /* What the head alone decides, answered at once without reading a
          * body. */
-        const ViewHead verdict = view_head(r, BODY_LIMIT);
+        const ViewHead verdict = view_head(r, owner.settings_.body_limit);
         if (verdict.status != 0)
             return queue(c, call, refusal(verdict.status, verdict.reason));
         return MHD_YES;
@@ -314,9 +318,9 @@ MHD_Result ViewServer::Impl::access(MHD_Connection *c, const char *method, const
         return more ? MHD_YES : MHD_NO;
     }
     if (call.body.refused())
-        return queue(
-            c, call,
-            refusal(413, "a request body is at most " + std::to_string(BODY_LIMIT) + " bytes"));
+        return queue(c, call,
+                     refusal(413, "a request body is at most " +
+                                      std::to_string(owner.settings_.body_limit) + " bytes"));
     return queue(c, call, router.handle(r));
 }
 
@@ -328,9 +332,9 @@ ViewServer::Impl &impl_of(void *cls)
     return *static_cast<ViewServer::Impl *>(cls);
 }
 
-void *request_begun(void *, const char *uri, MHD_Connection *)
+void *request_begun(void *cls, const char *uri, MHD_Connection *)
 {
-    auto *call = new Call;
+    auto *call = new Call(impl_of(cls).owner.settings());
     call->target = uri != nullptr ? uri : "";
     return call;
 }
@@ -341,7 +345,7 @@ MHD_Result access_handler(void *cls, MHD_Connection *c, const char *, const char
 {
     auto *call = static_cast<Call *>(*request);
     if (call == nullptr) /* not through request_begun: never expected */
-        *request = call = new Call;
+        *request = call = new Call(impl_of(cls).owner.settings());
     return impl_of(cls).access(c, method, version, upload, upload_size, *call);
 }
 
@@ -364,6 +368,7 @@ void connection_event(void *cls, MHD_Connection *c, void **, MHD_ConnectionNotif
     const std::lock_guard<std::mutex> lock(impl.mutex);
     if (code == MHD_CONNECTION_NOTIFY_STARTED) {
         impl.kept[c] = Kept{connection_fd(c), Clock::now(), false, false};
+        ++impl.connections_served;
         impl.make_room(c);
     } else {
         /* Told before the library closes the descriptor, so that a shut
@@ -390,8 +395,9 @@ ViewServer::~ViewServer()
 }
 
 bool ViewServer::start(const std::string &address, int port, const std::string &token,
-                       std::string &error)
+                       const Settings &settings, std::string &error)
 {
+    settings_ = settings;
     /* A browser that goes away while its answer is written must end that
      * write with an error, not the process. */
     std::signal(SIGPIPE, SIG_IGN);
@@ -411,9 +417,9 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
     impl_->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
         nullptr, access_handler, impl, MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(TIMEOUT.count()),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(MAX_CONNECTIONS + 64),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, MEMORY_LIMIT, MHD_OPTION_URI_LOG_CALLBACK,
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(settings.timeout.count()),
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(settings.max_connections + 64),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, settings.memory_limit, MHD_OPTION_URI_LOG_CALLBACK,
         request_begun, impl, MHD_OPTION_NOTIFY_COMPLETED, request_ended, impl,
         MHD_OPTION_NOTIFY_CONNECTION, connection_event, impl, MHD_OPTION_UNESCAPE_CALLBACK,
         keep_escapes, impl, MHD_OPTION_STRICT_FOR_CLIENT, 0, MHD_OPTION_SIGPIPE_HANDLED_BY_APP, 1,
@@ -426,9 +432,9 @@ bool ViewServer::start(const std::string &address, int port, const std::string &
         return false;
     }
     impl_->listener = fd;
-    /* Once a BEAT every waiting stream is woken, to send a comment on a
+    /* Once a beat every waiting stream is woken, to send a comment on a
      * quiet stream (and so notice a browser gone). */
-    const auto beat_loop = [impl, beat = beat_] {
+    const auto beat_loop = [impl, beat = settings.beat] {
         std::unique_lock<std::mutex> lock(impl->mutex);
         while (!impl->stopping) {
             impl->beat_wake.wait_for(lock, beat);
@@ -500,15 +506,21 @@ void ViewServer::stop()
     impl_->listener = -1;
 }
 
-int ViewServer::connections() const
+ViewServer::Counters ViewServer::counters() const
 {
-    const std::lock_guard<std::mutex> lock(impl_->mutex);
-    return static_cast<int>(impl_->kept.size()) - impl_->shut;
-}
-
-int ViewServer::waiting_streams() const
-{
-    const std::lock_guard<std::mutex> lock(impl_->mutex);
-    return static_cast<int>(std::count_if(impl_->streams.begin(), impl_->streams.end(),
-                                          [](const Stream *s) { return s->suspended; }));
+    Counters n;
+    {
+        const std::lock_guard<std::mutex> lock(impl_->mutex);
+        n.connections = static_cast<int>(impl_->kept.size()) - impl_->shut;
+        n.waiting_streams =
+            static_cast<int>(std::count_if(impl_->streams.begin(), impl_->streams.end(),
+                                           [](const Stream *s) { return s->suspended; }));
+        n.connections_served = impl_->connections_served;
+        n.made_room = impl_->made_room;
+    }
+    const ViewBroadcast::Places places = impl_->broadcast.places();
+    n.streams = places.held;
+    n.streams_served = places.made;
+    n.empty_reads = empty_reads_.load();
+    return n;
 }

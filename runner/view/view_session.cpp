@@ -37,8 +37,9 @@ bool ViewSession::start(const Options &o, std::string &error)
                      "tavri-run: warning: --bind %s is beyond this machine's loopback: anyone "
                      "who can reach that address and has the URL can watch and drive the run\n",
                      o.bind.c_str());
-    if (!server_.start(o.bind, o.port, make_view_token(), error))
+    if (!server_.start(o.bind, o.port, make_view_token(), ViewServer::Settings{}, error))
         return false;
+    served_ = true;
     if (!pump_.start(error)) {
         error = "--view: " + error;
         server_.stop();
@@ -69,4 +70,25 @@ void ViewSession::stop()
      * stalled one has been dropped. */
     broadcast_.wait_drained(ViewServer::end_delivery_limit());
     server_.stop();
+}
+
+namespace
+{
+
+/* "1 connection", "2 connections". */
+std::string counted(long n, const char *one, const char *many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+std::string ViewSession::summary_lines() const
+{
+    if (!served_)
+        return "";
+    const ViewServer::Counters n = server_.counters();
+    return "\n  viewer     " + counted(n.connections_served, "connection", "connections") + ", " +
+           counted(n.streams_served, "stream", "streams") + ", " +
+           counted(n.made_room, "connection", "connections") + " shut to make room";
 }

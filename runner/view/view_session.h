@@ -39,6 +39,9 @@ class ViewSession
      * has been dropped (ViewServer::end_delivery_limit at most), and
      * stops the server. */
     void stop();
+    /* The server's health (ViewServer::Counters) for the run's summary:
+     * "\n  viewer     ..." once started, else empty. */
+    std::string summary_lines() const;
 
   private:
     ViewAssets assets_;
@@ -49,6 +52,7 @@ class ViewSession
     ViewRouter router_;
     ViewServer server_;
     bool started_ = false;
+    bool served_ = false;
 };
 
 #endif

@@ -68,7 +68,7 @@ function post(port, target, token) {
   });
 }
 
-test('twenty tabs share one stream, and every tab\'s control answers within a second', async () => {
+test('twenty tabs share one stream, and every tab\'s control is answered while its stream is live', async () => {
   const runner = run(['--epoch', EPOCH, '--duration', '3600', '--speed', '1', '--quiet']);
   const { url, port, token } = await address(runner);
   const tabs = [];
@@ -89,10 +89,12 @@ test('twenty tabs share one stream, and every tab\'s control answers within a se
   for (const o of [...others, eighth]) o.close();
   // Every tab still receives, and its controls answer.  What this catches
   // is a control queued behind the browser's six connections to the host,
-  // all held by streams: it is never answered while they stay open.  The
-  // bound is therefore generous (twenty tabs drawing with a software
-  // renderer load a small machine, under the sanitizers more so); the
-  // issue's one second is measured and printed.
+  // all held by streams: it is never answered while they stay open.  So
+  // what is asserted is a condition: the answer comes while the tab's
+  // stream is still live.  The 10 s is a liveness bound only, turning that
+  // hang into a failure (twenty tabs drawing with a software renderer load
+  // a small machine, under the sanitizers more so); the time a control
+  // takes is measured and printed, not judged.
   const times = [];
   for (const [i, { page }] of tabs.entries()) {
     const n = await page.evaluate(() => window.tavriView.framesReceived);
@@ -101,10 +103,11 @@ test('twenty tabs share one stream, and every tab\'s control answers within a se
     const answer = await page.evaluate(async (s) => {
       const t0 = performance.now();
       const status = await window.tavriView.control('speed', s);
-      return { status, ms: performance.now() - t0 };
+      return { status, ms: performance.now() - t0, live: window.tavriView.connection === 'live' };
     }, speed);
     assert.equal(answer.status, 200, `tab ${i}`);
-    assert.ok(answer.ms < 10000, `tab ${i}: a control took ${answer.ms} ms`);
+    assert.ok(answer.live, `tab ${i}: the control was answered only once the stream had gone`);
+    assert.ok(answer.ms < 10000, `tab ${i}: no answer to a control within the liveness bound (${answer.ms} ms)`);
     times.push(answer.ms);
   }
   times.sort((a, b) => a - b);

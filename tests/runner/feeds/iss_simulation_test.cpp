@@ -17,6 +17,7 @@
 #include "astro/station_attitude.h"
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
+#include "orbit_energy.h"
 
 namespace
 {

@@ -269,8 +269,11 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
     std::fputs("1,2,", f); /* a row half written (it would read as y unreadable) */
     std::fflush(f);
     const long long half = static_cast<long long>(std::filesystem::file_size(path));
-    while (!read_up_to(path, half))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool reached = feed_test::eventually([&] { return read_up_to(path, half); });
+    if (!reached)
+        std::fclose(f);
+    ASSERT_TRUE(reached) << "the feed did not read the half-written row within "
+                         << feed_test::PATIENCE.count() << " ms";
     std::fputs("1\n", f);
     std::fflush(f);
     ASSERT_TRUE(lines_read(feed, 3));

@@ -1,11 +1,13 @@
 /*
- * The calendar conversion and the GPS week against their straightforward
- * evaluation written here (floor, modf and fmod from the library): the
- * plug-in finds whole parts by truncation inside the int32 range and the
- * week modulo 1024 by integer remainder; every output must be the same, the
- * seconds bit for bit (signed zeros included), over dates spread through
- * 1900-2100, far dates of either sign, whole and half days, and the edges
- * of the fast roads.
+ * The calendar conversion and the GPS week against their plain reading
+ * (floor, modf and fmod): the plug-in finds whole parts by truncation
+ * inside the int32 range and the week modulo 1024 by integer remainder;
+ * every output must be the same, the seconds bit for bit (signed zeros
+ * included), over dates spread through 1900-2100, far dates of either
+ * sign, whole and half days, and the edges of the fast roads.  The plain
+ * reading's values are frozen in time_reference.h, digests per block,
+ * written by make_time_reference.py beside this file from the same inputs
+ * (splitmix64, reference_inputs.h).
  */
 #include <gtest/gtest.h>
 
@@ -14,60 +16,45 @@
 #include <random>
 #include <vector>
 
+#include "reference_inputs.h"
+#include "time_reference.h"
 #include "univ_time.h"
 
 namespace
 {
-
-/* Straightforward calendar_date. */
-void ref_calendar_date(double jd, int32_t *year, int32_t *month, int32_t *day, int32_t *hour,
-                       int32_t *min, double *sec)
-{
-    const double J = jd + 0.5;
-    const int32_t a = (int32_t)std::floor(J);
-    const int32_t b = a + 1537;
-    const int32_t c = (int32_t)std::floor((b - 122.1) / 365.25);
-    const int32_t d = (int32_t)std::floor(365.25 * c);
-    const int32_t e = (int32_t)std::floor((b - d) / 30.6001);
-    *day = b - d - (int32_t)std::floor(30.6001 * e);
-    *month = e - 1 - 12 * (e / 14);
-    *year = c - 4715 - (*month + 7) / 10;
-    double whole_days = 0.0;
-    const double F = std::modf(J, &whole_days);
-    const double Hdec = 24 * F;
-    *hour = (int32_t)std::floor(Hdec);
-    const double Mdec = (Hdec - *hour) * 60;
-    *min = (int32_t)std::floor(Mdec);
-    *sec = (Mdec - *min) * 60;
-}
-
-/* Straightforward GPS week, seconds of week and rollovers. */
-void ref_gps_week_seconds(UTIME *U)
-{
-    UTIME_OUT *out = &U->out;
-    const double g = out->julian_date - U->in.DUT1 / 86400 + out->deltaTLS / 86400.0 - 2444244.5;
-    const int32_t week = (int32_t)(g / 7.0);
-    out->GPS_sow = (g - 7 * week) * 86400;
-    out->GPS_week = (int32_t)std::fmod(week, 1024.0);
-    out->num_rollovers = week / 1024;
-}
 
 bool same_bits(double x, double y)
 {
     return std::memcmp(&x, &y, sizeof x) == 0;
 }
 
-::testing::AssertionResult calendar_agrees(double jd)
+void add_calendar(Digest &d, double jd)
 {
-    int32_t y1, m1, d1, h1, n1, y2, m2, d2, h2, n2;
-    double s1, s2;
-    calendar_date(jd, &y1, &m1, &d1, &h1, &n1, &s1);
-    ref_calendar_date(jd, &y2, &m2, &d2, &h2, &n2, &s2);
-    if (y1 == y2 && m1 == m2 && d1 == d2 && h1 == h2 && n1 == n2 && same_bits(s1, s2))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "jd " << jd << ": " << y1 << "-" << m1 << "-" << d1 << " " << h1 << ":" << n1 << ":"
-           << s1 << " vs " << y2 << "-" << m2 << "-" << d2 << " " << h2 << ":" << n2 << ":" << s2;
+    int32_t y, m, day, h, n;
+    double s;
+    calendar_date(jd, &y, &m, &day, &h, &n, &s);
+    for (const int32_t v : {y, m, day, h, n})
+        d.add(v);
+    d.add(s);
+}
+
+/* count dates between low and high (rng), each block of TIME_BLOCK
+ * against its frozen digest. */
+void expect_calendar(std::uint64_t seed, double low, double high, int count,
+                     const std::uint64_t *digests)
+{
+    SplitMix64 rng{seed};
+    Digest d;
+    for (int k = 0; k < count; ++k) {
+        const double jd = rng.between(low, high);
+        add_calendar(d, jd);
+        if ((k + 1) % TIME_BLOCK == 0 || k + 1 == count) {
+            ASSERT_EQ(d.h, digests[k / TIME_BLOCK])
+                << "the dates of block " << k / TIME_BLOCK << " (the last " << jd
+                << ") differ from the plain reading's";
+            d = Digest{};
+        }
+    }
 }
 
 /* Dates where the whole part, the fraction or its sign is at an edge. */
@@ -87,47 +74,49 @@ std::vector<double> edge_dates()
 
 TEST(TimeIdentity, CalendarDateOverTwoCenturies)
 {
-    std::mt19937_64 rng(1900);
-    std::uniform_real_distribution<double> jd(2415020.5, 2488069.5);
-    for (int k = 0; k < 200000; ++k)
-        ASSERT_TRUE(calendar_agrees(jd(rng)));
+    expect_calendar(1900, 2415020.5, 2488069.5, 200000, CALENDAR_TWO_CENTURIES);
 }
 
 TEST(TimeIdentity, CalendarDateFarDatesAndEdges)
 {
-    std::mt19937_64 rng(2100);
-    std::uniform_real_distribution<double> far(-1e9, 1e9);
-    for (int k = 0; k < 100000; ++k)
-        ASSERT_TRUE(calendar_agrees(far(rng)));
-    for (double jd : edge_dates())
-        EXPECT_TRUE(calendar_agrees(jd));
+    expect_calendar(2100, -1e9, 1e9, 100000, CALENDAR_FAR);
+    const std::vector<double> edges = edge_dates();
+    ASSERT_EQ(edges.size(), std::size(CALENDAR_EDGES));
+    for (std::size_t k = 0; k < edges.size(); ++k) {
+        Digest d;
+        add_calendar(d, edges[k]);
+        EXPECT_EQ(d.h, CALENDAR_EDGES[k]) << "jd " << edges[k];
+    }
 }
 
 TEST(TimeIdentity, GpsWeekOfEveryEra)
 {
-    std::mt19937_64 rng(1980);
-    std::uniform_real_distribution<double> jd(2415020.5, 2488069.5), dut1(-0.9, 0.9);
-    std::uniform_int_distribution<int32_t> tls(-19, 40);
+    SplitMix64 rng{1980};
     std::vector<double> dates;
     for (int k = 0; k < 100000; ++k)
-        dates.push_back(jd(rng));
+        dates.push_back(rng.between(2415020.5, 2488069.5));
     /* Week 0, the rollovers at 1024 and 2048 weeks, and dates before 1980
      * (negative weeks, whose remainder keeps the sign). */
     for (double w : {0.0, 1024.0, 2048.0, -1024.0, -1.0, 1023.0})
         for (double eps : {-1e-6, 0.0, 1e-6})
             dates.push_back(2444244.5 + 7.0 * w + eps);
-    for (double date : dates) {
+    Digest d;
+    for (std::size_t k = 0; k < dates.size(); ++k) {
         UTIME a;
         std::memset(&a, 0, sizeof a);
-        a.out.julian_date = date;
-        a.in.DUT1 = dut1(rng);
-        a.out.deltaTLS = tls(rng);
-        UTIME b = a;
+        a.out.julian_date = dates[k];
+        a.in.DUT1 = rng.between(-0.9, 0.9);
+        a.out.deltaTLS = -19 + static_cast<int32_t>(rng.next_u64() % 60);
         gps_week_seconds(&a);
-        ref_gps_week_seconds(&b);
-        ASSERT_EQ(a.out.GPS_week, b.out.GPS_week) << date;
-        ASSERT_EQ(a.out.num_rollovers, b.out.num_rollovers) << date;
-        ASSERT_TRUE(same_bits(a.out.GPS_sow, b.out.GPS_sow)) << date;
+        d.add(a.out.GPS_week);
+        d.add(a.out.num_rollovers);
+        d.add(a.out.GPS_sow);
+        if ((k + 1) % TIME_BLOCK == 0 || k + 1 == dates.size()) {
+            ASSERT_EQ(d.h, GPS_WEEKS[k / TIME_BLOCK])
+                << "the GPS weeks of block " << k / TIME_BLOCK << " (the last at jd " << dates[k]
+                << ") differ from the plain reading's";
+            d = Digest{};
+        }
     }
 }
 

@@ -329,7 +329,7 @@ TEST(ViewRouterStream, NinthViewerIsToldToRetryAndAFreedPlaceServesAgain)
         retry = retry || (name == "Retry-After" && value == std::to_string(VIEW_RETRY_AFTER_S));
     EXPECT_TRUE(retry);
     held.pop_back(); /* a browser goes */
-    EXPECT_EQ(v.broadcast.clients(), ViewBroadcast::MAX_CLIENTS - 1);
+    EXPECT_EQ(v.broadcast.places().held, ViewBroadcast::MAX_CLIENTS - 1);
     EXPECT_EQ(v.router.handle(r).status, 200);
     held.clear();
     v.broadcast.close(end_event(5));
@@ -496,7 +496,7 @@ struct Served : Viewer {
     Served()
     {
         std::string error;
-        EXPECT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+        EXPECT_TRUE(server.start("127.0.0.1", 0, TOKEN, ViewServer::Settings{}, error)) << error;
     }
 };
 
@@ -577,11 +577,12 @@ TEST(ViewServerSocket, RequestBoundsAndRefusals)
         {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\n\r\n", 400, false},
         {"HTTP/1.0 without Host: no name of this server", "GET / HTTP/1.0\r\n\r\n", 403, false},
         {"head beyond the connection's memory",
-         "GET / HTTP/1.1\r\nHOST\r\nX: " + std::string(ViewServer::MEMORY_LIMIT, 'a') + "\r\n\r\n",
+         "GET / HTTP/1.1\r\nHOST\r\nX: " + std::string(ViewServer::Settings{}.memory_limit, 'a') +
+             "\r\n\r\n",
          431, false},
         /* taken as one request line too long for the connection's memory */
-        {"blank lines beyond the connection's memory", blank_lines(ViewServer::MEMORY_LIMIT), 414,
-         false},
+        {"blank lines beyond the connection's memory",
+         blank_lines(ViewServer::Settings{}.memory_limit), 414, false},
     };
     for (const BoundCase &c : cases) {
         Served s;
@@ -953,7 +954,7 @@ TEST(ViewServerSocket, HeadIsGetWithoutItsBody)
     EXPECT_EQ(head[0].head.find("Content-Length"), std::string::npos) << head[0].head;
     EXPECT_EQ(head[0].head.find("Transfer-Encoding"), std::string::npos) << head[0].head;
     EXPECT_EQ(text, head[0].head + "\r\n\r\n") << "a body after HEAD";
-    EXPECT_EQ(s.broadcast.clients(), 0) << "HEAD took a stream's place";
+    EXPECT_EQ(s.broadcast.places().held, 0) << "HEAD took a stream's place";
     /* Without the token, as GET: 403. */
     EXPECT_EQ(s.get("HEAD /events HTTP/1.1\r\n" + s.host() + "\r\n").rfind("HTTP/1.1 403", 0), 0u);
 }
@@ -1017,18 +1018,18 @@ struct BodyCase {
 };
 
 const BodyCase BODIES[] = {
-    {"at_the_limit_kept_whole", ViewServer::BODY_LIMIT, 100, false, 0},
-    {"one_byte_more_refused", ViewServer::BODY_LIMIT + 1, 1, true, 0},
+    {"at_the_limit_kept_whole", ViewServer::Settings{}.body_limit, 100, false, 0},
+    {"one_byte_more_refused", ViewServer::Settings{}.body_limit + 1, 1, true, 0},
     {"two_megabytes_in_chunks", 2 << 20, 4000, true, 0},
-    {"at_the_drain_bound_read", ViewServer::DRAIN_LIMIT, 65536, true, 0},
-    {"past_the_drain_bound_ended", 4 * ViewServer::DRAIN_LIMIT, 65536, true,
-     ViewServer::DRAIN_LIMIT / 65536 + 1},
+    {"at_the_drain_bound_read", ViewServer::Settings{}.drain_limit, 65536, true, 0},
+    {"past_the_drain_bound_ended", 4 * ViewServer::Settings{}.drain_limit, 65536, true,
+     ViewServer::Settings{}.drain_limit / 65536 + 1},
 };
 
 TEST(ViewRequestBody, KeptWithinTheLimitFreedBeyondItEndedPastTheDrainBound)
 {
     for (const BodyCase &c : BODIES) {
-        ViewBody body(ViewServer::BODY_LIMIT, ViewServer::DRAIN_LIMIT);
+        ViewBody body(ViewServer::Settings{}.body_limit, ViewServer::Settings{}.drain_limit);
         std::string kept;
         const std::string piece(c.piece, 'x');
         std::size_t sent = 0, pieces = 0, ended_at = 0, largest = 0;
@@ -1042,7 +1043,7 @@ TEST(ViewRequestBody, KeptWithinTheLimitFreedBeyondItEndedPastTheDrainBound)
         }
         EXPECT_EQ(body.refused(), c.refused) << c.name;
         EXPECT_EQ(ended_at, c.ends_at) << c.name;
-        EXPECT_LE(largest, ViewServer::BODY_LIMIT) << c.name;
+        EXPECT_LE(largest, ViewServer::Settings{}.body_limit) << c.name;
         if (c.refused) {
             EXPECT_EQ(kept.capacity(), std::string().capacity()) << c.name << ": not freed";
         } else {
@@ -1077,7 +1078,7 @@ TEST(ViewServerSocket, AnEndlessChunkedBodyEndsTheConnection)
 {
     Served s;
     const int fd = connect_to(s.server.port());
-    const std::string bytes = chunked_post(4 * ViewServer::DRAIN_LIMIT, 65536);
+    const std::string bytes = chunked_post(4 * ViewServer::Settings{}.drain_limit, 65536);
     bool all_sent = true;
     std::thread sender([&] { all_sent = send_all(fd, filled(bytes, s.host())); });
     const std::string answer =
@@ -1089,11 +1090,25 @@ TEST(ViewServerSocket, AnEndlessChunkedBodyEndsTheConnection)
     EXPECT_FALSE(s.pacer.paused());
 }
 
+/* The connections of clients that the server has closed (a 0-byte read). */
+std::vector<std::size_t> closed_by_server(const std::vector<int> &fds)
+{
+    std::vector<std::size_t> closed;
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        pollfd p{fds[k], POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 0) == 1 && ::recv(fds[k], &byte, 1, MSG_DONTWAIT) == 0)
+            closed.push_back(k);
+    }
+    return closed;
+}
+
 /* 200 connections that send part of a head (one byte at a time) and 200
- * that send nothing: a new page request is still answered in full.  The
- * server this replaced, with a thread per connection, took over 20 s;
- * the 2 s bound is the one a user waits for a page, far above what the
- * answer takes (milliseconds) even on a loaded machine. */
+ * that send nothing: a new page request is answered in full while every
+ * one of them is still held open.  A server with a thread per connection
+ * answers only once its timeout has closed some of them; the read's
+ * deadline (AT_ONCE, below the 5 s timeout) only keeps a hang from
+ * stalling the test, what is asserted is the order of the two events. */
 TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
 {
     Served s;
@@ -1108,14 +1123,16 @@ TEST(ViewServerSocket, SlowAndIdleConnectionsDoNotKeepAPageFromLoading)
     for (std::size_t k = 0; k < 8; ++k)
         for (const int fd : slow)
             send_all(fd, part.substr(k, 1));
-    const auto begun = std::chrono::steady_clock::now();
     const int page = connect_to(s.server.port());
     send_all(page, "GET / HTTP/1.1\r\n" + s.host() + "\r\n");
-    const std::string answer = read_until(page, std::chrono::milliseconds(2000), whole_answer);
-    const auto took = std::chrono::steady_clock::now() - begun;
-    EXPECT_TRUE(whole_answer(answer)) << answer.substr(0, 200);
+    const std::string answer = read_until(page, AT_ONCE, whole_answer);
+    ASSERT_TRUE(whole_answer(answer))
+        << "no whole answer within the test's deadline: " << answer.substr(0, 200);
+    EXPECT_EQ(closed_by_server(slow), std::vector<std::size_t>{})
+        << "the page was answered only after slow connections were closed";
+    EXPECT_EQ(closed_by_server(idle), std::vector<std::size_t>{})
+        << "the page was answered only after idle connections were closed";
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
-    EXPECT_LT(took, std::chrono::milliseconds(2000));
     /* The asset itself is whole, and a second request on the same
      * connection (kept alive) is answered too. */
     EXPECT_NE(answer.find("</html>"), std::string::npos);
@@ -1137,8 +1154,9 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
     const int idle = connect_to(s.server.port());
     const int unfinished = connect_to(s.server.port());
     send_all(unfinished, "GET / HTTP/1.1\r\n" + s.host());
-    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(ViewServer::TIMEOUT) +
-                       std::chrono::milliseconds(5000);
+    const auto limit =
+        std::chrono::duration_cast<std::chrono::milliseconds>(ViewServer::Settings{}.timeout) +
+        std::chrono::milliseconds(5000);
     for (const int fd : {idle, unfinished}) {
         pollfd p{fd, POLLIN, 0};
         ASSERT_EQ(::poll(&p, 1, static_cast<int>(limit.count())), 1) << "still open";
@@ -1146,19 +1164,6 @@ TEST(ViewServerSocket, IdleAndUnfinishedConnectionsAreClosed)
         EXPECT_EQ(::recv(fd, &c, 1, 0), 0) << "not closed";
         ::close(fd);
     }
-}
-
-/* The connections of clients that the server has closed (a 0-byte read). */
-std::vector<std::size_t> closed_by_server(const std::vector<int> &fds)
-{
-    std::vector<std::size_t> closed;
-    for (std::size_t k = 0; k < fds.size(); ++k) {
-        pollfd p{fds[k], POLLIN, 0};
-        char byte;
-        if (::poll(&p, 1, 0) == 1 && ::recv(fds[k], &byte, 1, MSG_DONTWAIT) == 0)
-            closed.push_back(k);
-    }
-    return closed;
 }
 
 /* The most connections kept is the documented number exactly: that many
@@ -1181,8 +1186,8 @@ TEST(ViewServerSocket, TheMostConnectionsKeptIsTheDocumentedNumber)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return done();
     };
-    EXPECT_TRUE(wait_for([&] { return s.server.connections() == DOCUMENTED; }))
-        << s.server.connections() << " of " << DOCUMENTED << " kept";
+    EXPECT_TRUE(wait_for([&] { return s.server.counters().connections == DOCUMENTED; }))
+        << s.server.counters().connections << " of " << DOCUMENTED << " kept";
     EXPECT_EQ(closed_by_server(idle), std::vector<std::size_t>{}) << "one closed below the most";
     for (int i = 0; i < MORE; ++i) {
         idle.push_back(connect_to(s.server.port()));
@@ -1193,7 +1198,11 @@ TEST(ViewServerSocket, TheMostConnectionsKeptIsTheDocumentedNumber)
         first.push_back(k);
     EXPECT_TRUE(wait_for([&] { return closed_by_server(idle).size() >= MORE; }));
     EXPECT_EQ(closed_by_server(idle), first) << "not the ones idle longest";
-    EXPECT_EQ(s.server.connections(), DOCUMENTED);
+    EXPECT_EQ(s.server.counters().connections, DOCUMENTED);
+    /* What the run's summary says of it: each connection counted once, each
+     * shut one as making room. */
+    EXPECT_EQ(s.server.counters().made_room, MORE);
+    EXPECT_EQ(s.server.counters().connections_served, DOCUMENTED + MORE);
     const std::string answer = s.get("GET / HTTP/1.1\r\n" + s.host() + "\r\n");
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer.substr(0, 100);
     for (const int fd : idle)
@@ -1235,9 +1244,10 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
 {
     Viewer v;
     ViewServer server{v.router, v.broadcast};
-    server.set_beat(std::chrono::hours(1));
+    ViewServer::Settings quiet;
+    quiet.beat = std::chrono::hours(1);
     std::string error;
-    ASSERT_TRUE(server.start("127.0.0.1", 0, TOKEN, error)) << error;
+    ASSERT_TRUE(server.start("127.0.0.1", 0, TOKEN, quiet, error)) << error;
     const int fd = connect_to(server.port());
     send_all(fd, std::string("GET /events HTTP/1.1\r\nHost: 127.0.0.1:") +
                      std::to_string(server.port()) + "\r\nX-Tavri-Token: " + TOKEN + "\r\n\r\n");
@@ -1250,9 +1260,10 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
     /* Waits (a condition, with a deadline) until the stream is suspended. */
     auto suspended = [&] {
         const auto deadline = std::chrono::steady_clock::now() + AT_ONCE;
-        while (server.waiting_streams() != 1 && std::chrono::steady_clock::now() < deadline)
+        while (server.counters().waiting_streams != 1 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
-        return server.waiting_streams() == 1;
+        return server.counters().waiting_streams == 1;
     };
     for (int k = 1; k <= 3; ++k) {
         ASSERT_TRUE(suspended()) << "the stream does not wait before frame " << k;
@@ -1272,7 +1283,8 @@ TEST(ViewServerSocket, EachPublicationWakesAWaitingStream)
     /* Each wake-up (the hello, three frames, the end) found the news or
      * suspended the stream again: a few empty reads, not a loop's
      * thousands. */
-    EXPECT_LE(server.empty_reads(), 10) << "the stream was polled while it had nothing to send";
+    EXPECT_LE(server.counters().empty_reads, 10)
+        << "the stream was polled while it had nothing to send";
 }
 
 /* True when address (numeric) is one of this machine's: a socket can be
@@ -1363,7 +1375,7 @@ TEST(ViewServerSocket, AnIpv4MappedBindSaysWhatToGive)
         Viewer v;
         ViewServer server{v.router, v.broadcast};
         std::string error;
-        EXPECT_FALSE(server.start(c.bound, 0, TOKEN, error));
+        EXPECT_FALSE(server.start(c.bound, 0, TOKEN, ViewServer::Settings{}, error));
         EXPECT_EQ(error, "--view: " + problem) << c.bound;
     }
 }
@@ -1375,7 +1387,8 @@ TEST(ViewServerSocket, APortInUseIsRefused)
     Viewer v;
     ViewServer second(v.router, v.broadcast);
     std::string error;
-    EXPECT_FALSE(second.start("127.0.0.1", first.server.port(), TOKEN, error));
+    EXPECT_FALSE(
+        second.start("127.0.0.1", first.server.port(), TOKEN, ViewServer::Settings{}, error));
     EXPECT_NE(error.find("port " + std::to_string(first.server.port()) + " is in use"),
               std::string::npos)
         << error;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -116,16 +117,24 @@ ThreadState thread_state(pid_t tid)
     return state;
 }
 
+/* The longest a wait for another thread's step is given: a liveness bound
+ * that turns a hang into a failure, far beyond the microseconds the step
+ * takes even under the sanitizers on a loaded machine. */
+constexpr std::chrono::seconds PATIENCE{20};
+
 /* Waits until the thread tid sleeps in a futex wait having switched more
- * often than `after` times, or until done() holds. */
-void wait_for_sleep(pid_t tid, long long after, const std::function<bool()> &done)
+ * often than `after` times, or until done() holds: true then, false when
+ * PATIENCE has passed first. */
+bool wait_for_sleep(pid_t tid, long long after, const std::function<bool()> &done)
 {
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (std::chrono::steady_clock::now() < deadline) {
         const ThreadState s = thread_state(tid);
         if (done() || (s.in_futex && s.voluntary_switches > after))
-            return;
+            return true;
         std::this_thread::yield();
     }
+    return false;
 }
 
 // A paused wait goes on through a change of speed and ends on resume; a
@@ -144,12 +153,18 @@ TEST(ViewPacer, PauseHoldsTheFrameUntilResumedAndReleaseEndsTheWait)
         result = pacer.wait_until(1.0) ? 1 : 0;
     });
     const auto returned = [&] { return result.load() != -1; };
-    while (tid.load() == 0)
+    /* EXPECT, not ASSERT: the test goes on to resume and join the thread. */
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (tid.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    wait_for_sleep(tid, -1, returned);
+    EXPECT_NE(tid.load(), 0) << "the waiting thread did not start within " << PATIENCE.count()
+                             << " s";
+    EXPECT_TRUE(wait_for_sleep(tid, -1, returned))
+        << "the waiting thread was not seen asleep in the paused pacer";
     const long long before = thread_state(tid).voluntary_switches;
     pacer.set_speed(5.0);
-    wait_for_sleep(tid, before, returned);
+    EXPECT_TRUE(wait_for_sleep(tid, before, returned))
+        << "the waiting thread was not seen asleep again after the change of speed";
     EXPECT_EQ(result.load(), -1) << "a change of speed does not end a paused wait";
     pacer.set_paused(false);
     loop.join();

@@ -193,6 +193,12 @@ TEST_P(ViewRunSource, AJumpBackThenTheEndWritesTheFilesOfARunThatNeverWentBack)
     ASSERT_FALSE(hung) << "the run did not end after its last frame";
     ASSERT_EQ(r.status, 0) << r.err;
     expect_same_files("out", "plain");
+    /* The summary counts the viewer's connections: at least the two jumps
+     * and the resume, each a connection of its own. */
+    const std::size_t at = r.out.find("\n  viewer     ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_GE(std::atol(r.out.c_str() + at + 14), 3) << r.out.substr(at);
+    EXPECT_NE(r.out.find(" shut to make room", at), std::string::npos) << r.out;
 }
 
 TEST_P(ViewRunSource, ASignalWhilePausedAfterAJumpBackEndsWithCompleteFiles)

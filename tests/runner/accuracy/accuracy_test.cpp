@@ -16,6 +16,7 @@
 #include "accuracy/accuracy_observer.h"
 #include "feeds/iss_simulation.h"
 #include "feeds/telemetry_feed.h"
+#include "ground_separation.h"
 #include "map/map_geometry.h"
 #include "runner_test_util.h"
 

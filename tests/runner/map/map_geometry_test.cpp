@@ -11,6 +11,7 @@
 #include "astro/erfa_earth_orientation.h"
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
+#include "ground_separation.h"
 #include "map/map_geometry.h"
 #include "map/solar_direction.h"
 
