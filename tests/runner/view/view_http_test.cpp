@@ -709,7 +709,7 @@ TEST(ViewHead, FramingAndSingleFields)
     for (const HeadCase &c : cases) {
         ViewRequest r = request(c.method, "/control/pause", c.headers);
         r.minor = c.minor;
-        const ViewHead h = view_head(r, ViewServer::BODY_LIMIT);
+        const ViewHead h = view_head(r, ViewServer::Settings{}.body_limit);
         EXPECT_EQ(h.status, c.status) << c.name << ": " << h.reason;
         if (c.status != 0) {
             EXPECT_FALSE(h.reason.empty()) << c.name;
