@@ -12,6 +12,8 @@
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "feeds/live_telemetry_feed.h"
+#include "feeds/replay_feed.h"
+#include "feeds/simulation_feed.h"
 #include "plugin_run.h"
 #include "virtual_clock.h"
 

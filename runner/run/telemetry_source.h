@@ -13,9 +13,9 @@
 
 #include "feeds/aem_attitude.h"
 #include "feeds/oem_feed.h"
-#include "feeds/telemetry_feed.h"
 #include "feeds/tle_feed.h"
 #include "feeds/truth_file.h"
+#include "model/telemetry_feed.h"
 #include "run_options.h"
 
 class TelemetrySource
