@@ -13,7 +13,7 @@ std::unique_ptr<SourceKind> make_simulation_source();
 
 const SourceRow SOURCE_TABLE[] = {
     {"--telemetry - or --follow", [](const Options &o) { return o.telemetry == "-" || o.follow; },
-     "none", make_live_source},
+     "none (--truth FILE gives one)", make_live_source},
     {"--telemetry", [](const Options &o) { return !o.telemetry.empty(); },
      "none (--truth FILE gives one)", make_replay_source},
     {"--elements", [](const Options &o) { return !o.tle.empty(); }, "the element set's SGP4 states",
