@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <string>
 
-#include "feeds/omm_catalogue.h"
-#include "feeds/tle_catalogue.h"
+#include "elements/omm_catalogue.h"
+#include "elements/tle_catalogue.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "elements/tle_parse.h"
 #include "feeds/tle_feed.h"
-#include "feeds/tle_parse.h"
 
 namespace
 {

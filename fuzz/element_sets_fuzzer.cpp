@@ -60,10 +60,10 @@
 
 #include "astro/sgp4.h"
 #include "element_set_text.h"
-#include "feeds/omm_readers.h"
-#include "feeds/tle_catalogue.h"
+#include "elements/omm_readers.h"
+#include "elements/tle_catalogue.h"
+#include "elements/tle_parse.h"
 #include "feeds/tle_feed.h"
-#include "feeds/tle_parse.h"
 #include "sgp4_verification_data.h"
 
 namespace

@@ -29,8 +29,8 @@
 #include <memory>
 #include <string>
 
-#include "feeds/telemetry_csv.h"
 #include "io/number_format.h"
+#include "model/telemetry_csv.h"
 
 namespace
 {

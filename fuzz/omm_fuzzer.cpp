@@ -33,10 +33,10 @@
 #include <vector>
 
 #include "astro/sgp4.h"
-#include "feeds/omm_catalogue.h"
-#include "feeds/omm_readers.h"
-#include "feeds/tle_catalogue.h"
-#include "feeds/tle_parse.h"
+#include "elements/omm_catalogue.h"
+#include "elements/omm_readers.h"
+#include "elements/tle_catalogue.h"
+#include "elements/tle_parse.h"
 #include "omm_text.h"
 
 namespace

@@ -52,8 +52,8 @@
 #include <string_view>
 #include <vector>
 
-#include "feeds/telemetry_csv.h"
 #include "feeds/telemetry_csv_reader.h"
+#include "model/telemetry_csv.h"
 
 namespace
 {

@@ -79,7 +79,11 @@ int main(int argc, char **argv)
     MadeDirectory out_dir;
     if (!o.out_dir.empty() && !out_dir.make(o.out_dir, message))
         return usage_error(message);
-    plan.feed = telemetry.feed(o, plan.frames);
+    plan.feed = telemetry.feed(o, plan.frames, message);
+    if (plan.feed == nullptr) {
+        out_dir.undo();
+        return usage_error(message);
+    }
     RealtimePacer realtime;
     if (o.realtime)
         plan.pacer = &realtime;

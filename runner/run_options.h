@@ -11,14 +11,7 @@
 
 #include "passes/look_angles.h"
 
-/* Fixed file names under --out-dir. */
-constexpr const char *OUT_DIR_CSV = "frames.csv";
-constexpr const char *OUT_DIR_SVG = "ground-track.svg";
-constexpr const char *OUT_DIR_LOG = "host-log.jsonl";
-constexpr const char *OUT_DIR_STDERR = "plugin-stderr.txt";
-constexpr const char *OUT_DIR_ACCURACY = "accuracy.csv";      /* when the source has a truth */
-constexpr const char *OUT_DIR_ACCURACY_PLOT = "accuracy.svg"; /* the same */
-constexpr const char *OUT_DIR_PASSES = "passes.csv";          /* with --observer */
+/* The output files and their names under --out-dir: run/output_table.h. */
 
 /* The ranges the options take. */
 constexpr double RATE_LOWEST = 0.001; /* frames per second of host time */

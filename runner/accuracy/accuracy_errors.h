@@ -7,7 +7,7 @@
 #ifndef TAVRI_RUN_ACCURACY_ERRORS_H
 #define TAVRI_RUN_ACCURACY_ERRORS_H
 
-#include "feeds/telemetry_feed.h"
+#include "model/telemetry_feed.h"
 
 /* The true ground position and the directions of the true track there,
  * unit vectors in Earth-fixed axes on the map's sphere (map_geometry.h). */

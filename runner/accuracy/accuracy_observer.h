@@ -23,9 +23,9 @@
 #include "accuracy_errors.h"
 #include "accuracy_plot.h"
 #include "astro/erfa_earth_orientation.h"
-#include "feeds/telemetry_feed.h"
-#include "frame/frame_observer.h"
 #include "io/output_file.h"
+#include "model/frame_observer.h"
+#include "model/telemetry_feed.h"
 
 /* Figures over the frames compared, km. */
 struct AccuracyStatistics {

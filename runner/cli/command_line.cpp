@@ -12,6 +12,7 @@
 #include "astro/utc_epoch.h"
 #include "feeds/iss_simulation.h"
 #include "option_numbers.h"
+#include "run/output_table.h"
 #include "view/view_bind.h"
 #include "view/view_speed.h"
 
@@ -346,20 +347,9 @@ void apply_out_dir(Options &o)
     if (o.out_dir.empty())
         return;
     const std::string dir = o.out_dir.back() == '/' ? o.out_dir : o.out_dir + "/";
-    if (o.out.empty())
-        o.out = dir + OUT_DIR_CSV;
-    if (o.plot.empty())
-        o.plot = dir + OUT_DIR_SVG;
-    if (o.log.empty())
-        o.log = dir + OUT_DIR_LOG;
-    if (o.plugin_stderr.empty())
-        o.plugin_stderr = dir + OUT_DIR_STDERR;
-    if (!o.accuracy_asked) {
-        o.accuracy = dir + OUT_DIR_ACCURACY;
-        o.accuracy_plot = dir + OUT_DIR_ACCURACY_PLOT;
-    }
-    if (o.observer_given && o.passes.empty())
-        o.passes = dir + OUT_DIR_PASSES;
+    for (const OutputRow &row : output_table())
+        if (row.out_dir_name != nullptr && row.out_dir_gives(o) && (o.*row.path).empty())
+            o.*row.path = dir + row.out_dir_name;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include "run/output_table.h"
+
 namespace
 {
 
@@ -103,22 +105,13 @@ std::vector<NamedFile> run_inputs(const Options &o)
 std::vector<NamedFile> run_outputs(const Options &o)
 {
     std::vector<NamedFile> list;
-    if (!o.out.empty())
-        list.push_back(output(o, "--out", o.out, OUT_DIR_CSV));
-    if (!o.log.empty())
-        list.push_back(output(o, "--log", o.log, OUT_DIR_LOG));
-    if (!o.plot.empty())
-        list.push_back(output(o, "--plot", o.plot, OUT_DIR_SVG));
-    if (!o.plugin_stderr.empty())
-        list.push_back(output(o, "--plugin-stderr", o.plugin_stderr, OUT_DIR_STDERR));
-    if (!o.save_telemetry.empty())
-        list.push_back({"--save-telemetry", o.save_telemetry});
-    if (!o.accuracy.empty())
-        list.push_back(output(o, "--accuracy", o.accuracy, OUT_DIR_ACCURACY));
-    if (!o.accuracy_plot.empty())
-        list.push_back(output(o, "--accuracy-plot", o.accuracy_plot, OUT_DIR_ACCURACY_PLOT));
-    if (!o.passes.empty())
-        list.push_back(output(o, "--passes", o.passes, OUT_DIR_PASSES));
+    for (const OutputRow &row : output_table()) {
+        const std::string &path = o.*row.path;
+        if (path.empty())
+            continue;
+        list.push_back(row.out_dir_name != nullptr ? output(o, row.option, path, row.out_dir_name)
+                                                   : NamedFile{row.option, path});
+    }
     return list;
 }
 

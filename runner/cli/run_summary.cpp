@@ -15,6 +15,7 @@
 #include "feeds/live_telemetry_feed.h"
 #include "io/output_file.h"
 #include "io/run_signals.h"
+#include "run/output_table.h"
 
 namespace
 {
@@ -260,17 +261,14 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
         s.wall_seconds > 0.0 ? static_cast<double>(s.frames_run) / s.wall_seconds : 0.0;
     add(text, "  speed      %.0f frames per second (%.3f s of wall time)%s\n", fps, s.wall_seconds,
         o.realtime ? ", paced to the wall clock" : "");
-    add_file(text, "frames", o.out);
-    add_file(text, "plot", o.plot);
-    add_file(text, "log", o.log);
-    if (!o.plugin_stderr.empty())
-        add(text, "  %-10s %s (%lld lines the plug-in wrote to standard error)\n", "stderr",
-            o.plugin_stderr.c_str(), static_cast<long long>(s.plugin_stderr_lines));
-    add_file(text, "telemetry", o.save_telemetry);
-    if (s.accuracy_measured) {
-        add_file(text, "accuracy", o.accuracy);
-        add_file(text, "accuracy", o.accuracy_plot);
+    for (const OutputRow &row : output_table()) {
+        const std::string &path = o.*row.path;
+        if (row.summary == SummaryLine::stderr_lines && !path.empty())
+            add(text, "  %-10s %s (%lld lines the plug-in wrote to standard error)\n",
+                row.summary_label, path.c_str(), static_cast<long long>(s.plugin_stderr_lines));
+        else if (row.summary == SummaryLine::plain ||
+                 (row.summary == SummaryLine::when_measured && s.accuracy_measured))
+            add_file(text, row.summary_label, path);
     }
-    add_file(text, "passes", o.passes);
     return text;
 }

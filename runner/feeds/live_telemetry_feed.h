@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "followed_file.h"
-#include "telemetry_feed.h"
+#include "model/telemetry_feed.h"
+#include "telemetry_csv_reader.h"
 
 /* How far (s) a live row's time may lie ahead of the run's host time when
  * it is read.  A live source's rows tell the present: a minute covers the

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "iss_simulation.h"
+#include "model/telemetry_feed.h"
 #include "oem_ephemeris.h"
-#include "telemetry_feed.h"
 #include "telemetry_sampler.h"
 
 /* What a run asks of an ephemeris. */

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "telemetry_csv.h"
+#include "model/telemetry_csv.h"
 
 class TelemetryCsvReader
 {

@@ -13,7 +13,7 @@
 
 #include "astro/iss_orbit.h"
 #include "attitude_source.h"
-#include "telemetry_row.h"
+#include "model/telemetry_row.h"
 
 /* Faults of the telemetry link, combinable. */
 enum Fault : unsigned {

@@ -14,10 +14,11 @@
 
 #include "astro/sgp4.h"
 #include "astro/teme_to_j2000.h"
-#include "telemetry_feed.h"
+#include "elements/tle_catalogue.h"
+#include "elements/tle_parse.h"
+#include "iss_simulation.h"
+#include "model/telemetry_feed.h"
 #include "telemetry_sampler.h"
-#include "tle_catalogue.h"
-#include "tle_parse.h"
 
 /* Distance (days) between the run's epoch and the set's epoch beyond which
  * a run is warned about: SGP4's error grows by kilometres a day. */

@@ -3,12 +3,13 @@
  */
 #include "truth_file.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "astro/utc_epoch.h"
+#include "elements/tle_catalogue.h"
 #include "oem_feed.h"
 #include "oem_reader.h"
-#include "tle_catalogue.h"
 #include "tle_feed.h"
 
 namespace

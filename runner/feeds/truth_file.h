@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "telemetry_feed.h"
+#include "model/telemetry_feed.h"
 
 struct TruthFile {
     std::unique_ptr<TruthSource> source;

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "astro/erfa_earth_orientation.h"
-#include "frame/frame_observer.h"
 #include "ground_track_svg.h"
+#include "model/frame_observer.h"
 
 class GroundTrackModel
 {

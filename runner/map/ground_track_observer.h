@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "frame/frame_observer.h"
 #include "ground_track_model.h"
+#include "model/frame_observer.h"
 
 class GroundTrackObserver : public FrameObserver
 {

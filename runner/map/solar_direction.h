@@ -9,7 +9,7 @@
 
 #include "astro/erfa_earth_orientation.h"
 #include "astro/erfa_sun.h"
-#include "feeds/telemetry_row.h"
+#include "model/telemetry_row.h"
 
 /* Unit vector towards the Sun, J2000 mean equator and equinox, from the
  * Sun line of sight and J2000-to-body quaternion of row.  False when

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/frame_observer.h"
 #include "io/number_format.h"
 #include "io/output_file.h"
+#include "model/frame_observer.h"
 
 class FrameCsvObserver : public FrameObserver
 {

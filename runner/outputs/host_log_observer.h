@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/frame_observer.h"
 #include "io/output_file.h"
+#include "model/frame_observer.h"
 #include "tavri_host.h"
 
 /* One entry as its JSON line, without the newline. */

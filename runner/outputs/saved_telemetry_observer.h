@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "feeds/telemetry_csv.h"
-#include "frame/frame_observer.h"
+#include "model/frame_observer.h"
+#include "model/telemetry_csv.h"
 
 class SavedTelemetryObserver : public FrameObserver
 {

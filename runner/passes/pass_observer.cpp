@@ -8,7 +8,7 @@
 
 #include "astro/erfa_sun.h"
 #include "astro/utc_epoch.h"
-#include "frame/node_values.h"
+#include "model/node_values.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "astro/erfa_earth_orientation.h"
-#include "frame/frame_observer.h"
 #include "io/output_file.h"
+#include "model/frame_observer.h"
 #include "pass_finder.h"
 
 /* Earth's equatorial radius (WGS 84), m: the radius of the cylinder of

@@ -353,16 +353,62 @@ void start_observers(const RunPlan &plan, LogContext &log, std::vector<FrameObse
     log.observers = &observers;
 }
 
+/* How a start of the run ended. */
+enum class Begun {
+    ok,
+    module_failed,  /* the module would not load (or the feed not come again) */
+    outputs_failed, /* an output could not be created */
+};
+
+/* The one road of every start of the run, the first and each one again
+ * from frame 0: the statistics cleared, the host begun, the feed made
+ * (again: the plan's restart_feed, with standard error the terminal, so
+ * that its reports go there and no copy of the capture's pipe stays open
+ * in it), the module loaded, the outputs opened (first: the stopping
+ * signals taken over before, the plug-in's standard error captured after),
+ * the observers started.  error says why it failed. */
+Begun begin_run(bool again, RunPlan &plan, LogContext &log, RunStatistics &stats,
+                RunOutputs &outputs, StderrCapture &plugin_stderr,
+                std::vector<FrameObserver *> &observers, SceneNodes &nodes, std::string &error)
+{
+    const Options &o = *plan.options;
+    stats = RunStatistics{};
+    stats.frames_planned = plan.frames;
+    log.early.clear();
+    log.frame = -1, log.time = 0.0;
+    nodes = begin_host(o, log);
+    if (again) {
+        plugin_stderr.with_terminal([&] { plan.feed = plan.restart_feed(error); });
+        if (plan.feed == nullptr)
+            return Begun::module_failed;
+    }
+    if (!load(plan, log, error))
+        return Begun::module_failed;
+    /* From the first file created on, a stopping signal ends the run with
+     * complete files; before, it ends the program at once. */
+    if (!again)
+        run_signals::install();
+    if (!outputs.open(o, *plan.feed, error) ||
+        (!again && !o.plugin_stderr.empty() &&
+         !outputs.start_capture(plugin_stderr, o.plugin_stderr, error)))
+        return Begun::outputs_failed;
+    observers = outputs.observers();
+    for (FrameObserver *extra : plan.observers)
+        observers.push_back(extra);
+    start_observers(plan, log, observers);
+    return Begun::ok;
+}
+
 /* The run from frame 0 again, for a pacer that asked for it: the plug-in
- * module closed and loaded anew (so every variable of it starts from its
- * initial value), a fresh feed, the outputs created anew.  Returns 0, or
- * with the reason 1 when the module would not leave the process or load
- * again, EXIT_OUTPUT_FAILED when an output could not be created anew. */
+ * module closed (so that, loaded anew, every variable of it starts from
+ * its initial value), the outputs of the run so far dropped, then the
+ * road of every start.  Returns 0, or with the reason 1 when the module
+ * would not leave the process or load again, EXIT_OUTPUT_FAILED when an
+ * output could not be created anew. */
 int begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs &outputs,
                 StderrCapture &plugin_stderr, std::vector<FrameObserver *> &observers,
                 SceneNodes &nodes, std::string &error)
 {
-    const Options &o = *plan.options;
     log.observers = nullptr;
     tavri_host::set_log_sink({});
     if (!tavri_host::unload_plugins()) {
@@ -373,25 +419,16 @@ int begin_again(RunPlan &plan, LogContext &log, RunStatistics &stats, RunOutputs
     outputs.discard();
     outputs = RunOutputs{};
     observers.assign(plan.observers.begin(), plan.observers.end());
-    stats = RunStatistics{};
-    stats.frames_planned = plan.frames;
-    log.early.clear();
-    log.frame = -1, log.time = 0.0;
     plugin_stderr.begin_again();
-    nodes = begin_host(o, log);
-    /* The feed is made as at the start, with standard error the terminal:
-     * its reports go there, and no copy of the capture's pipe stays open
-     * in it. */
-    plugin_stderr.with_terminal([&] { plan.feed = plan.restart_feed(error); });
-    if (plan.feed == nullptr || !load(plan, log, error))
+    switch (begin_run(true, plan, log, stats, outputs, plugin_stderr, observers, nodes, error)) {
+    case Begun::ok:
+        return 0;
+    case Begun::module_failed:
         return 1;
-    if (!outputs.open(o, *plan.feed, error))
+    case Begun::outputs_failed:
         return EXIT_OUTPUT_FAILED;
-    observers = outputs.observers();
-    for (FrameObserver *extra : plan.observers)
-        observers.push_back(extra);
-    start_observers(plan, log, observers);
-    return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -424,31 +461,22 @@ std::int64_t frames_for_duration(double duration, double rate)
 int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
 {
     RunPlan plan = given;
-    const Options &o = *plan.options;
-    stats = RunStatistics{};
-    stats.frames_planned = plan.frames;
     LogContext log;
     log.counts = &stats;
-    SceneNodes nodes = begin_host(o, log);
-
+    SceneNodes nodes;
     RunOutputs outputs;
     StderrCapture plugin_stderr;
-    if (!load(plan, log, error))
+    std::vector<FrameObserver *> observers;
+    switch (begin_run(false, plan, log, stats, outputs, plugin_stderr, observers, nodes, error)) {
+    case Begun::ok:
+        break;
+    case Begun::module_failed:
         return end_run(plan, outputs, stats, 1);
-    /* From the first file created on, a stopping signal ends the run with
-     * complete files; before, it ends the program at once. */
-    run_signals::install();
-    if (!outputs.open(o, *plan.feed, error) ||
-        (!o.plugin_stderr.empty() &&
-         !outputs.start_capture(plugin_stderr, o.plugin_stderr, error))) {
+    case Begun::outputs_failed:
         outputs.discard();
         run_signals::restore();
         return end_run(plan, outputs, stats, 2);
     }
-    std::vector<FrameObserver *> observers = outputs.observers();
-    for (FrameObserver *extra : plan.observers)
-        observers.push_back(extra);
-    start_observers(plan, log, observers);
     int begun_again = 0;
     for (;;) {
         run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);

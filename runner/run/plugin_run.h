@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "accuracy/accuracy_observer.h"
-#include "feeds/telemetry_feed.h"
-#include "frame/frame_observer.h"
-#include "frame/frame_pacer.h"
+#include "model/frame_observer.h"
+#include "model/frame_pacer.h"
+#include "model/telemetry_feed.h"
 #include "passes/pass_finder.h"
 #include "run_options.h"
 

@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "frame/frame_pacer.h"
+#include "model/frame_pacer.h"
 
 class RealtimePacer : public FramePacer
 {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "accuracy/accuracy_observer.h"
-#include "feeds/telemetry_feed.h"
-#include "frame/frame_observer.h"
 #include "io/stderr_capture.h"
+#include "model/frame_observer.h"
+#include "model/telemetry_feed.h"
 #include "passes/pass_observer.h"
 #include "run_options.h"
 

@@ -1,7 +1,9 @@
 /*
- * telemetry_source.h - the telemetry a run's options ask for: the built-in
- * simulation, a recording, an element set's orbit or a live stream; opened
- * and checked before any frame, then made into the run's feed.
+ * telemetry_source.h - the telemetry a run's options ask for: the source
+ * the table of sources chooses (source_table.h: the built-in simulation,
+ * a recording, an element set's orbit, an ephemeris or a live stream),
+ * with what any source may have besides (--truth, --attitude); opened and
+ * checked before any frame, then made into the run's feed.
  */
 #ifndef TAVRI_RUN_TELEMETRY_SOURCE_H
 #define TAVRI_RUN_TELEMETRY_SOURCE_H
@@ -12,11 +14,10 @@
 #include <string>
 
 #include "feeds/aem_attitude.h"
-#include "feeds/oem_feed.h"
-#include "feeds/telemetry_feed.h"
-#include "feeds/tle_feed.h"
 #include "feeds/truth_file.h"
+#include "model/telemetry_feed.h"
 #include "run_options.h"
+#include "source_kind.h"
 
 class TelemetrySource
 {
@@ -31,7 +32,7 @@ class TelemetrySource
      * missing or malformed. */
     bool open(const Options &options, std::string &error);
     /* The pacing the opened source needs. */
-    Pacing pacing() const { return live_ ? Pacing::wall_clock : Pacing::as_asked; }
+    Pacing pacing() const { return kind_->live() ? Pacing::wall_clock : Pacing::as_asked; }
 
     /* Before any input is read: a run that --frames or --duration sizes
      * must stay within the frame count and the plug-in's calendar (so that
@@ -48,19 +49,20 @@ class TelemetrySource
      * the reason. */
     bool check_run(const Options &options, std::int64_t frames, std::string &error) const;
 
-    /* The feed for a run of the given frames; the source stays its owner. */
-    TelemetryFeed *feed(const Options &options, std::int64_t frames);
+    /* The feed for a run of the given frames; the source stays its owner.
+     * Null with the reason when it cannot be made. */
+    TelemetryFeed *feed(const Options &options, std::int64_t frames, std::string &error);
 
     /* True when the telemetry can be had again from its start (all but a
      * live source). */
-    bool can_begin_again() const { return !live_; }
+    bool can_begin_again() const { return !kind_->live(); }
     /* A fresh feed from the start, in place of the one given before (which
      * goes); null with the reason in error when the recording can no
      * longer be read. */
     TelemetryFeed *fresh_feed(const Options &options, std::int64_t frames, std::string &error);
 
     /* One line naming the source, and lines the summary adds after it. */
-    const std::string &description() const { return description_; }
+    std::string description() const { return kind_->description(); }
     std::string summary_text() const;
     /* What went wrong in the source during the run, for standard error
      * (empty when nothing did): an element set's sample time without an
@@ -71,26 +73,20 @@ class TelemetrySource
      * options' epoch. */
     std::int64_t epoch_ms(const Options &options) const;
     /* A live run's host time 0: the arrival of its header. */
-    std::chrono::steady_clock::time_point live_start() const { return live_start_; }
+    std::chrono::steady_clock::time_point live_start() const { return kind_->live_start(); }
 
   private:
+    bool open_attitude(const Options &options, std::string &error);
+    /* The feed's sampling: the run's duration, the attitude. */
+    SimulationSettings sampling(const Options &options, std::int64_t frames) const;
+
+    std::unique_ptr<SourceKind> kind_; /* the source the table chose */
     std::unique_ptr<TelemetryFeed> feed_;
-    TleSource tle_;
-    const TleFeed *tle_feed_ = nullptr; /* feed_, when it is an element set's */
-    OemSource ephemeris_;
     TruthFile truth_;                             /* --truth, or none */
     std::unique_ptr<FeedWithTruth> with_truth_;   /* the feed with it */
     std::shared_ptr<const AemAttitude> attitude_; /* --attitude, or null */
     std::unique_ptr<AemAttitudeSource> attitude_source_;
     std::string attitude_text_; /* its summary line */
-    bool open_attitude(const Options &options, std::string &error);
-    std::string description_;
-    double default_duration_ = 0.0; /* s of host time when no option says */
-    std::string span_text_ = "the simulated orbit";
-    std::string last_row_place_; /* "FILE: line L, column 1 (time): " of a replay's last row */
-    bool live_ = false;
-    std::chrono::steady_clock::time_point live_start_{};
-    std::int64_t live_epoch_ms_ = 0; /* UTC of the header's arrival */
 };
 
 #endif

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/frame_observer.h"
+#include "model/frame_observer.h"
 #include "view_marks.h"
 
 /* A place of the ground track: degrees; the plug-in clock's UTC (Unix ms)

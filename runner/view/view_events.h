@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/frame_observer.h"
+#include "model/frame_observer.h"
 #include "view_broadcast.h"
 #include "view_handover.h"
 #include "view_log_ring.h"

@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "frame/frame_observer.h"
+#include "model/frame_observer.h"
 
 /* What the viewer shows of one frame. */
 struct ViewFrame {

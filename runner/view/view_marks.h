@@ -20,8 +20,8 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/frame_observer.h"
-#include "frame/node_values.h"
+#include "model/frame_observer.h"
+#include "model/node_values.h"
 
 struct ViewMark {
     double lat = 0.0, lon = 0.0; /* degrees */

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "frame/frame_observer.h"
+#include "model/frame_observer.h"
 #include "view_handover.h"
 #include "view_log_ring.h"
 #include "view_marks.h"

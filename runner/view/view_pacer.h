@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "frame/frame_pacer.h"
+#include "model/frame_pacer.h"
 
 /* What the viewer shows of the pacer. */
 struct ViewPacerState {

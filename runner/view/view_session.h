@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "frame/frame_observer.h"
-#include "frame/frame_pacer.h"
+#include "model/frame_observer.h"
+#include "model/frame_pacer.h"
 #include "run_options.h"
 #include "view_assets.h"
 #include "view_broadcast.h"

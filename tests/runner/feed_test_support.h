@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "feeds/live_telemetry_feed.h"
-#include "frame/frame_pacer.h"
+#include "model/frame_pacer.h"
 #include "run/plugin_run.h"
 
 namespace feed_test

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "feeds/tle_catalogue.h"
-#include "feeds/tle_parse.h"
+#include "elements/tle_catalogue.h"
+#include "elements/tle_parse.h"
 
 /* The choice out of text, the contents of a file named label: the same as
  * reading that file (its encoding told from its content). */

@@ -15,9 +15,10 @@
 #include "accuracy/accuracy_errors.h"
 #include "accuracy/accuracy_observer.h"
 #include "feeds/iss_simulation.h"
-#include "feeds/telemetry_feed.h"
+#include "feeds/simulation_feed.h"
 #include "ground_separation.h"
 #include "map/map_geometry.h"
+#include "model/telemetry_feed.h"
 #include "runner_test_util.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "astro/sgp4.h"
-#include "feeds/tle_parse.h"
+#include "elements/tle_parse.h"
 #include "sgp4_verification_data.h"
 
 namespace

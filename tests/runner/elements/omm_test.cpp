@@ -16,9 +16,9 @@
 
 #include "astro/sgp4.h"
 #include "element_set_text.h"
-#include "feeds/omm_catalogue.h"
-#include "feeds/omm_readers.h"
-#include "feeds/tle_parse.h"
+#include "elements/omm_catalogue.h"
+#include "elements/omm_readers.h"
+#include "elements/tle_parse.h"
 #include "iss_element_set.h"
 #include "omm_text.h"
 #include "sgp4_verification_data.h"

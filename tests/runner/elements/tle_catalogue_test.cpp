@@ -16,7 +16,7 @@
 #include <string>
 
 #include "element_set_text.h"
-#include "feeds/tle_catalogue.h"
+#include "elements/tle_catalogue.h"
 #include "iss_element_set.h"
 #include "runner_test_util.h"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "element_set_text.h"
-#include "feeds/tle_catalogue.h"
-#include "feeds/tle_parse.h"
+#include "elements/tle_catalogue.h"
+#include "elements/tle_parse.h"
 #include "iss_element_set.h"
 #include "sgp4_verification_data.h"
 

@@ -18,7 +18,8 @@
 
 #include "cli/run_summary.h"
 #include "feed_test_support.h"
-#include "feeds/telemetry_feed.h"
+#include "feeds/replay_feed.h"
+#include "model/telemetry_feed.h"
 #include "run/plugin_run.h"
 #include "run/telemetry_source.h"
 #include "runner_test_util.h"

@@ -13,8 +13,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "feeds/replay_feed.h"
 #include "feeds/telemetry_csv_reader.h"
-#include "feeds/telemetry_feed.h"
+#include "model/telemetry_feed.h"
 
 namespace
 {

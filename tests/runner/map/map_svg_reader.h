@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/node_values.h"
 #include "map/ground_track_model.h"
+#include "model/node_values.h"
 
 namespace map_svg
 {

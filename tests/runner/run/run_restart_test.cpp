@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "feeds/simulation_feed.h"
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
 

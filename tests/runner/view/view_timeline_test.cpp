@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "feeds/simulation_feed.h"
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
 #include "view/view_pacer.h"

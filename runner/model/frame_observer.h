@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "feeds/telemetry_row.h"
 #include "frame_kind.h"
 #include "node_values.h"
 #include "tavri_host.h"
+#include "telemetry_row.h"
 
 /* What is known of a run before its first frame. */
 struct RunInfo {

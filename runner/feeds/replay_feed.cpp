@@ -1,7 +1,7 @@
 /*
- * telemetry_feed.cpp - recorded and simulated telemetry feeds.
+ * replay_feed.cpp - recorded telemetry, replayed.
  */
-#include "telemetry_feed.h"
+#include "replay_feed.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include "io/run_signals.h"
 
 ReplayFeed::~ReplayFeed()
 {
@@ -131,24 +129,4 @@ InputEvents ReplayFeed::input_events() const
     InputEvents e;
     e.changed_after_line = changed_after_line_;
     return e;
-}
-
-const TelemetryRow *SimulationFeed::advance(double t)
-{
-    const TelemetryRow *row = nullptr;
-    /* Many samples may fall between two frames: a stopping signal ends the
-     * generation (and the run) early. */
-    while (simulation_.next_sample_time() <= t && !run_signals::stop_requested())
-        row = &simulation_.next_sample();
-    return row;
-}
-
-bool SimulationFeed::truth_at(double t, TrueState &state) const
-{
-    if (!std::isfinite(t))
-        return false;
-    const OrbitState s = simulation_.true_state_at(t);
-    for (int k = 0; k < 3; ++k)
-        state.position[k] = s.r[k], state.velocity[k] = s.v[k];
-    return true;
 }

@@ -1,0 +1,82 @@
+/*
+ * replay_source.cpp - a recording (--telemetry FILE), replayed from its
+ * first row; it lasts until its last row's time.
+ */
+#include <cstdio>
+
+#include "feeds/replay_feed.h"
+#include "source_kind.h"
+
+namespace
+{
+
+class ReplaySource : public SourceKind
+{
+  public:
+    bool open(const Options &o, std::string &error) override
+    {
+        auto replay = std::make_unique<ReplayFeed>();
+        if (!replay->open(o.telemetry, error) || !has_frames(o, *replay, error))
+            return false;
+        default_duration_ = replay->last_time();
+        /* Its last row sets it: the message names that row's line. */
+        last_row_place_ = o.telemetry + ": line " + std::to_string(replay->last_row_line()) +
+                          ", column 1 (time): ";
+        description_ =
+            "replay of " + o.telemetry + " (" + std::to_string(replay->rows()) + " rows)";
+        if (replay->rows() > 1)
+            note_sample_spacing((replay->last_time() - replay->first_time()) /
+                                    static_cast<double>(replay->rows() - 1),
+                                "the recording's rows are on average");
+        checked_ = std::move(replay);
+        return true;
+    }
+    std::string description() const override { return description_; }
+    double default_duration() const override { return default_duration_; }
+    std::string span_text() const override { return last_row_place_ + "the recording's span"; }
+    std::string last_row_place() const override { return last_row_place_; }
+    /* The feed that open checked. */
+    std::unique_ptr<TelemetryFeed> first_feed(const Options &, const SimulationSettings &,
+                                              std::string &error) override
+    {
+        if (checked_ == nullptr)
+            error = "the recording's first replay was made already";
+        return std::move(checked_);
+    }
+    /* The recording opened and checked again. */
+    std::unique_ptr<TelemetryFeed> fresh_feed(const Options &o, const SimulationSettings &,
+                                              std::string &error) override
+    {
+        auto replay = std::make_unique<ReplayFeed>();
+        if (!replay->open(o.telemetry, error))
+            return nullptr;
+        return replay;
+    }
+
+  private:
+    /* A replay run until its last row's time needs a last row at or after
+     * host time 0. */
+    static bool has_frames(const Options &o, const ReplayFeed &replay, std::string &error)
+    {
+        if (o.frames > 0 || o.duration >= 0.0 || replay.rows() == 0 || replay.last_time() >= 0.0)
+            return true;
+        char last[32];
+        std::snprintf(last, sizeof last, "%g", replay.last_time());
+        error = o.telemetry + ": every row is before host time 0 (the last at " + last +
+                " s), so the replay would run no frame; --frames or --duration runs frames on "
+                "its last row";
+        return false;
+    }
+
+    std::unique_ptr<ReplayFeed> checked_;
+    std::string description_;
+    double default_duration_ = 0.0;
+    std::string last_row_place_;
+};
+
+} // namespace
+
+std::unique_ptr<SourceKind> make_replay_source()
+{
+    return std::make_unique<ReplaySource>();
+}
