@@ -306,3 +306,29 @@ std::string TelemetrySource::run_failure() const
 {
     return tle_feed_ != nullptr ? tle_feed_->failure() : std::string();
 }
+
+std::function<bool(double, double[3])> TelemetrySource::future_positions(const Options &o,
+                                                                         std::int64_t frames) const
+{
+    if (live_ || !o.telemetry.empty())
+        return {};
+    SimulationSettings sim = simulation_settings(o);
+    sim.duration = last_frame_time(o, frames);
+    std::shared_ptr<TelemetryFeed> orbit;
+    if (!o.tle.empty())
+        orbit = std::make_shared<TleFeed>(tle_, sim);
+    else if (!o.ephemeris.empty())
+        orbit = std::make_shared<EphemerisFeed>(ephemeris_, sim);
+    else
+        orbit = std::make_shared<SimulationFeed>(sim);
+    return [orbit](double t, double position[3]) {
+        /* The simulation knows its truth from its latest sample on. */
+        orbit->advance(t);
+        TrueState state;
+        if (orbit->truth() == nullptr || !orbit->truth()->truth_at(t, state))
+            return false;
+        for (int k = 0; k < 3; ++k)
+            position[k] = state.position[k];
+        return true;
+    };
+}

@@ -14,6 +14,12 @@ namespace
 
 constexpr auto ROUND = std::chrono::microseconds(16667); /* 60 per second */
 
+/* The track ahead is found anew once the run has gone this far past the
+ * last one (host seconds), or went back before it; and at most this often
+ * in wall-clock time, however fast the run goes. */
+constexpr double FUTURE_AGE_S = 60.0;
+constexpr auto FUTURE_SPACING = std::chrono::milliseconds(500);
+
 } // namespace
 
 ViewPump::ViewPump(ViewObserver &stream, const ViewPacer &pacer, ViewBroadcast &broadcast)
@@ -38,6 +44,46 @@ void ViewPump::join()
         thread_.join();
 }
 
+void ViewPump::set_future(ViewFutureSource source, std::string how, double dut1)
+{
+    future_ = std::move(source);
+    future_how_ = std::move(how);
+    future_earth_ = EarthOrientation(dut1);
+}
+
+/* The ticks ahead lie on a grid from the host time the run was first
+ * seen at: those passed are dropped, those newly in reach added, so that
+ * the source is asked each tick once, in growing time. */
+void ViewPump::look_ahead(double t, std::int64_t epoch_ms)
+{
+    if (!future_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool aged = t >= future_from_ + FUTURE_AGE_S || t < future_from_;
+    if (!future_due_ && (!aged || now - future_made_ < FUTURE_SPACING))
+        return;
+    if (future_due_) {
+        positions_ = future_();
+        ahead_.clear();
+        future_known_ = static_cast<bool>(positions_);
+    }
+    future_due_ = false;
+    future_from_ = t;
+    future_made_ = now;
+    while (!ahead_.empty() && ahead_.front().time < t)
+        ahead_.pop_front();
+    double next = ahead_.empty() ? t : ahead_.back().time + VIEW_FUTURE_STEP_S;
+    while (future_known_ && next <= t + VIEW_FUTURE_SPAN_S) {
+        ViewFuturePoint p;
+        future_known_ = view_future_point(positions_, future_earth_, epoch_ms, next, p);
+        if (future_known_)
+            ahead_.push_back(p);
+        next += VIEW_FUTURE_STEP_S;
+    }
+    if (positions_)
+        broadcast_.publish_future(view_future_event(ahead_, future_how_));
+}
+
 void ViewPump::run()
 {
     auto due = std::chrono::steady_clock::now();
@@ -59,6 +105,8 @@ void ViewPump::greet()
         broadcast_.set_run(info);
         run_starts_ = starts;
         marks_taken_ = 0;
+        epoch_ms_ = info.epoch_ms;
+        future_due_ = true;
     }
 }
 
@@ -93,6 +141,7 @@ bool ViewPump::round()
         broadcast_.publish_frame(frame_event(*f, f->telemetry_sun ? nullptr : sun), on_ground,
                                  f->values[EARTH_P], f->values[EARTH_Y], f->utc_ms,
                                  f->values[HORIZON_Z]);
+        look_ahead(f->time, epoch_ms_);
     }
     if (!ended)
         return true;
