@@ -121,6 +121,7 @@ async function start() {
       view.latest = null;
       timeline.setRun(hello.run);
       view.panel.seedSpeeds(track.points);
+      showAheadNote();
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
       requestRender();
     },
@@ -136,6 +137,12 @@ async function start() {
       if (f.kind === 'fresh' || f.kind === 'stale') {
         track.add(value(ground.latitude), value(ground.longitude), value(ground.distance), f.utc_ms);
       }
+      requestRender();
+    },
+    // The runner's track ahead, from the source's own orbit.
+    future(data) {
+      track.setFuture(data.ticks, data.how);
+      showAheadNote();
       requestRender();
     },
     // Rejected samples and telemetry faults made since the last marks.
@@ -189,6 +196,7 @@ async function start() {
       const sun = scene.sunEarthFixed();
       track.classify(sun, scene.sunUtc);
       map.draw(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun);
+      scene.showAhead(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, f.utc_ms);
       view.shownFrame = f;
       arrival = f.arrived;
     }
@@ -202,6 +210,18 @@ async function start() {
   view.ready = true;
   map.draw();
   requestRender();
+}
+
+// Under the map: how the track ahead was found, or that there is none.
+function showAheadNote() {
+  const t = view.track;
+  const note = document.getElementById('ahead-note');
+  if (!t || !note) return;
+  const n = t.future.length;
+  note.textContent = t.futureHow && n > 1
+    ? `track ahead (dashed): the next ${((t.future[n - 1].utc - t.future[0].utc) / 3600000).toFixed(1)} h, ${t.futureHow}, a point every ${((t.future[1].utc - t.future[0].utc) / 1000).toFixed(0)} s`
+    : t.futureHow === '' ? 'no track ahead: a recording or live telemetry does not say where the station goes next'
+      : 'track ahead: not known yet';
 }
 
 // A line in the header for what the user must know about the stream: too

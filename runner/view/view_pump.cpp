@@ -59,9 +59,13 @@ void ViewPump::look_ahead(double t, std::int64_t epoch_ms)
     if (!future_)
         return;
     const auto now = std::chrono::steady_clock::now();
-    const bool aged = t >= future_from_ + FUTURE_AGE_S || t < future_from_;
+    /* The source is asked in growing time: a run gone back starts anew. */
+    if (t < future_from_)
+        future_due_ = true;
+    const bool aged = t >= future_from_ + FUTURE_AGE_S;
     if (!future_due_ && (!aged || now - future_made_ < FUTURE_SPACING))
         return;
+    const bool greeted = future_due_;
     if (future_due_) {
         positions_ = future_();
         ahead_.clear();
@@ -80,8 +84,9 @@ void ViewPump::look_ahead(double t, std::int64_t epoch_ms)
             ahead_.push_back(p);
         next += VIEW_FUTURE_STEP_S;
     }
-    if (positions_)
-        broadcast_.publish_future(view_future_event(ahead_, future_how_));
+    /* A source that does not know its future says so once, with no ticks. */
+    if (positions_ || greeted)
+        broadcast_.publish_future(view_future_event(ahead_, positions_ ? future_how_ : ""));
 }
 
 void ViewPump::run()
@@ -107,6 +112,7 @@ void ViewPump::greet()
         marks_taken_ = 0;
         epoch_ms_ = info.epoch_ms;
         future_due_ = true;
+        have_time_ = false;
     }
 }
 
@@ -141,8 +147,13 @@ bool ViewPump::round()
         broadcast_.publish_frame(frame_event(*f, f->telemetry_sun ? nullptr : sun), on_ground,
                                  f->values[EARTH_P], f->values[EARTH_Y], f->utc_ms,
                                  f->values[HORIZON_Z]);
-        look_ahead(f->time, epoch_ms_);
+        last_time_ = f->time;
+        have_time_ = true;
     }
+    /* Also while paused: a track ahead left behind by a fast run is
+     * brought up to the frame shown. */
+    if (have_time_)
+        look_ahead(last_time_, epoch_ms_);
     if (!ended)
         return true;
     broadcast_.close(end_event(last_frame_));

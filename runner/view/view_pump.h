@@ -57,6 +57,8 @@ class ViewPump
     std::int64_t last_log_ = 0;
     unsigned last_state_ = ~0u;
     std::int64_t last_frame_ = -1;
+    double last_time_ = 0.0; /* host time of the last frame of the run greeted */
+    bool have_time_ = false;
     ViewSun sun_;
     ViewFutureSource future_;
     ViewFuturePositions positions_; /* of the run greeted */
