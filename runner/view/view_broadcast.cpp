@@ -17,6 +17,7 @@ void ViewBroadcast::set_run(const RunInfo &info)
     marks_made_ = 0;
     frame_event_.clear(); /* of the run before it began again */
     future_event_.clear();
+    passes_event_.clear();
 }
 
 void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon,
@@ -86,6 +87,16 @@ void ViewBroadcast::publish_future(std::string event)
     told();
 }
 
+void ViewBroadcast::publish_passes(std::string event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        passes_event_ = std::move(event);
+        ++passes_seq_;
+    }
+    told();
+}
+
 void ViewBroadcast::close(std::string end_event)
 {
     {
@@ -150,7 +161,7 @@ int ViewBroadcast::clients() const
 bool ViewBroadcast::has_news(const ViewCursor &c) const
 {
     return closed_ || c.run != run_seq_ || c.frame != frame_seq_ || c.state != state_seq_ ||
-           c.marks != marks_made_ || c.future != future_seq_ ||
+           c.marks != marks_made_ || c.future != future_seq_ || c.passes != passes_seq_ ||
            (!logs_.empty() && logs_.back().first > c.log);
 }
 
@@ -181,6 +192,10 @@ bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseco
     if (c.future != future_seq_) {
         out += future_event_;
         c.future = future_seq_;
+    }
+    if (c.passes != passes_seq_) {
+        out += passes_event_;
+        c.passes = passes_seq_;
     }
     if (c.frame != frame_seq_) {
         out += frame_event_;

@@ -37,6 +37,7 @@ struct ViewCursor {
     std::uint64_t state = 0;  /* sequence of the last state event sent */
     std::uint64_t marks = 0;  /* how many marks of the run were sent */
     std::uint64_t future = 0; /* sequence of the last track ahead sent */
+    std::uint64_t passes = 0; /* sequence of the last passes sent */
 };
 
 class ViewBroadcast
@@ -68,6 +69,8 @@ class ViewBroadcast
     /* The track ahead (view_future.h), kept for browsers that connect
      * later until the next one or the run begins again. */
     void publish_future(std::string event);
+    /* The passes over the page's observer (view_passes.h), kept likewise. */
+    void publish_passes(std::string event);
     /* The last event; afterwards next() ends every stream once it is sent. */
     void close(std::string end_event);
     /* Waits up to timeout until every stream has sent the end or gone;
@@ -111,6 +114,8 @@ class ViewBroadcast
     std::uint64_t state_seq_ = 0;
     std::string future_event_;
     std::uint64_t future_seq_ = 0;
+    std::string passes_event_;
+    std::uint64_t passes_seq_ = 0;
     std::string end_event_;
     bool closed_ = false;
     int clients_ = 0;

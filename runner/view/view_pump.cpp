@@ -4,10 +4,12 @@
 #include "view_pump.h"
 
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 #include "io/start_thread.h"
 #include "view_events.h"
+#include "view_passes.h"
 
 namespace
 {
@@ -19,6 +21,11 @@ constexpr auto ROUND = std::chrono::microseconds(16667); /* 60 per second */
  * in wall-clock time, however fast the run goes. */
 constexpr double FUTURE_AGE_S = 60.0;
 constexpr auto FUTURE_SPACING = std::chrono::milliseconds(500);
+/* The passes likewise, found over again from the run's start by a fresh
+ * orbit: after 5 minutes of host time, at most every 2 s of the wall
+ * clock; at once for a new place. */
+constexpr double PASSES_AGE_S = 300.0;
+constexpr auto PASSES_SPACING = std::chrono::seconds(2);
 
 } // namespace
 
@@ -49,6 +56,31 @@ void ViewPump::set_future(ViewFutureSource source, std::string how, double dut1)
     future_ = std::move(source);
     future_how_ = std::move(how);
     future_earth_ = EarthOrientation(dut1);
+    passes_earth_ = EarthOrientation(dut1);
+}
+
+void ViewPump::find_passes(double t)
+{
+    if (!future_ || place_ == nullptr)
+        return;
+    ObserverSite site;
+    const std::uint64_t changes = place_->get(site);
+    if (changes == 0)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool moved = changes != place_seen_ || passes_due_;
+    const bool aged = t >= passes_from_ + PASSES_AGE_S || t < passes_from_;
+    if (!moved && (!aged || now - passes_made_ < PASSES_SPACING))
+        return;
+    place_seen_ = changes;
+    passes_due_ = false;
+    passes_from_ = t;
+    passes_made_ = now;
+    double until = t;
+    const std::vector<Pass> passes =
+        view_passes(future_(), passes_earth_, epoch_ms_, t, site, until);
+    broadcast_.publish_passes(view_passes_event(site, epoch_ms_ + std::llround(t * 1000.0),
+                                                epoch_ms_ + std::llround(until * 1000.0), passes));
 }
 
 /* The ticks ahead lie on a grid from the host time the run was first
@@ -112,6 +144,7 @@ void ViewPump::greet()
         marks_taken_ = 0;
         epoch_ms_ = info.epoch_ms;
         future_due_ = true;
+        passes_due_ = true;
         have_time_ = false;
     }
 }
@@ -152,8 +185,10 @@ bool ViewPump::round()
     }
     /* Also while paused: a track ahead left behind by a fast run is
      * brought up to the frame shown. */
-    if (have_time_)
+    if (have_time_) {
         look_ahead(last_time_, epoch_ms_);
+        find_passes(last_time_);
+    }
     if (!ended)
         return true;
     broadcast_.close(end_event(last_frame_));

@@ -21,6 +21,7 @@
 #include "view_future.h"
 #include "view_observer.h"
 #include "view_pacer.h"
+#include "view_place.h"
 #include "view_sun.h"
 
 class ViewPump
@@ -39,7 +40,12 @@ class ViewPump
      * dut1: UT1 - UTC, s.  Before start. */
     void set_future(ViewFutureSource source, std::string how, double dut1);
 
+    /* The observer's place the passes are found for.  Before start. */
+    void set_place(const ViewPlace *place) { place_ = place; }
+
   private:
+    /* Publishes the passes over the observer from host time t when due. */
+    void find_passes(double t);
     /* Publishes the track ahead of host time t when it is due. */
     void look_ahead(double t, std::int64_t epoch_ms);
     void run();
@@ -70,6 +76,12 @@ class ViewPump
     bool future_due_ = true;   /* for the run greeted */
     double future_from_ = 0.0; /* host time of the last track ahead */
     std::chrono::steady_clock::time_point future_made_{};
+    const ViewPlace *place_ = nullptr;
+    EarthOrientation passes_earth_;
+    std::uint64_t place_seen_ = 0;
+    bool passes_due_ = true;
+    double passes_from_ = 0.0;
+    std::chrono::steady_clock::time_point passes_made_{};
 };
 
 #endif

@@ -16,6 +16,7 @@
 #include "view_broadcast.h"
 #include "view_observer.h"
 #include "view_pacer.h"
+#include "view_place.h"
 #include "view_pump.h"
 #include "view_router.h"
 #include "view_server.h"
@@ -47,6 +48,7 @@ class ViewSession
     void stop();
 
   private:
+    ViewPlace place_;
     ViewAssets assets_;
     ViewObserver stream_;
     ViewPacer pacer_;
