@@ -9,6 +9,7 @@ import { GroundMap } from '/app/map2d.js';
 import { Panel } from '/app/panel.js';
 import { Timeline } from '/app/timeline.js';
 import { Track } from '/app/track.js';
+import { PassList } from '/app/passes.js';
 import { PagePace } from '/app/perf.js';
 import { loadLand, landMask } from '/app/land.js';
 import { openStream, control as postControl } from '/app/stream.js';
@@ -57,6 +58,8 @@ async function start() {
   view.track = track;
   view.map = map;
   view.timeline = timeline;
+  const passList = new PassList(control, map);
+  view.passes = passList;
   view.pace = pace;
   view.THREE = THREE;
   view.earthFixedDirection = earthFixedDirection;
@@ -145,6 +148,11 @@ async function start() {
       showAheadNote();
       requestRender();
     },
+    // The next passes over the observer's place.
+    passes(data) {
+      passList.show(data);
+      view.map.draw(...(view.mapArgs ?? []));
+    },
     // Rejected samples and telemetry faults made since the last marks.
     marks(m) {
       for (const [lat, lon, kind] of m.marks) track.mark(lat, lon, kind);
@@ -195,7 +203,8 @@ async function start() {
       timeline.showFrame(f);
       const sun = scene.sunEarthFixed();
       track.classify(sun, scene.sunUtc);
-      map.draw(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun);
+      view.mapArgs = [value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun];
+      map.draw(...view.mapArgs);
       scene.showAhead(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, f.utc_ms);
       view.shownFrame = f;
       arrival = f.arrived;

@@ -130,6 +130,15 @@ export class GroundMap {
       c.fill();
       c.stroke();
     }
+    if (this.observer) {
+      // The observer's place the passes are for: a small square.
+      const ox = x(((this.observer.lon + 540) % 360) - 180), oy = y(this.observer.lat);
+      c.fillStyle = '#ffffff';
+      c.strokeStyle = COLOUR.ink;
+      c.lineWidth = 1.5;
+      c.fillRect(ox - 4, oy - 4, 8, 8);
+      c.strokeRect(ox - 4, oy - 4, 8, 8);
+    }
     if (lat === undefined || !Number.isFinite(lat) || !Number.isFinite(lon)) return;
     this.footprintRho = null;
     if (altitudeKm > 0) {

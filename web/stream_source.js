@@ -7,7 +7,7 @@
 //
 // It keeps what a subscriber that joins later needs to start complete:
 // the hello (with the track and the marks brought up to the newest frame), the newest
-// state, track ahead and frame, and the recent log entries.
+// state, track ahead, passes and frame, and the recent log entries.
 
 const LOG_KEPT = 200;
 const TRACK_KEPT = 16384;   // as the server: when full, every second point goes
@@ -31,6 +31,7 @@ export class StreamSource {
     this.state = null;
     this.frame = null;
     this.future = null;      // the newest track ahead
+    this.passes = null;      // the newest passes over the observer
     this.logs = [];
     this.status = { kind: 'status', status: 'connecting', text: 'connecting' };
     this.over = false;
@@ -76,6 +77,7 @@ export class StreamSource {
     if (this.hello) out.push({ kind: 'event', name: 'hello', data: { ...this.hello, track: this.track.slice(), marks: this.marks.slice() } });
     if (this.state) out.push({ kind: 'event', name: 'state', data: this.state });
     if (this.future) out.push({ kind: 'event', name: 'future', data: this.future });
+    if (this.passes) out.push({ kind: 'event', name: 'passes', data: this.passes });
     for (const entry of this.logs) out.push({ kind: 'event', name: 'log', data: entry });
     if (this.frame) out.push({ kind: 'event', name: 'frame', data: this.frame });
     if (this.ended) out.push({ kind: 'event', name: 'end', data: this.ended });
@@ -174,7 +176,7 @@ export class StreamSource {
       const columns = data.track_columns ?? [];
       this.trackColumns = columns.map((c) => data.columns.indexOf(c));
       this.logs = []; // the server sends the entries it keeps again
-      this.future = null; // and the track ahead after the hello
+      this.future = this.passes = null; // and the track ahead and passes after the hello
       this.stalled = false;
       this.setStatus('live', 'live');
     } else if (name === 'frame') {
@@ -191,6 +193,8 @@ export class StreamSource {
       this.state = data;
     } else if (name === 'future') {
       this.future = data;
+    } else if (name === 'passes') {
+      this.passes = data;
     } else if (name === 'log') {
       this.logs.push(data);
       if (this.logs.length > LOG_KEPT) this.logs.shift();
