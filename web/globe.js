@@ -255,6 +255,7 @@ export class SceneView {
   overview() {
     const d = this.stationDistance ?? 6771;
     this.mode = 'overview';
+    this.scene.quaternion.identity();
     this.controls.enabled = true;
     this.camera.fov = 40;
     this.camera.near = 10;
@@ -278,10 +279,36 @@ export class SceneView {
     this.controls.update();
   }
 
+  // The Earth-fixed view: the Earth stays still and the station moves over
+  // it (the whole scene turned back by the EARTH node's turn, so that the
+  // picture's axes are the Earth-fixed ones); drag to turn, scroll to zoom.
+  // Looking down on the place (lat, lon, degrees) when given, else on what
+  // is in view now.
+  freeView(lat, lon) {
+    const wasFree = this.mode === 'free';
+    const toEarth = this.globe.quaternion.clone().invert();
+    const distance = Math.max(this.camera.position.length(), this.rules.earthRadius * 1.5);
+    this.mode = 'free';
+    this.controls.enabled = true;
+    this.camera.fov = 40;
+    this.camera.near = 10;
+    this.camera.updateProjectionMatrix();
+    if (Number.isFinite(lat) && Number.isFinite(lon)) {
+      earthFixedDirection(lat, lon, this.camera.position).multiplyScalar(distance);
+    } else if (!wasFree) {
+      this.camera.position.applyQuaternion(toEarth);
+    }
+    this.camera.up.set(0, 0, 1);
+    this.controls.target.set(0, 0, 0);
+    this.scene.quaternion.copy(toEarth);
+    this.controls.update();
+  }
+
   // The eye at the station, looking along the heading and down past the
   // horizon: the Earth below with its land, the horizon and the sky above.
   stationEye() {
     this.mode = 'station';
+    this.scene.quaternion.identity();
     this.controls.enabled = false;
     this.camera.fov = 70;
     this.camera.near = 1;
@@ -419,6 +446,7 @@ export class SceneView {
   apply(value, frame) {
     const rules = this.rules;
     rules.orientation(this.globeNode, value, this.globe.quaternion);
+    if (this.mode === 'free') this.scene.quaternion.copy(this.globe.quaternion).invert();
     rules.position(this.stationNode, value, this.station.position);
     this.placed = true;
     this.station.visible = this.radial.visible = true;

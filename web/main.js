@@ -58,7 +58,7 @@ async function start() {
   view.track = track;
   view.map = map;
   view.timeline = timeline;
-  const passList = new PassList(control, map);
+  const passList = new PassList(control, map, (lat, lon) => view.lookAt(lat, lon));
   view.passes = passList;
   view.pace = pace;
   view.THREE = THREE;
@@ -94,9 +94,22 @@ async function start() {
     showEngineering(on);
   };
 
-  const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station');
-  overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); requestRender(); };
-  eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); requestRender(); };
+  // The camera: following the station, Earth-fixed, or the station's eye.
+  const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station'), free = document.getElementById('view-free');
+  const camera = (button, how) => {
+    how();
+    for (const b of [overview, free, eye]) b.classList.toggle('on', b === button);
+    requestRender();
+  };
+  overview.onclick = () => camera(overview, () => scene.overview());
+  eye.onclick = () => camera(eye, () => scene.stationEye());
+  free.onclick = () => camera(free, () => scene.freeView());
+  view.lookAt = (lat, lon) => camera(free, () => scene.freeView(lat, lon));
+  document.addEventListener('keydown', (e) => {
+    if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey || e.altKey) return;
+    const button = { f: overview, e: free, s: eye }[e.key];
+    if (button) { e.preventDefault(); button.click(); }
+  });
 
   const lampNode = rules.shown('lamp')[0];
   let columnIndex = new Map();

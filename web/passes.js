@@ -17,8 +17,9 @@ export function readPlace(text) {
 }
 
 export class PassList {
-  // control(action, params) -> status; map: the GroundMap (its canvas is clicked).
-  constructor(control, map) {
+  // control(action, params) -> status; map: the GroundMap (its canvas is
+  // clicked); lookAt(lat, lon): turns the globe's camera to a place clicked.
+  constructor(control, map, lookAt = () => {}) {
     this.control = control;
     this.map = map;
     this.list = document.getElementById('passes');
@@ -35,6 +36,7 @@ export class PassList {
     map.canvas.addEventListener('click', (e) => {
       const box = map.canvas.getBoundingClientRect();
       const lon = ((e.clientX - box.left) / box.width) * 360 - 180, lat = 90 - ((e.clientY - box.top) / box.height) * 180;
+      lookAt(lat, lon);
       this.ask(Math.round(lat * 100) / 100, Math.round(lon * 100) / 100);
     });
   }

@@ -168,3 +168,63 @@ test('a recording says it has no track ahead', async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// The camera: "e" holds the Earth still (a place of the globe keeps its
+// place in the picture while the station moves on), "f" follows the
+// station again (the same place moves), a click on the map looks down on
+// the place clicked, "s" is the station's eye; the buttons say which.
+test('the Earth-fixed view holds the Earth still, a click on the map looks there, and keys switch the camera', async () => {
+  const runner = run(['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--speed', '0', '--pause-at', '300',
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const shown = () => page.waitForFunction(() => {
+    const v = window.tavriView;
+    return v.state?.paused === true && v.state.target === -1 && v.latest && v.shownFrame === v.latest;
+  }, WAIT);
+  // Where a place of the globe (0 N 0 E, on the ground), the station and the
+  // camera are in the picture's axes.
+  const where = () => page.evaluate(() => {
+    const v = window.tavriView;
+    v.scene.scene.updateMatrixWorld(true);
+    const ground = v.globe.localToWorld(v.earthFixedDirection(0, 0, new v.THREE.Vector3()).multiplyScalar(6371));
+    const station = v.station.getWorldPosition(new v.THREE.Vector3());
+    const on = [...document.querySelectorAll('#view-switch button.on')].map((b) => b.id);
+    return { ground: ground.toArray(), station: station.toArray(), camera: v.scene.camera.position.toArray(), frame: v.shownFrame.frame, on };
+  });
+  const apart = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  const stepMinute = async (before) => {
+    await page.evaluate(() => window.tavriView.control('step', { seconds: '60' }));
+    await page.waitForFunction((f) => window.tavriView.shownFrame?.frame > f, WAIT, before.frame);
+    await shown();
+    return where();
+  };
+  await shown();
+  await page.keyboard.press('e');
+  const a = await where();
+  assert.deepEqual(a.on, ['view-free']);
+  const b = await stepMinute(a);
+  // A minute: the station some 450 km on, the ground place still to float precision.
+  assert.ok(apart(a.station, b.station) > 300, `the station moved ${apart(a.station, b.station)} km`);
+  assert.ok(apart(a.ground, b.ground) < 1e-3, `Earth-fixed: the ground place moved ${apart(a.ground, b.ground)} km`);
+  assert.ok(apart(a.camera, b.camera) < 1e-6, 'Earth-fixed: the camera moved');
+  await page.keyboard.press('f');
+  const c = await where();
+  assert.deepEqual(c.on, ['view-overview']);
+  const d = await stepMinute(c);
+  assert.ok(apart(c.ground, d.ground) > 50, `following: the ground place moved only ${apart(c.ground, d.ground)} km`);
+  // A click on the map at 30 N 60 E: the Earth-fixed view looking down on it.
+  const box = await page.$eval('#map', (m) => { const r = m.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height }; });
+  await page.mouse.click(box.x + ((60 + 180) / 360) * box.w, box.y + ((90 - 30) / 180) * box.h);
+  const e = await where();
+  assert.deepEqual(e.on, ['view-free']);
+  const look = await page.evaluate(() => {
+    const v = window.tavriView;
+    return v.earthFixedDirection(30, 60, new v.THREE.Vector3()).angleTo(v.scene.camera.position.clone().normalize()) * 180 / Math.PI;
+  });
+  // To the map's pixel (360 degrees over its width).
+  assert.ok(look < 360 / box.w, `the camera looks ${look} degrees off the place clicked`);
+  await page.keyboard.press('s');
+  assert.deepEqual((await where()).on, ['view-station']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
