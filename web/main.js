@@ -10,6 +10,7 @@ import { Panel } from '/app/panel.js';
 import { Timeline } from '/app/timeline.js';
 import { Track } from '/app/track.js';
 import { PassList } from '/app/passes.js';
+import { NowControl } from '/app/now.js';
 import { PagePace } from '/app/perf.js';
 import { loadLand, landMask } from '/app/land.js';
 import { openStream, control as postControl } from '/app/stream.js';
@@ -58,6 +59,11 @@ async function start() {
   view.track = track;
   view.map = map;
   view.timeline = timeline;
+  // The present, for "now" (a test may give its own).
+  view.clock = () => Date.now();
+  const now = new NowControl(control, timeline, () => view.clock());
+  view.now = now;
+  setInterval(() => now.refresh(), 1000);
   const passList = new PassList(control, map, (lat, lon) => view.lookAt(lat, lon));
   view.passes = passList;
   view.pace = pace;
@@ -107,8 +113,8 @@ async function start() {
   view.lookAt = (lat, lon) => camera(free, () => scene.freeView(lat, lon));
   document.addEventListener('keydown', (e) => {
     if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey || e.altKey) return;
-    const button = { f: overview, e: free, s: eye }[e.key];
-    if (button) { e.preventDefault(); button.click(); }
+    const button = { f: overview, e: free, s: eye, n: document.getElementById('now') }[e.key];
+    if (button && !button.hidden && !button.disabled) { e.preventDefault(); button.click(); }
   });
 
   const lampNode = rules.shown('lamp')[0];
@@ -136,6 +142,7 @@ async function start() {
       for (const [lat, lon, kind] of hello.marks ?? []) track.mark(lat, lon, kind);
       view.latest = null;
       timeline.setRun(hello.run);
+      now.refresh();
       view.panel.seedSpeeds(track.points);
       showAheadNote();
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
@@ -175,6 +182,7 @@ async function start() {
       view.state = state;
       view.stateEvents += 1;
       timeline.showState(state);
+      now.showState(state);
       timeline.setEnabled(view.connection === 'live');
     },
     log(entry) {

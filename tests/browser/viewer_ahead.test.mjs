@@ -228,3 +228,44 @@ test('the Earth-fixed view holds the Earth still, a click on the map looks there
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// "now" (key n): shown only while the run covers the present; it takes the
+// run to the frame whose plug-in clock reads the present and plays it at
+// real time from there.  The page's present is given by the test (a clock
+// 1200 s into the run, going on at the wall clock's pace), so the run's
+// epoch and the outcome do not depend on the day the test runs.
+test('"now" takes a run that covers the present to it at real time, and is hidden where the run does not', async () => {
+  const epochMs = Date.parse('2019-12-09T18:00:00Z');
+  const runner = run(['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--speed', '0', '--pause-at', '10',
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  await page.waitForFunction(() => window.tavriView.state?.paused === true && window.tavriView.timeline.enabled, WAIT);
+  // The real present (years after the run): no "now".
+  assert.equal(await page.evaluate(() => { window.tavriView.now.refresh(); return document.getElementById('now').hidden; }), true);
+  // A present 1200 s into the run.
+  await page.evaluate((epoch) => {
+    const start = performance.now();
+    window.tavriView.clock = () => epoch + 1200000 + (performance.now() - start);
+    window.tavriView.now.refresh();
+  }, epochMs);
+  assert.equal(await page.$eval('#now', (b) => b.hidden), false);
+  const before = await page.evaluate(() => window.tavriView.clock());
+  await page.keyboard.press('n');
+  await page.waitForFunction(() => window.tavriView.now.status === 'at the present', WAIT);
+  const after = await page.evaluate(() => ({ target: window.tavriView.now.target, clock: window.tavriView.clock() }));
+  // The frame a 3 s lead ahead of the present when it was asked for.
+  const frameOf = (utc) => Math.ceil(((utc - epochMs) / 1000) * 60);
+  assert.ok(after.target >= frameOf(before + 3000) && after.target <= frameOf(after.clock + 3000), `went to frame ${after.target}`);
+  // Then on at 1x: the frames shown keep to the page's present.
+  await page.waitForFunction(() => window.tavriView.state?.paused === false && window.tavriView.state.speed === 1, WAIT);
+  await page.waitForFunction((t) => window.tavriView.shownFrame?.frame > t + 30, WAIT, after.target);
+  const lag = await page.evaluate(() => window.tavriView.clock() - window.tavriView.shownFrame.utc_ms);
+  // A frame reaches the page within a sixtieth of a second of its time and
+  // the next picture; a second allowed for a loaded machine.
+  assert.ok(Math.abs(lag) < 1000, `the frame shown is ${lag} ms from the present`);
+  // A present before the run's epoch: hidden again.
+  await page.evaluate((epoch) => { window.tavriView.clock = () => epoch - 1000; window.tavriView.now.refresh(); }, epochMs);
+  assert.equal(await page.$eval('#now', (b) => b.hidden), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
