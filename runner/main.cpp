@@ -91,6 +91,9 @@ int main(int argc, char **argv)
         realtime.start_at(telemetry.live_start());
     ViewSession view;
     if (o.view) {
+        view.set_future([&telemetry, &o,
+                         frames = plan.frames] { return telemetry.future_positions(o, frames); },
+                        "from the source's own orbit", o.dut1);
         if (!view.start(o, message)) {
             out_dir.undo();
             return usage_error(message);

@@ -190,6 +190,15 @@ export class SceneView {
     this.trackLine.frustumCulled = false;
     this.trackVersion = -1;
     this.globe.add(this.trackLine);
+    // The track ahead, and the footprint: the ground that sees the station.
+    this.aheadLine = new THREE.Mesh(new THREE.BufferGeometry(), new THREE.MeshBasicMaterial({ vertexColors: true, side: THREE.DoubleSide, transparent: true, opacity: 0.7 }));
+    this.aheadLine.frustumCulled = false;
+    this.aheadShown = [];
+    this.globe.add(this.aheadLine);
+    this.footprint = new THREE.Line(new THREE.BufferGeometry().setFromPoints(Array.from({ length: 129 }, () => new THREE.Vector3())), new THREE.LineBasicMaterial({ color: 0x00b3a0 }));
+    this.footprint.visible = false;
+    this.footprint.frustumCulled = false;
+    this.globe.add(this.footprint);
     // The day/night line: a circle of the globe square to the Sun.
     const ring = [];
     for (let k = 0; k <= 256; ++k) {
@@ -246,6 +255,7 @@ export class SceneView {
   overview() {
     const d = this.stationDistance ?? 6771;
     this.mode = 'overview';
+    this.scene.quaternion.identity();
     this.controls.enabled = true;
     this.camera.fov = 40;
     this.camera.near = 10;
@@ -269,10 +279,36 @@ export class SceneView {
     this.controls.update();
   }
 
+  // The Earth-fixed view: the Earth stays still and the station moves over
+  // it (the whole scene turned back by the EARTH node's turn, so that the
+  // picture's axes are the Earth-fixed ones); drag to turn, scroll to zoom.
+  // Looking down on the place (lat, lon, degrees) when given, else on what
+  // is in view now.
+  freeView(lat, lon) {
+    const wasFree = this.mode === 'free';
+    const toEarth = this.globe.quaternion.clone().invert();
+    const distance = Math.max(this.camera.position.length(), this.rules.earthRadius * 1.5);
+    this.mode = 'free';
+    this.controls.enabled = true;
+    this.camera.fov = 40;
+    this.camera.near = 10;
+    this.camera.updateProjectionMatrix();
+    if (Number.isFinite(lat) && Number.isFinite(lon)) {
+      earthFixedDirection(lat, lon, this.camera.position).multiplyScalar(distance);
+    } else if (!wasFree) {
+      this.camera.position.applyQuaternion(toEarth);
+    }
+    this.camera.up.set(0, 0, 1);
+    this.controls.target.set(0, 0, 0);
+    this.scene.quaternion.copy(toEarth);
+    this.controls.update();
+  }
+
   // The eye at the station, looking along the heading and down past the
   // horizon: the Earth below with its land, the horizon and the sky above.
   stationEye() {
     this.mode = 'station';
+    this.scene.quaternion.identity();
     this.controls.enabled = false;
     this.camera.fov = 70;
     this.camera.near = 1;
@@ -410,6 +446,7 @@ export class SceneView {
   apply(value, frame) {
     const rules = this.rules;
     rules.orientation(this.globeNode, value, this.globe.quaternion);
+    if (this.mode === 'free') this.scene.quaternion.copy(this.globe.quaternion).invert();
     rules.position(this.stationNode, value, this.station.position);
     this.placed = true;
     this.station.visible = this.radial.visible = true;
@@ -477,7 +514,13 @@ export class SceneView {
   updateTrack() {
     if (!this.track || this.track.version === this.trackVersion) return;
     this.trackVersion = this.track.version;
-    const points = densify(this.track.lastOrbit(), 0.5);
+    this.trackLine.geometry.dispose();
+    this.trackLine.geometry = this.ribbon(densify(this.track.lastOrbit(), 0.5), TRACK_WIDTH);
+  }
+
+  // A band on the ground along points ({lat, lon, sunlit, gap}), width km
+  // across, coloured by each point's light.
+  ribbon(points, width) {
     const R = this.rules.earthRadius * 1.003;
     const n = points.length;
     const positions = new Float32Array(n * 6), colours = new Float32Array(n * 6), index = [];
@@ -486,7 +529,7 @@ export class SceneView {
     for (let i = 0; i < n; ++i) {
       along.subVectors(at[Math.min(i + 1, n - 1)], at[Math.max(i - 1, 0)]);
       side.crossVectors(at[i], along);
-      if (side.lengthSq() > 0) side.normalize().multiplyScalar(TRACK_WIDTH / 2);
+      if (side.lengthSq() > 0) side.normalize().multiplyScalar(width / 2);
       const p = at[i].clone().multiplyScalar(R);
       positions.set([p.x + side.x, p.y + side.y, p.z + side.z, p.x - side.x, p.y - side.y, p.z - side.z], i * 6);
       const s = points[i].sunlit;
@@ -499,8 +542,43 @@ export class SceneView {
     g.setAttribute('position', new THREE.BufferAttribute(positions, 3));
     g.setAttribute('color', new THREE.BufferAttribute(colours, 3));
     g.setIndex(index);
-    this.trackLine.geometry.dispose();
-    this.trackLine.geometry = g;
+    return g;
+  }
+
+  // Where the station goes next and what sees it now, from the place under
+  // it (lat, lon, degrees), its altitude (km) and the plug-in clock (utc,
+  // Unix ms): the runner's track ahead as a thinner, paler band from the
+  // station's place on, and the footprint, the ground that has the station
+  // above its horizon (a small circle of angular radius acos(R / (R + h))).
+  showAhead(lat, lon, altitudeKm, utc) {
+    if (!this.track || !Number.isFinite(lat) || !Number.isFinite(lon)) return;
+    const ahead = this.track.ahead(utc);
+    const key = `${this.track.version}/${ahead.length}/${lat}/${lon}`;
+    if (key !== this.aheadKey) {
+      this.aheadKey = key;
+      const line = ahead.length > 0 ? [{ lat, lon, sunlit: ahead[0].sunlit }, ...ahead] : [];
+      this.aheadLine.geometry.dispose();
+      this.aheadLine.geometry = this.ribbon(densify(line, 0.5), TRACK_WIDTH / 2);
+      this.aheadShown = ahead;
+    }
+    this.footprint.visible = altitudeKm > 0;
+    if (!(altitudeKm > 0)) return;
+    const R = this.rules.earthRadius;
+    const rho = Math.acos(R / (R + altitudeKm));
+    this.footprintRho = rho;
+    // Around the station's vertical u: cos(rho) u + sin(rho) (cos b e + sin b n).
+    const u = earthFixedDirection(lat, lon, new THREE.Vector3());
+    const pole = Math.abs(u.z) > 0.999 ? new THREE.Vector3(1, 0, 0) : new THREE.Vector3(0, 0, 1);
+    const e = new THREE.Vector3().crossVectors(pole, u).normalize(), n = new THREE.Vector3().crossVectors(u, e);
+    const p = this.footprint.geometry.attributes.position;
+    for (let k = 0; k < p.count; ++k) {
+      const b = (k / (p.count - 1)) * 2 * Math.PI;
+      const v = u.clone().multiplyScalar(Math.cos(rho)).addScaledVector(e, Math.sin(rho) * Math.cos(b)).addScaledVector(n, Math.sin(rho) * Math.sin(b));
+      v.multiplyScalar(R * 1.004);
+      p.setXYZ(k, v.x, v.y, v.z);
+    }
+    p.needsUpdate = true;
+    this.footprint.geometry.computeBoundingSphere();
   }
 
   // World units per screen pixel at a point, in the main view.

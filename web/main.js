@@ -9,6 +9,8 @@ import { GroundMap } from '/app/map2d.js';
 import { Panel } from '/app/panel.js';
 import { Timeline } from '/app/timeline.js';
 import { Track } from '/app/track.js';
+import { PassList } from '/app/passes.js';
+import { NowControl } from '/app/now.js';
 import { PagePace } from '/app/perf.js';
 import { loadLand, landMask } from '/app/land.js';
 import { openStream, control as postControl } from '/app/stream.js';
@@ -57,6 +59,13 @@ async function start() {
   view.track = track;
   view.map = map;
   view.timeline = timeline;
+  // The present, for "now" (a test may give its own).
+  view.clock = () => Date.now();
+  const now = new NowControl(control, timeline, () => view.clock());
+  view.now = now;
+  setInterval(() => now.refresh(), 1000);
+  const passList = new PassList(control, map, (lat, lon) => view.lookAt(lat, lon));
+  view.passes = passList;
   view.pace = pace;
   view.THREE = THREE;
   view.earthFixedDirection = earthFixedDirection;
@@ -91,9 +100,22 @@ async function start() {
     showEngineering(on);
   };
 
-  const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station');
-  overview.onclick = () => { scene.overview(); overview.classList.add('on'); eye.classList.remove('on'); requestRender(); };
-  eye.onclick = () => { scene.stationEye(); eye.classList.add('on'); overview.classList.remove('on'); requestRender(); };
+  // The camera: following the station, Earth-fixed, or the station's eye.
+  const overview = document.getElementById('view-overview'), eye = document.getElementById('view-station'), free = document.getElementById('view-free');
+  const camera = (button, how) => {
+    how();
+    for (const b of [overview, free, eye]) b.classList.toggle('on', b === button);
+    requestRender();
+  };
+  overview.onclick = () => camera(overview, () => scene.overview());
+  eye.onclick = () => camera(eye, () => scene.stationEye());
+  free.onclick = () => camera(free, () => scene.freeView());
+  view.lookAt = (lat, lon) => camera(free, () => scene.freeView(lat, lon));
+  document.addEventListener('keydown', (e) => {
+    if (e.target instanceof HTMLInputElement || e.ctrlKey || e.metaKey || e.altKey) return;
+    const button = { f: overview, e: free, s: eye, n: document.getElementById('now') }[e.key];
+    if (button && !button.hidden && !button.disabled) { e.preventDefault(); button.click(); }
+  });
 
   const lampNode = rules.shown('lamp')[0];
   let columnIndex = new Map();
@@ -120,7 +142,9 @@ async function start() {
       for (const [lat, lon, kind] of hello.marks ?? []) track.mark(lat, lon, kind);
       view.latest = null;
       timeline.setRun(hello.run);
+      now.refresh();
       view.panel.seedSpeeds(track.points);
+      showAheadNote();
       document.getElementById('run-source').textContent = `${hello.run.source} · epoch ${hello.run.epoch} · ${hello.run.rate} frames per host second`;
       requestRender();
     },
@@ -138,6 +162,17 @@ async function start() {
       }
       requestRender();
     },
+    // The runner's track ahead, from the source's own orbit.
+    future(data) {
+      track.setFuture(data.ticks, data.how);
+      showAheadNote();
+      requestRender();
+    },
+    // The next passes over the observer's place.
+    passes(data) {
+      passList.show(data);
+      view.map.draw(...(view.mapArgs ?? []));
+    },
     // Rejected samples and telemetry faults made since the last marks.
     marks(m) {
       for (const [lat, lon, kind] of m.marks) track.mark(lat, lon, kind);
@@ -147,6 +182,7 @@ async function start() {
       view.state = state;
       view.stateEvents += 1;
       timeline.showState(state);
+      now.showState(state);
       timeline.setEnabled(view.connection === 'live');
     },
     log(entry) {
@@ -188,7 +224,9 @@ async function start() {
       timeline.showFrame(f);
       const sun = scene.sunEarthFixed();
       track.classify(sun, scene.sunUtc);
-      map.draw(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun);
+      view.mapArgs = [value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, sun];
+      map.draw(...view.mapArgs);
+      scene.showAhead(value(ground.latitude), value(ground.longitude), value(ground.distance) - rules.earthRadius, f.utc_ms);
       view.shownFrame = f;
       arrival = f.arrived;
     }
@@ -202,6 +240,18 @@ async function start() {
   view.ready = true;
   map.draw();
   requestRender();
+}
+
+// Under the map: how the track ahead was found, or that there is none.
+function showAheadNote() {
+  const t = view.track;
+  const note = document.getElementById('ahead-note');
+  if (!t || !note) return;
+  const n = t.future.length;
+  note.textContent = t.futureHow && n > 1
+    ? `track ahead (dashed): the next ${((t.future[n - 1].utc - t.future[0].utc) / 3600000).toFixed(1)} h, ${t.futureHow}, a point every ${((t.future[1].utc - t.future[0].utc) / 1000).toFixed(0)} s`
+    : t.futureHow === '' ? 'no track ahead: a recording or live telemetry does not say where the station goes next'
+      : 'track ahead: not known yet';
 }
 
 // A line in the header for what the user must know about the stream: too

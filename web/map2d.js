@@ -2,7 +2,8 @@
 // land, graticule, the night side and the day/night line, the track in
 // sunlight or in the Earth's shadow, ticks every ten minutes with their
 // UTC, the marks of rejected samples and telemetry faults, the start, the
-// point under the Sun, the station's footprint and its place now.
+// point under the Sun, the station's footprint and its place now, and the
+// runner's track ahead, dashed, in the same colours and ticks.
 import { fillLand, strokeTrack } from '/app/land.js';
 import { TICK_MS, densify } from '/app/track.js';
 
@@ -97,8 +98,20 @@ export class GroundMap {
       c.lineWidth = 1.2;
       strokeTrack(c, this.terminator(sun), w, h);
     }
-    this.drawTrack(c, w, h);
-    this.drawTicks(c, x, y);
+    this.drawTrack(c, w, h, this.trackStore.points);
+    this.drawTicks(c, x, y, this.trackStore.points);
+    // The track ahead, dashed, from the station's place now.
+    const now = this.trackStore.points[this.trackStore.points.length - 1];
+    const ahead = this.trackStore.ahead(now?.utc);
+    this.aheadDrawn = ahead;
+    if (ahead.length > 0) {
+      const from = now && Number.isFinite(lat) ? [{ lat, lon, utc: now.utc, sunlit: ahead[0].sunlit }] : [];
+      const line = from.concat(ahead);
+      c.setLineDash([7, 4]);
+      this.drawTrack(c, w, h, line);
+      c.setLineDash([]);
+      this.drawTicks(c, x, y, line, 1800000);
+    }
     for (const m of this.trackStore.marks) this.cross(c, x(m.lon), y(m.lat), COLOUR[m.kind]);
     const first = this.trackStore.points[0];
     if (first) {
@@ -117,10 +130,21 @@ export class GroundMap {
       c.fill();
       c.stroke();
     }
+    if (this.observer) {
+      // The observer's place the passes are for: a small square.
+      const ox = x(((this.observer.lon + 540) % 360) - 180), oy = y(this.observer.lat);
+      c.fillStyle = '#ffffff';
+      c.strokeStyle = COLOUR.ink;
+      c.lineWidth = 1.5;
+      c.fillRect(ox - 4, oy - 4, 8, 8);
+      c.strokeRect(ox - 4, oy - 4, 8, 8);
+    }
     if (lat === undefined || !Number.isFinite(lat) || !Number.isFinite(lon)) return;
+    this.footprintRho = null;
     if (altitudeKm > 0) {
       // The footprint: points that see the station above their horizon.
       const rho = Math.acos(this.earthRadius / (this.earthRadius + altitudeKm));
+      this.footprintRho = rho;
       const ring = [];
       const la = lat * DEG, lo = lon * DEG;
       for (let k = 0; k <= 96; ++k) {
@@ -145,8 +169,8 @@ export class GroundMap {
   }
 
   // The track in runs of one light: sunlit, shadow, or not known.
-  drawTrack(c, w, h) {
-    const points = densify(this.trackStore.points, 2);
+  drawTrack(c, w, h, track) {
+    const points = densify(track, 2);
     c.lineWidth = 2;
     c.lineJoin = 'round';
     let run = [], light;
@@ -175,8 +199,8 @@ export class GroundMap {
 
   // A tick across the track where ten minutes of UTC begin, with HH:MM
   // (on the hour only, when the track is longer than six hours).
-  drawTicks(c, x, y) {
-    const points = this.trackStore.points;
+  // labelMs: the labels' spacing instead (the track ahead: every half hour).
+  drawTicks(c, x, y, points, labelMs = null) {
     if (points.length < 2 || points[0].utc === null) return;
     const hourly = points[points.length - 1].utc - points[0].utc > 6 * 3600000;
     c.strokeStyle = COLOUR.ink;
@@ -197,7 +221,7 @@ export class GroundMap {
       c.lineTo(px + 4 * nx, py + 4 * ny);
       c.stroke();
       const tick = Math.floor(b.utc / TICK_MS) * TICK_MS;
-      if (hourly && tick % 3600000 !== 0) continue;
+      if (labelMs !== null ? tick % labelMs !== 0 : hourly && tick % 3600000 !== 0) continue;
       const label = new Date(tick).toISOString().slice(11, 16);
       c.save();
       c.lineWidth = 2.5;

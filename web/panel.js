@@ -144,18 +144,34 @@ export class Panel {
     }
     const list = this.out('log');
     const shape = `${entry.level}:${shapeOf(text)}`;
+    if (entry.level === 'warning') {
+      // The very same warning again, later: its one line gains a count and
+      // comes last, as the newest.
+      const same = [...list.children].find((li) => li.dataset.level === 'warning' && li.dataset.text === text);
+      if (same) {
+        const n = Number(same.dataset.count) + 1;
+        same.dataset.count = String(n);
+        same.querySelector('.times').textContent = `×${n}, ${same.dataset.first}…${at}`;
+        list.append(same);
+        list.scrollTop = list.scrollHeight;
+        return;
+      }
+    }
     const last = list.lastElementChild;
     if (last && last.dataset.shape === shape) {
       // The same kind of line again: one line, the newest text, a count.
       const n = Number(last.dataset.count) + 1;
       last.dataset.count = String(n);
       last.querySelector('.text').textContent = text;
+      last.dataset.text = text;
       last.querySelector('.times').textContent = `×${n}, ${last.dataset.first}…${at}`;
       return;
     }
     const li = document.createElement('li');
     li.className = entry.level;
     li.dataset.shape = shape;
+    li.dataset.level = entry.level;
+    li.dataset.text = text;
     li.dataset.count = '1';
     li.dataset.first = at;
     const tag = document.createElement('span');

@@ -7,7 +7,7 @@
 //
 // It keeps what a subscriber that joins later needs to start complete:
 // the hello (with the track and the marks brought up to the newest frame), the newest
-// state and frame, and the recent log entries.
+// state, track ahead, passes and frame, and the recent log entries.
 
 const LOG_KEPT = 200;
 const TRACK_KEPT = 16384;   // as the server: when full, every second point goes
@@ -30,6 +30,8 @@ export class StreamSource {
     this.trackColumns = null;
     this.state = null;
     this.frame = null;
+    this.future = null;      // the newest track ahead
+    this.passes = null;      // the newest passes over the observer
     this.logs = [];
     this.status = { kind: 'status', status: 'connecting', text: 'connecting' };
     this.over = false;
@@ -74,6 +76,8 @@ export class StreamSource {
     const out = [this.status];
     if (this.hello) out.push({ kind: 'event', name: 'hello', data: { ...this.hello, track: this.track.slice(), marks: this.marks.slice() } });
     if (this.state) out.push({ kind: 'event', name: 'state', data: this.state });
+    if (this.future) out.push({ kind: 'event', name: 'future', data: this.future });
+    if (this.passes) out.push({ kind: 'event', name: 'passes', data: this.passes });
     for (const entry of this.logs) out.push({ kind: 'event', name: 'log', data: entry });
     if (this.frame) out.push({ kind: 'event', name: 'frame', data: this.frame });
     if (this.ended) out.push({ kind: 'event', name: 'end', data: this.ended });
@@ -172,6 +176,7 @@ export class StreamSource {
       const columns = data.track_columns ?? [];
       this.trackColumns = columns.map((c) => data.columns.indexOf(c));
       this.logs = []; // the server sends the entries it keeps again
+      this.future = this.passes = null; // and the track ahead and passes after the hello
       this.stalled = false;
       this.setStatus('live', 'live');
     } else if (name === 'frame') {
@@ -186,6 +191,10 @@ export class StreamSource {
       if (this.marks.length > MARKS_KEPT) this.marks.splice(0, this.marks.length - MARKS_KEPT);
     } else if (name === 'state') {
       this.state = data;
+    } else if (name === 'future') {
+      this.future = data;
+    } else if (name === 'passes') {
+      this.passes = data;
     } else if (name === 'log') {
       this.logs.push(data);
       if (this.logs.length > LOG_KEPT) this.logs.shift();

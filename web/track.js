@@ -27,6 +27,23 @@ export class Track {
     this.marks = []; // { lat, lon, kind: 'rejected' | 'fault' }
     this.version = 0;
     this.unclassified = 0; // points from this index on may lack their light
+    this.future = []; // { time, utc, lat, lon, height, sunlit }: the runner's ticks ahead
+    this.futureHow = null; // how the runner found them (null: no track ahead)
+  }
+
+  // The runner's track ahead: [host s, UTC ms, lat, lon, height km, sunlit 1/0].
+  setFuture(ticks, how) {
+    this.future = ticks.map(([time, utc, lat, lon, height, sunlit]) => ({ time, utc, lat, lon, height, sunlit: sunlit === 1 }));
+    this.futureHow = how;
+    this.version += 1;
+  }
+
+  // The ticks ahead later than the instant utc (Unix ms).
+  ahead(utc) {
+    if (!Number.isFinite(utc)) return this.future;
+    let i = 0;
+    while (i < this.future.length && this.future[i].utc <= utc) ++i;
+    return this.future.slice(i);
   }
 
   // A place of the track; utc (Unix ms) and distance (km) may be unknown (null).

@@ -47,6 +47,10 @@ class ElementsSource : public SourceKind
     {
         return first_feed(o, sampling, error);
     }
+    std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &sampling) const override
+    {
+        return std::make_unique<TleFeed>(tle_, sampling);
+    }
     std::string summary_lines() const override { return tle_.summary_lines; }
     /* A sample time without an SGP4 state. */
     std::string run_failure() const override

@@ -46,6 +46,10 @@ class EphemerisSource : public SourceKind
     {
         return first_feed(o, sampling, error);
     }
+    std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &sampling) const override
+    {
+        return std::make_unique<EphemerisFeed>(ephemeris_, sampling);
+    }
     std::string summary_lines() const override { return ephemeris_.summary_lines; }
 
   private:

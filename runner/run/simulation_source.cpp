@@ -32,6 +32,10 @@ class SimulationSource : public SourceKind
     {
         return first_feed(o, sampling, error);
     }
+    std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &sampling) const override
+    {
+        return std::make_unique<SimulationFeed>(sampling);
+    }
 
   private:
     std::string description_;

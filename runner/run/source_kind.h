@@ -62,6 +62,16 @@ class SourceKind
     virtual std::unique_ptr<TelemetryFeed>
     fresh_feed(const Options &options, const SimulationSettings &sampling, std::string &error) = 0;
 
+    /* A feed of the source's own orbit, apart from the run's feed, whose
+     * truth gives the station's place at any host time of the run (the
+     * viewer's track ahead and its passes); null where the source knows
+     * no orbit (a recording, live input). */
+    virtual std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &sampling) const
+    {
+        (void)sampling;
+        return nullptr;
+    }
+
     /* Lines the summary adds after the description (each begins "\n"). */
     virtual std::string summary_lines() const { return {}; }
     /* What went wrong in the source during the run, or "". */

@@ -165,3 +165,21 @@ std::string TelemetrySource::run_failure() const
 {
     return kind_->run_failure();
 }
+
+std::function<bool(double, double[3])> TelemetrySource::future_positions(const Options &o,
+                                                                         std::int64_t frames) const
+{
+    std::shared_ptr<TelemetryFeed> orbit = kind_->orbit_feed(sampling(o, frames));
+    if (orbit == nullptr)
+        return {};
+    return [orbit](double t, double position[3]) {
+        /* The simulation knows its truth from its latest sample on. */
+        orbit->advance(t);
+        TrueState state;
+        if (orbit->truth() == nullptr || !orbit->truth()->truth_at(t, state))
+            return false;
+        for (int k = 0; k < 3; ++k)
+            position[k] = state.position[k];
+        return true;
+    };
+}

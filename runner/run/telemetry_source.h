@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,12 @@ class TelemetrySource
      * goes); null with the reason in error when the recording can no
      * longer be read. */
     TelemetryFeed *fresh_feed(const Options &options, std::int64_t frames, std::string &error);
+    /* The station's J2000 position (m) at host time t, asked with t never
+     * decreasing, from an orbit of its own (the run's feed is untouched):
+     * for the simulation, an element set and an ephemeris; empty for a
+     * recording or live input (each source's orbit_feed). */
+    std::function<bool(double t, double position[3])> future_positions(const Options &options,
+                                                                       std::int64_t frames) const;
 
     /* One line naming the source, and lines the summary adds after it. */
     std::string description() const { return kind_->description(); }

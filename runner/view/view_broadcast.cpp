@@ -16,6 +16,8 @@ void ViewBroadcast::set_run(const RunInfo &info)
     marks_.clear();
     marks_made_ = 0;
     frame_event_.clear(); /* of the run before it began again */
+    future_event_.clear();
+    passes_event_.clear();
 }
 
 void ViewBroadcast::publish_frame(std::string event, bool on_ground, double lat, double lon,
@@ -71,6 +73,26 @@ void ViewBroadcast::publish_state(std::string event)
         const std::lock_guard<std::mutex> lock(mutex_);
         state_event_ = std::move(event);
         ++state_seq_;
+    }
+    told();
+}
+
+void ViewBroadcast::publish_future(std::string event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        future_event_ = std::move(event);
+        ++future_seq_;
+    }
+    told();
+}
+
+void ViewBroadcast::publish_passes(std::string event)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        passes_event_ = std::move(event);
+        ++passes_seq_;
     }
     told();
 }
@@ -139,7 +161,8 @@ ViewBroadcast::Places ViewBroadcast::places() const
 bool ViewBroadcast::has_news(const ViewCursor &c) const
 {
     return closed_ || c.run != run_seq_ || c.frame != frame_seq_ || c.state != state_seq_ ||
-           c.marks != marks_made_ || (!logs_.empty() && logs_.back().first > c.log);
+           c.marks != marks_made_ || c.future != future_seq_ || c.passes != passes_seq_ ||
+           (!logs_.empty() && logs_.back().first > c.log);
 }
 
 bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseconds timeout)
@@ -165,6 +188,14 @@ bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseco
         const std::uint64_t lacking = std::min<std::uint64_t>(marks_made_ - c.marks, marks_.size());
         out += marks_event(marks_, marks_.size() - lacking);
         c.marks = marks_made_;
+    }
+    if (c.future != future_seq_) {
+        out += future_event_;
+        c.future = future_seq_;
+    }
+    if (c.passes != passes_seq_) {
+        out += passes_event_;
+        c.passes = passes_seq_;
     }
     if (c.frame != frame_seq_) {
         out += frame_event_;

@@ -31,11 +31,13 @@ struct ViewTrackPoint {
 
 /* Where one browser is in the stream. */
 struct ViewCursor {
-    std::uint64_t run = 0;   /* sequence of the run greeted (0: none yet) */
-    std::uint64_t frame = 0; /* sequence of the last frame event sent */
-    std::int64_t log = 0;    /* number of the last log entry sent */
-    std::uint64_t state = 0; /* sequence of the last state event sent */
-    std::uint64_t marks = 0; /* how many marks of the run were sent */
+    std::uint64_t run = 0;    /* sequence of the run greeted (0: none yet) */
+    std::uint64_t frame = 0;  /* sequence of the last frame event sent */
+    std::int64_t log = 0;     /* number of the last log entry sent */
+    std::uint64_t state = 0;  /* sequence of the last state event sent */
+    std::uint64_t marks = 0;  /* how many marks of the run were sent */
+    std::uint64_t future = 0; /* sequence of the last track ahead sent */
+    std::uint64_t passes = 0; /* sequence of the last passes sent */
 };
 
 class ViewBroadcast
@@ -64,6 +66,11 @@ class ViewBroadcast
      * later, and come in their hello. */
     void publish_marks(const std::vector<ViewMark> &marks);
     void publish_state(std::string event);
+    /* The track ahead (view_future.h), kept for browsers that connect
+     * later until the next one or the run begins again. */
+    void publish_future(std::string event);
+    /* The passes over the page's observer (view_passes.h), kept likewise. */
+    void publish_passes(std::string event);
     /* The last event; afterwards next() ends every stream once it is sent. */
     void close(std::string end_event);
     /* Waits up to timeout until every stream has sent the end or gone;
@@ -110,6 +117,10 @@ class ViewBroadcast
     std::deque<std::pair<std::int64_t, std::string>> logs_;
     std::string state_event_;
     std::uint64_t state_seq_ = 0;
+    std::string future_event_;
+    std::uint64_t future_seq_ = 0;
+    std::string passes_event_;
+    std::uint64_t passes_seq_ = 0;
     std::string end_event_;
     bool closed_ = false;
     int clients_ = 0;

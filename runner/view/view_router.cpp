@@ -124,5 +124,8 @@ ViewResponse ViewRouter::control(const ViewRequest &request)
                      std::to_string(ViewBroadcast::MAX_CLIENTS) +
                      " browsers watch, the most served), so it cannot drive the run it cannot "
                      "watch; close another viewer\n");
-    return view_control(std::string_view(request.path).substr(9), request, pacer_);
+    const std::string_view action = std::string_view(request.path).substr(9);
+    if (action == "observer" && place_ != nullptr)
+        return place_control(request, *place_);
+    return view_control(action, request, pacer_);
 }

@@ -23,6 +23,7 @@
 #include "view_broadcast.h"
 #include "view_http.h"
 #include "view_pacer.h"
+#include "view_place.h"
 
 class ViewRouter
 {
@@ -35,6 +36,8 @@ class ViewRouter
     /* Who may read and drive the run; set before the first request. */
     void set_access(ViewAccess access) { access_ = std::move(access); }
     const ViewAccess &access() const { return access_; }
+    /* Where POST /control/observer sets the observer's place (view_place.h). */
+    void set_place(ViewPlace *place) { place_ = place; }
 
     /* The answer to request.  A stream answer holds one of the viewer's
      * places (response.slot) until it is dropped.  Virtual for the server's
@@ -50,6 +53,7 @@ class ViewRouter
     const ViewAssets &assets_;
     ViewBroadcast &broadcast_;
     ViewPacer &pacer_;
+    ViewPlace *place_ = nullptr;
     ViewAccess access_;
 };
 

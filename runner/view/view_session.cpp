@@ -26,6 +26,11 @@ bool ViewSession::start(const Options &o, std::string &error)
         error += "; " + data_dir_note();
         return false;
     }
+    /* The passes over --observer's place, or over the one the page gives. */
+    if (o.observer_given)
+        place_.set(o.observer);
+    pump_.set_place(&place_);
+    router_.set_place(&place_);
     pacer_.set_speed(o.speed);
     pacer_.set_frame_rate(o.rate);
     if (o.pause_at >= 0.0)

@@ -16,6 +16,7 @@
 #include "view_broadcast.h"
 #include "view_observer.h"
 #include "view_pacer.h"
+#include "view_place.h"
 #include "view_pump.h"
 #include "view_router.h"
 #include "view_server.h"
@@ -34,6 +35,12 @@ class ViewSession
     FramePacer *pacer() { return &pacer_; }
     /* Whether the page's jump back may begin the run again from frame 0. */
     void allow_going_back(bool allowed) { pacer_.allow_going_back(allowed); }
+    /* Where the station goes next, from the source (view_future.h), said
+     * on the page to be found "how"; dut1: UT1 - UTC, s.  Before start. */
+    void set_future(ViewFutureSource source, std::string how, double dut1)
+    {
+        pump_.set_future(std::move(source), std::move(how), dut1);
+    }
     /* Ends the stream (after the last frame, or when the run failed to
      * start), waits until every browser still connected has the end or
      * has been dropped (ViewServer::end_delivery_limit at most), and
@@ -44,6 +51,7 @@ class ViewSession
     std::string summary_lines() const;
 
   private:
+    ViewPlace place_;
     ViewAssets assets_;
     ViewObserver stream_;
     ViewPacer pacer_;

@@ -1,11 +1,14 @@
 // The throughput figure of the README: the same replay at full speed
-// without --view, and with --view --speed 0 and a page connected, best of N.
-//   node tests/browser/measure_view_speed.mjs TELEMETRY.csv [N]
+// without --view, and with --view --speed 0 and a page connected, best of N;
+// "sim" in place of the file: two hours of the simulation (whose track ahead
+// and passes over --observer the viewer finds from an orbit of its own).
+//   node tests/browser/measure_view_speed.mjs TELEMETRY.csv|sim [N]
 import { spawnSync } from 'node:child_process';
 import { RUNNER, startRunner, launchBrowser, openPage } from './launch.mjs';
 
 const [telemetry, times = '5'] = process.argv.slice(2);
-const common = ['--telemetry', telemetry, '--epoch', '2019-12-09T18:00:00Z', '--plugin-stderr', '/dev/null'];
+const source = telemetry === 'sim' ? ['--duration', '7200', '--observer', '48.85,2.35'] : ['--telemetry', telemetry];
+const common = [...source, '--epoch', '2019-12-09T18:00:00Z', '--plugin-stderr', '/dev/null'];
 const speedOf = (text) => Number(/speed\s+(\d+) frames per second/.exec(text)[1]);
 const plain = [], viewed = [];
 const { browser, close } = await launchBrowser();

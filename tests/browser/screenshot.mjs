@@ -10,7 +10,7 @@ import { startRunner, launchBrowser, openPage } from './launch.mjs';
 
 const dir = process.argv[2] ?? '.';
 const WATCHED = 3000; // host seconds
-const runner = startRunner(['--epoch', '2019-12-09T18:00:00Z', '--duration', '5400', '--speed', '600', '--pause-at', '0',
+const runner = startRunner(['--epoch', '2019-12-09T18:00:00Z', '--duration', '5400', '--speed', '600', '--pause-at', '0', '--observer', '48.85,2.35',
   '--faults', 'all', '--seed', '11', '--quiet']);
 const url = await runner.url;
 const { browser, close } = await launchBrowser();

@@ -1,0 +1,271 @@
+// Where the station goes next, in a real headless Chromium: the track ahead
+// the page draws (the runner's, from the source's own orbit) against the
+// places the same run later shows, read from its frames CSV at each tick's
+// host time; the footprint on the globe against the map's and against the
+// horizon geometry of the frame's own altitude; and, for each source that
+// knows its orbit (the simulation, an element set), a track of two orbits.
+// A recording says it has none.  Every wait is for a condition.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { spawnSync } from 'node:child_process';
+import { RUNNER, openPage } from './launch.mjs';
+import { browserSession } from './session.mjs';
+
+const WAIT = { timeout: 120000, polling: 50 };
+const DEG = Math.PI / 180;
+const RATE = 60; // frames per host second (the runner's default)
+const { work, browser, run } = browserSession('tavri-view-ahead-test-');
+
+function degreesApart(lat1, lon1, lat2, lon2) {
+  const u = (la, lo) => [Math.cos(la * DEG) * Math.cos(lo * DEG), Math.cos(la * DEG) * Math.sin(lo * DEG), Math.sin(la * DEG)];
+  const a = u(lat1, lon1), b = u(lat2, lon2);
+  const c = [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+  return Math.atan2(Math.hypot(...c), a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / DEG;
+}
+
+// The rows of a frames CSV by frame number: { lat, lon, horizon }.
+function framesByNumber(file) {
+  const lines = readFileSync(file, 'utf8').trimEnd().split('\n');
+  const names = lines[0].split(',');
+  const [f, p, y, z] = ['frame', 'EARTH.P', 'EARTH.Y', 'HORIZON.z'].map((n) => names.indexOf(n));
+  const rows = new Map();
+  for (const line of lines.slice(1)) {
+    const v = line.split(',');
+    rows.set(Number(v[f]), { lat: Number(v[p]), lon: Number(v[y]), horizon: Number(v[z]) });
+  }
+  return rows;
+}
+
+// Paused at pauseAt host seconds: the page's track ahead, how it was
+// found, what the map and the globe drew of it, and the footprints.
+async function aheadOnPage(page) {
+  await page.waitForFunction(() => {
+    const v = window.tavriView;
+    return v.state?.paused === true && v.latest && v.shownFrame === v.latest && v.track.futureHow !== null &&
+      v.map.aheadDrawn !== undefined && v.scene.aheadShown !== undefined;
+  }, WAIT);
+  return page.evaluate(() => {
+    const v = window.tavriView;
+    const f = v.shownFrame;
+    const column = (name) => Number(f.values[v.hello.columns.indexOf(name)]);
+    // The globe's footprint ring: each vertex's angle from the station's vertical.
+    const u = v.earthFixedDirection(column('EARTH.P'), column('EARTH.Y'), new v.THREE.Vector3());
+    const p = v.scene.footprint.geometry.attributes.position;
+    const angles = [];
+    for (let k = 0; k < p.count; ++k) {
+      const w = new v.THREE.Vector3(p.getX(k), p.getY(k), p.getZ(k)).normalize();
+      angles.push(Math.acos(Math.max(-1, Math.min(1, w.dot(u)))));
+    }
+    return {
+      how: v.track.futureHow,
+      ahead: v.track.ahead(f.utc_ms).map((t) => [t.time, t.utc, t.lat, t.lon, t.height, t.sunlit]),
+      mapDrawn: v.map.aheadDrawn.length, globeDrawn: v.scene.aheadShown.length,
+      note: document.getElementById('ahead-note').textContent,
+      frame: f.frame, utc: f.utc_ms, horizon: column('HORIZON.z'),
+      globeAngles: angles, globeShown: v.scene.footprint.visible, mapRho: v.map.footprintRho,
+    };
+  });
+}
+
+// Runs to the end at full speed and waits for the runner to finish.
+async function runToEnd(page, runner) {
+  await page.evaluate(() => window.tavriView.control('speed', '0'));
+  await page.evaluate(() => window.tavriView.control('resume'));
+  const done = await runner.exited;
+  assert.equal(done.code, 0, runner.output().stderr);
+}
+
+// The track ahead against the frames the run showed later at each tick's
+// host time.  The runner's ticks are the source's true orbit through ERFA's
+// Earth rotation; the plug-in shows the telemetry (1 Hz samples carried
+// forward between them) through its own Earth model: 0.0011 degrees
+// (120 m) apart at most as measured, for both sources; 0.005 degrees (550 m)
+// allowed: the Earth turned by one second too many (0.004 degrees more) is
+// seen, a tick a second late (0.06 degrees) by far.
+function compareWithFrames(seen, rows, label) {
+  let worst = 0, compared = 0;
+  for (const [time, , lat, lon] of seen.ahead) {
+    const row = rows.get(Math.round(time * RATE));
+    if (!row) continue;
+    const apart = degreesApart(lat, lon, row.lat, row.lon);
+    worst = Math.max(worst, apart);
+    compared += 1;
+    assert.ok(apart < 0.005, `${label}: the tick at ${time} s is ${apart.toFixed(4)} degrees from the frame's place`);
+  }
+  console.log(`# ${label}: ${compared} ticks ahead compared with the frames CSV, ${worst.toFixed(4)} degrees apart at most`);
+  return compared;
+}
+
+function checkFootprint(seen, label) {
+  // The horizon of a sphere of the plug-in's radius seen from the frame's distance.
+  const R = 6371, expected = Math.acos(R / seen.horizon);
+  assert.ok(seen.globeShown, `${label}: no footprint on the globe`);
+  for (const a of seen.globeAngles) assert.ok(Math.abs(a - expected) < 1e-5, `${label}: a globe footprint vertex ${a} rad from the vertical, ${expected} expected`);
+  assert.ok(Math.abs(seen.mapRho - expected) < 1e-9, `${label}: the map's footprint ${seen.mapRho} rad, ${expected} expected`);
+  console.log(`# ${label}: footprint radius ${(expected * R).toFixed(1)} km on the globe and the map`);
+}
+
+test('the simulation\'s track ahead is where the run later goes, and the footprints agree', async () => {
+  const out = path.join(work, 'sim');
+  const runner = run(['--epoch', '2019-12-09T18:00:00Z', '--duration', '5400', '--speed', '0', '--pause-at', '600',
+    '--out-dir', out, '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const seen = await aheadOnPage(page);
+  assert.match(seen.how, /source's own orbit/);
+  assert.match(seen.note, /track ahead \(dashed\): the next 3\.[23] h, from the source.s own orbit, a point every 30 s/);
+  // Two orbits and a bit, a tick every 30 s, all drawn on the map and the globe.
+  assert.ok(seen.ahead.length >= 380, `${seen.ahead.length} ticks ahead`);
+  assert.ok(seen.ahead[seen.ahead.length - 1][1] - seen.utc > 2 * 5570000, 'less than two orbits ahead');
+  assert.equal(seen.mapDrawn, seen.ahead.length);
+  assert.equal(seen.globeDrawn, seen.ahead.length);
+  // Both lights occur over two orbits.
+  assert.ok(seen.ahead.some((t) => t[5]) && seen.ahead.some((t) => !t[5]), 'the track ahead is not both sunlit and in shadow');
+  checkFootprint(seen, 'simulation');
+  await runToEnd(page, runner);
+  const compared = compareWithFrames(seen, framesByNumber(path.join(out, 'frames.csv')), 'simulation');
+  // The run ends 80 minutes after the pause: that much of the track ahead is checked.
+  assert.ok(compared >= 150, `only ${compared} ticks fall in the run`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('an element set\'s track ahead is where the run later goes', async () => {
+  const tle = path.join(work, 'iss.tle');
+  writeFileSync(tle, [
+    'ISS (ZARYA)',
+    '1 25544U 98067A   19343.69339541  .00001764  00000-0  38792-4 0  9991',
+    '2 25544  51.6439 211.2001 0007417  17.6667  85.6398 15.50103472202482',
+  ].join('\n') + '\n');
+  const out = path.join(work, 'tle');
+  const runner = run(['--tle', tle, '--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--speed', '0', '--pause-at', '300',
+    '--out-dir', out, '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const seen = await aheadOnPage(page);
+  assert.match(seen.how, /source's own orbit/);
+  assert.ok(seen.ahead.length >= 380, `${seen.ahead.length} ticks ahead`);
+  checkFootprint(seen, 'element set');
+  await runToEnd(page, runner);
+  const compared = compareWithFrames(seen, framesByNumber(path.join(out, 'frames.csv')), 'element set');
+  assert.ok(compared >= 100, `only ${compared} ticks fall in the run`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a recording says it has no track ahead', async () => {
+  const rec = path.join(work, 'rec.csv');
+  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '600', '--save-telemetry', rec,
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  assert.equal(made.status, 0, String(made.stderr));
+  const runner = run(['--telemetry', rec, '--epoch', '2019-12-09T18:00:00Z', '--speed', '0', '--pause-at', '300',
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const seen = await aheadOnPage(page);
+  assert.equal(seen.how, '');
+  assert.equal(seen.ahead.length, 0);
+  assert.match(seen.note, /no track ahead/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// The camera: "e" holds the Earth still (a place of the globe keeps its
+// place in the picture while the station moves on), "f" follows the
+// station again (the same place moves), a click on the map looks down on
+// the place clicked, "s" is the station's eye; the buttons say which.
+test('the Earth-fixed view holds the Earth still, a click on the map looks there, and keys switch the camera', async () => {
+  const runner = run(['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--speed', '0', '--pause-at', '300',
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const shown = () => page.waitForFunction(() => {
+    const v = window.tavriView;
+    return v.state?.paused === true && v.state.target === -1 && v.latest && v.shownFrame === v.latest;
+  }, WAIT);
+  // Where a place of the globe (0 N 0 E, on the ground), the station and the
+  // camera are in the picture's axes.
+  const where = () => page.evaluate(() => {
+    const v = window.tavriView;
+    v.scene.scene.updateMatrixWorld(true);
+    const ground = v.globe.localToWorld(v.earthFixedDirection(0, 0, new v.THREE.Vector3()).multiplyScalar(6371));
+    const station = v.station.getWorldPosition(new v.THREE.Vector3());
+    const on = [...document.querySelectorAll('#view-switch button.on')].map((b) => b.id);
+    return { ground: ground.toArray(), station: station.toArray(), camera: v.scene.camera.position.toArray(), frame: v.shownFrame.frame, on };
+  });
+  const apart = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+  const stepMinute = async (before) => {
+    await page.evaluate(() => window.tavriView.control('step', { seconds: '60' }));
+    await page.waitForFunction((f) => window.tavriView.shownFrame?.frame > f, WAIT, before.frame);
+    await shown();
+    return where();
+  };
+  await shown();
+  await page.keyboard.press('e');
+  const a = await where();
+  assert.deepEqual(a.on, ['view-free']);
+  const b = await stepMinute(a);
+  // A minute: the station some 450 km on, the ground place still to float precision.
+  assert.ok(apart(a.station, b.station) > 300, `the station moved ${apart(a.station, b.station)} km`);
+  assert.ok(apart(a.ground, b.ground) < 1e-3, `Earth-fixed: the ground place moved ${apart(a.ground, b.ground)} km`);
+  assert.ok(apart(a.camera, b.camera) < 1e-6, 'Earth-fixed: the camera moved');
+  await page.keyboard.press('f');
+  const c = await where();
+  assert.deepEqual(c.on, ['view-overview']);
+  const d = await stepMinute(c);
+  assert.ok(apart(c.ground, d.ground) > 50, `following: the ground place moved only ${apart(c.ground, d.ground)} km`);
+  // A click on the map at 30 N 60 E: the Earth-fixed view looking down on it.
+  const box = await page.$eval('#map', (m) => { const r = m.getBoundingClientRect(); return { x: r.left, y: r.top, w: r.width, h: r.height }; });
+  await page.mouse.click(box.x + ((60 + 180) / 360) * box.w, box.y + ((90 - 30) / 180) * box.h);
+  const e = await where();
+  assert.deepEqual(e.on, ['view-free']);
+  const look = await page.evaluate(() => {
+    const v = window.tavriView;
+    return v.earthFixedDirection(30, 60, new v.THREE.Vector3()).angleTo(v.scene.camera.position.clone().normalize()) * 180 / Math.PI;
+  });
+  // To the map's pixel (360 degrees over its width).
+  assert.ok(look < 360 / box.w, `the camera looks ${look} degrees off the place clicked`);
+  await page.keyboard.press('s');
+  assert.deepEqual((await where()).on, ['view-station']);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// "now" (key n): shown only while the run covers the present; it takes the
+// run to the frame whose plug-in clock reads the present and plays it at
+// real time from there.  The page's present is given by the test (a clock
+// 1200 s into the run, going on at the wall clock's pace), so the run's
+// epoch and the outcome do not depend on the day the test runs.
+test('"now" takes a run that covers the present to it at real time, and is hidden where the run does not', async () => {
+  const epochMs = Date.parse('2019-12-09T18:00:00Z');
+  const runner = run(['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--speed', '0', '--pause-at', '10',
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  await page.waitForFunction(() => window.tavriView.state?.paused === true && window.tavriView.timeline.enabled, WAIT);
+  // The real present (years after the run): no "now".
+  assert.equal(await page.evaluate(() => { window.tavriView.now.refresh(); return document.getElementById('now').hidden; }), true);
+  // A present 1200 s into the run.
+  await page.evaluate((epoch) => {
+    const start = performance.now();
+    window.tavriView.clock = () => epoch + 1200000 + (performance.now() - start);
+    window.tavriView.now.refresh();
+  }, epochMs);
+  assert.equal(await page.$eval('#now', (b) => b.hidden), false);
+  const before = await page.evaluate(() => window.tavriView.clock());
+  await page.keyboard.press('n');
+  await page.waitForFunction(() => window.tavriView.now.status === 'at the present', WAIT);
+  const after = await page.evaluate(() => ({ target: window.tavriView.now.target, clock: window.tavriView.clock() }));
+  // The frame a 3 s lead ahead of the present when it was asked for.
+  const frameOf = (utc) => Math.ceil(((utc - epochMs) / 1000) * 60);
+  assert.ok(after.target >= frameOf(before + 3000) && after.target <= frameOf(after.clock + 3000), `went to frame ${after.target}`);
+  // Then on at 1x: the frames shown keep to the page's present.
+  await page.waitForFunction(() => window.tavriView.state?.paused === false && window.tavriView.state.speed === 1, WAIT);
+  await page.waitForFunction((t) => window.tavriView.shownFrame?.frame > t + 30, WAIT, after.target);
+  const lag = await page.evaluate(() => window.tavriView.clock() - window.tavriView.shownFrame.utc_ms);
+  // A frame reaches the page within a sixtieth of a second of its time and
+  // the next picture; a second allowed for a loaded machine.
+  assert.ok(Math.abs(lag) < 1000, `the frame shown is ${lag} ms from the present`);
+  // A present before the run's epoch: hidden again.
+  await page.evaluate((epoch) => { window.tavriView.clock = () => epoch - 1000; window.tavriView.now.refresh(); }, epochMs);
+  assert.equal(await page.$eval('#now', (b) => b.hidden), true);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
