@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "passes/look_angles.h"
+#include "model/observer_site.h"
 
 /* The output files and their names under --out-dir: run/output_table.h. */
 

@@ -6,13 +6,8 @@
 #ifndef TAVRI_RUN_LOOK_ANGLES_H
 #define TAVRI_RUN_LOOK_ANGLES_H
 
-/* A place of an observer: WGS 84 geodetic latitude and east longitude
- * (degrees) and height above the ellipsoid (m). */
-struct ObserverSite {
-    double latitude_deg = 0.0;
-    double longitude_deg = 0.0;
-    double height_m = 0.0;
-};
+#include "model/observer_site.h"
+
 
 /* Earth-fixed (ITRS) position, m, of a WGS 84 geodetic place
  * (eraGd2gc). */

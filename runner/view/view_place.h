@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "passes/look_angles.h"
+#include "model/observer_site.h"
 #include "view_http.h"
 
 /* The place, shared by the server's threads (which set it) and the pump
