@@ -353,6 +353,10 @@ const RefusedCase REFUSED[] = {
      "t.omm: line 3, column 11: XML: Start-end tags mismatch"},
     {"xml_other_root", "<?xml version=\"1.0\"?>\n<oem/>",
      "t.omm: line 2, column 2: XML: expected an ndm or omm element"},
+    /* pugixml places an error at the end of the text one past it. */
+    {"xml_cut_in_an_attribute",
+     "  <omm id=\"CCSDS_OMM_VE\x12S\" versio\x98\xc2\xdd\xcc\xd1\xcf\xdd\xc3O",
+     "t.omm: line 1, column 43: XML: Error parsing element attribute"},
     {"xml_no_segment", "<ndm><omm><header/></omm></ndm>",
      "t.omm: line 1, column 7: omm: no body/segment element"},
     {"xml_nested", xml_with_nested_bstar(),
