@@ -339,6 +339,8 @@ const RefusedCase REFUSED[] = {
      "t.omm: line 2, column 82: ECCENTRICITY: expected a decimal number, found '0.5x'"},
     {"csv_row_too_short", "NORAD_CAT_ID,EPOCH,MEAN_MOTION\n25544,2008-01-01T00:00:00\n",
      "t.omm: line 2, column 26: a row of 2 cells, the header names 3"},
+    {"csv_row_too_short_after_a_quoted_line_end", "NORAD_CAT_ID,OBJECT_NAME,EPOCH\n1,\"A\nB\"\n",
+     "t.omm: line 3, column 3: a row of 2 cells, the header names 3"},
     {"csv_row_too_long", "NORAD_CAT_ID,EPOCH\n25544,2008-01-01T00:00:00,7\n",
      "t.omm: line 2, column 27: a row of 3 cells, the header names 2"},
     {"csv_header_twice", "NORAD_CAT_ID,EPOCH,NORAD_CAT_ID\n1,2,3\n",
