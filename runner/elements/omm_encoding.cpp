@@ -2,6 +2,7 @@
  * omm_encoding.cpp - an element-set file's encoding told from its first
  * bytes, and the reader of each.
  */
+#include <algorithm>
 #include <string>
 
 #include "omm_readers.h"
@@ -64,6 +65,8 @@ std::string_view omm_trimmed(std::string_view text)
 
 void omm_line_column(std::string_view text, std::size_t offset, int &line, int &column)
 {
+    /* A parser may report an error at the end of the text as past it. */
+    offset = std::min(offset, text.size());
     line = 1;
     std::size_t start = 0;
     for (std::size_t k = 0; k < offset && k < text.size(); ++k)

@@ -69,7 +69,8 @@ inline TleFault omm_fault(int line, int column, std::string what)
     return fault;
 }
 
-/* Line and column (from 1) of byte offset in text. */
+/* Line and column (from 1) of byte offset in text (an offset past the
+ * end taken as the end). */
 void omm_line_column(std::string_view text, std::size_t offset, int &line, int &column);
 
 /* The text without the spaces, tabs and CRs around it. */

@@ -9,6 +9,7 @@
 #ifndef VENDRA_OMM_TEXT_H
 #define VENDRA_OMM_TEXT_H
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -151,6 +152,11 @@ inline std::string json(const std::vector<Record> &records, bool numbers_bare)
                 number = "0" + number;
             if (number.compare(0, 2, "-.") == 0)
                 number = "-0" + number.substr(1);
+            /* Nor leading zeros before another digit ("05.5" is 5.5). */
+            const std::size_t digits = number.compare(0, 1, "-") == 0 ? 1 : 0;
+            while (number.size() > digits + 1 && number[digits] == '0' &&
+                   std::isdigit(static_cast<unsigned char>(number[digits + 1])))
+                number.erase(digits, 1);
             /* A string with its quotes and backslashes escaped. */
             std::string quoted = "\"";
             for (const char c : value)

@@ -21,6 +21,7 @@
 
 #include "feeds/tle_feed.h"
 #include "io/run_signals.h"
+#include "run/telemetry_source.h"
 #include "runner_test_util.h"
 
 namespace
@@ -215,6 +216,34 @@ TEST(RunnerTleSampleGeneration, FailureIsKeptForTheSummary)
     std::snprintf(said, sizeof said,
                   "SGP4 gives no state from host time %.3f s on: the satellite has decayed", gap);
     EXPECT_EQ(feed.failure().find(said), 0u) << feed.failure();
+}
+
+/* The run's source hands that failure on for standard error and the
+ * summary's warning line. */
+TEST(RunnerTleSampleGeneration, FailureReachesTheSummary)
+{
+    const std::string dir = test_directory();
+    write_file(dir + "/set.txt", DIPPING_SET);
+    Options o;
+    o.tle = dir + "/set.txt";
+    o.epoch_ms = 1577836800000LL; /* the set's epoch */
+    o.sample_rate = 1.0;
+    o.quiet = true;
+    TelemetrySource source;
+    std::string error;
+    ASSERT_TRUE(source.open(o, error)) << error;
+    EXPECT_EQ(source.run_failure(), "");
+    TelemetryFeed *feed = source.feed(o, 6000, error);
+    ASSERT_NE(feed, nullptr) << error;
+    run_signals::install();
+    run_signals::restore();
+    for (double t = 0.0; t <= 3000.0; t += 1.0)
+        feed->advance(t);
+    EXPECT_EQ(source.run_failure().find("SGP4 gives no state from host time "), 0u)
+        << source.run_failure();
+    EXPECT_NE(source.summary_text().find("\n  warning    SGP4 gives no state from host time "),
+              std::string::npos)
+        << source.summary_text();
 }
 
 } // namespace
