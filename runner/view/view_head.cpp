@@ -9,21 +9,6 @@
 namespace
 {
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 /* A token (RFC 9110 section 5.6.2): the characters of a field name. */
 bool is_token(std::string_view s)
 {
@@ -44,7 +29,7 @@ std::vector<std::string_view> values(const ViewRequest &r, std::string_view name
 {
     std::vector<std::string_view> found;
     for (const auto &[n, v] : r.headers)
-        if (same_name(n, name))
+        if (same_header_name(n, name))
             found.emplace_back(v);
     return found;
 }
@@ -58,7 +43,7 @@ std::vector<std::string> codings(const std::vector<std::string_view> &fields)
             const std::size_t comma = field.find(',');
             std::string coding(without_blanks(field.substr(0, comma)));
             for (char &c : coding)
-                c = lower(c);
+                c = ascii_lower(c);
             list.push_back(coding);
             if (comma == std::string_view::npos)
                 break;
@@ -105,7 +90,7 @@ ViewHead view_head(const ViewRequest &request, std::size_t body_limit)
                 return refused(501, "the only transfer coding taken is chunked");
         /* The library takes the coding only as the whole field, with no
          * blank after it: a reading it would not share is refused. */
-        if (coded.size() != 1 || !same_name(coded.front(), "chunked"))
+        if (coded.size() != 1 || !same_header_name(coded.front(), "chunked"))
             return refused(400, "Transfer-Encoding: chunked with blanks or fields around it");
         h.chunked = true;
         return h;

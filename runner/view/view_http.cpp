@@ -3,29 +3,29 @@
  */
 #include "view_http.h"
 
-namespace
-{
-
-char lower(char c)
+char ascii_lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_name(std::string_view a, std::string_view b)
+bool same_header_name(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
+        if (ascii_lower(a[i]) != ascii_lower(b[i]))
             return false;
     return true;
 }
+
+namespace
+{
 
 int hex_digit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
-    c = lower(c);
+    c = ascii_lower(c);
     return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
 }
 
@@ -56,7 +56,7 @@ bool form_decode(std::string_view text, std::string &out)
 const std::string *find_header(const ViewRequest &request, std::string_view name)
 {
     for (const auto &[n, v] : request.headers)
-        if (same_name(n, name))
+        if (same_header_name(n, name))
             return &v;
     return nullptr;
 }

@@ -48,6 +48,11 @@ struct ViewResponse {
     std::string_view content() const { return shared_body ? *shared_body : std::string_view(body); }
 };
 
+/* c in ASCII lower case. */
+char ascii_lower(char c);
+/* Whether two header names are one (ASCII case ignored). */
+bool same_header_name(std::string_view a, std::string_view b);
+
 /* The value of the first header named name (ASCII case ignored), or null. */
 const std::string *find_header(const ViewRequest &request, std::string_view name);
 
