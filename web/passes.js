@@ -57,7 +57,7 @@ export class PassList {
     const until = new Date(data.until_ms).toISOString().replace('T', ' ').slice(0, 16);
     this.note.textContent = data.until_ms > data.from_ms
       ? `${passes.length} pass${passes.length === 1 ? '' : 'es'} until ${until} UTC, from the source's own orbit`
-      : 'no passes: this source does not know where the station goes next (a recording or live telemetry)';
+      : 'no passes: the telemetry holds no position and velocity to say where the station goes next';
     this.list.replaceChildren(...passes.map((p) => {
       const li = document.createElement('li');
       li.className = p.visible ? 'visible' : 'unseen';
