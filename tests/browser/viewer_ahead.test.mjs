@@ -207,11 +207,12 @@ function j2000ToGeodetic(r, utcMs) {
 // The ticks against the telemetry rows (their own positions, taken to the
 // ground by j2000ToGeodetic): the worst angle apart, degrees, and how
 // many ticks were compared (those within the rows, until `until`).
-function compareWithRows(ahead, rows, until = Infinity) {
+// With shift, the rows' place at each tick's time + shift (s).
+function compareWithRows(ahead, rows, until = Infinity, shift = 0) {
   let worst = 0, compared = 0, worstHeight = 0;
   for (const [time, utc, lat, lon, height] of ahead) {
     if (time > until) continue;
-    const r = positionBetweenRows(rows, time);
+    const r = positionBetweenRows(rows, time + shift);
     if (!r) continue;
     const g = j2000ToGeodetic(r, utc);
     worst = Math.max(worst, degreesApart(lat, lon, g.lat, g.lon));
@@ -227,16 +228,18 @@ test('a recording\'s track ahead is where its rows ahead say, and ends with them
     '--quiet', '--plugin-stderr', '/dev/null']);
   assert.equal(made.status, 0, String(made.stderr));
   const rows = telemetryRows(rec);
-  const runner = run(['--telemetry', rec, '--epoch', '2019-12-09T18:00:00Z', '--speed', '0', '--pause-at', '300',
+  // Paused half-way between two rows: the ticks fall between rows too.
+  const runner = run(['--telemetry', rec, '--epoch', '2019-12-09T18:00:00Z', '--speed', '0', '--pause-at', '300.5',
     '--quiet', '--plugin-stderr', '/dev/null']);
   const { page, problems } = await openPage(browser(), await runner.url);
   const seen = await aheadOnPage(page);
   assert.match(seen.how, /recording's rows ahead/);
+  assert.ok(seen.ahead.every((t) => Math.abs(t[0] - Math.round(t[0])) > 0.4), 'a tick on a row');
   assert.match(seen.note, /track ahead \(dashed\): the next 0\.9 h, from the recording's rows ahead/);
   // From the frame shown to the last row, a tick every 30 s.
   const last = rows[rows.length - 1].time;
   assert.ok(seen.ahead.length >= 105, `${seen.ahead.length} ticks ahead`);
-  assert.ok(seen.ahead[0][0] <= 300 + 30, `the track ahead starts at ${seen.ahead[0][0]} s`);
+  assert.ok(seen.ahead[0][0] <= 300.5 + 30, `the track ahead starts at ${seen.ahead[0][0]} s`);
   const end = seen.ahead[seen.ahead.length - 1][0];
   assert.ok(end <= last && end > last - 30, `the track ahead ends at ${end} s, the last row is at ${last} s`);
   // The rows' own places by an independent route: 0.0026 degrees (290 m)
@@ -281,11 +284,17 @@ test('live telemetry\'s track ahead is predicted from its latest sample, and mad
     '--quiet', '--plugin-stderr', '/dev/null']);
   assert.equal(made.status, 0, String(made.stderr));
   const truth = telemetryRows(truthFile);
-  // The first 40 rows, as a file that is followed; the run's host time 0
-  // is the header's arrival, and the rows become current as the wall
-  // clock reaches them.
+  // 41 rows a second apart, as a file that is followed (the run's host
+  // time 0 is the header's arrival, the rows become current as the wall
+  // clock reaches them): the first 11 the simulation's, then its states
+  // 600 s later, so that a prediction made anew from a later row lies on
+  // the orbit 600 s on.
+  const SHIFT = 600;
+  const text = readFileSync(truthFile, 'utf8').split('\n');
+  const shifted = (k) => [String(k), ...text[1 + k + SHIFT].split(',').slice(1)].join(',');
+  const liveRows = Array.from({ length: 41 }, (_, k) => (k <= 10 ? text[1 + k] : shifted(k)));
   const live = path.join(work, 'live.csv');
-  writeFileSync(live, readFileSync(truthFile, 'utf8').split('\n').slice(0, 41).join('\n') + '\n');
+  writeFileSync(live, [text[0], ...liveRows].join('\n') + '\n');
   const runner = run(['--telemetry', live, '--follow', '--epoch', '2019-12-09T18:00:00Z', '--quiet', '--plugin-stderr', '/dev/null']);
   const { page, problems } = await openPage(browser(), await runner.url);
   const track = (after) => page.waitForFunction((t) => {
@@ -302,13 +311,15 @@ test('live telemetry\'s track ahead is predicted from its latest sample, and mad
   assert.equal(first.how, 'predicted from the latest sample by a J2 orbit');
   assert.match(first.note, /track ahead \(dashed\): the next 3\.[23] h, predicted from the latest sample by a J2 orbit/);
   // Made anew from a later row once the run has gone 30 s on.
+  assert.ok(first.ahead[0][0] < 10, `the first track ahead is from ${first.ahead[0][0]} s`);
   const later = await track(first.ahead[0][0] + 25);
-  for (const [label, seen] of [['first', first], ['later', later]]) {
+  assert.ok(later.ahead[0][0] > 10, `the later track ahead is from ${later.ahead[0][0]} s`);
+  for (const [label, seen, shift] of [['first', first, 0], ['later', later, SHIFT]]) {
     // The simulation is the same force model integrated at a finer step:
     // 0.0027 degrees (300 m) apart at most as measured over 20 minutes,
     // what the route of the test itself costs; 0.012 degrees allowed.
     // Without J2 the prediction is 0.05 degrees off after 20 minutes.
-    const { worst, compared } = compareWithRows(seen.ahead, truth, seen.ahead[0][0] + 1200);
+    const { worst, compared } = compareWithRows(seen.ahead, truth, seen.ahead[0][0] + 1200, shift);
     console.log(`# live (${label} track, from ${seen.ahead[0][0].toFixed(1)} s): ${compared} ticks against the simulation, ${worst.toFixed(4)} degrees apart at most`);
     assert.ok(compared >= 40, `only ${compared} ticks compared`);
     assert.ok(worst < 0.012, `${label}: a predicted tick ${worst} degrees from the simulation's place`);
