@@ -170,7 +170,7 @@ async function start() {
     },
     // The next passes over the observer's place.
     passes(data) {
-      passList.show(data);
+      passList.show(data, view.track?.futureHow);
       view.map.draw(...(view.mapArgs ?? []));
     },
     // Rejected samples and telemetry faults made since the last marks.

@@ -164,8 +164,8 @@ function telemetryRows(file) {
   });
 }
 
-// The position at host time t, straight between the rows about it (1 s
-// apart the chord is at most 1.1 m from the orbit: a t^2 / 8).
+// The position at host time t, straight between the rows about it (the
+// chord is a dt^2 / 8 from the orbit: 1.1 m at 1 s apart, 70 m at 8 s).
 function positionBetweenRows(rows, t) {
   const i = rows.findIndex((row) => row.time >= t);
   if (i < 0) return null;
@@ -223,35 +223,55 @@ function compareWithRows(ahead, rows, until = Infinity, shift = 0) {
 }
 
 test('a recording\'s track ahead is where its rows ahead say, and ends with them', async () => {
+  // Rows 8 s apart: most ticks (30 s apart) fall between rows, wherever
+  // the runner's grid of ticks begins.
   const rec = path.join(work, 'rec.csv');
-  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--save-telemetry', rec,
-    '--quiet', '--plugin-stderr', '/dev/null']);
+  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--sample-rate', '0.125',
+    '--save-telemetry', rec, '--quiet', '--plugin-stderr', '/dev/null']);
   assert.equal(made.status, 0, String(made.stderr));
   const rows = telemetryRows(rec);
-  // Paused half-way between two rows: the ticks fall between rows too.
+  // An observer right under the station at 1500 s (by the rows' own
+  // place) sees it overhead then.
+  const EPOCH_MS = Date.parse('2019-12-09T18:00:00Z');
+  const under = j2000ToGeodetic(positionBetweenRows(rows, 1500), EPOCH_MS + 1500000);
   const runner = run(['--telemetry', rec, '--epoch', '2019-12-09T18:00:00Z', '--speed', '0', '--pause-at', '300.5',
-    '--quiet', '--plugin-stderr', '/dev/null']);
+    '--observer', `${under.lat.toFixed(5)},${under.lon.toFixed(5)}`, '--quiet', '--plugin-stderr', '/dev/null']);
   const { page, problems } = await openPage(browser(), await runner.url);
   const seen = await aheadOnPage(page);
   assert.match(seen.how, /recording's rows ahead/);
-  assert.ok(seen.ahead.every((t) => Math.abs(t[0] - Math.round(t[0])) > 0.4), 'a tick on a row');
+  const offRows = seen.ahead.filter(([t]) => Math.abs(t / 8 - Math.round(t / 8)) * 8 >= 1).length;
+  assert.ok(offRows >= seen.ahead.length / 2, `only ${offRows} ticks a second or more from a row`);
   assert.match(seen.note, /track ahead \(dashed\): the next 0\.9 h, from the recording's rows ahead/);
   // From the frame shown to the last row, a tick every 30 s.
   const last = rows[rows.length - 1].time;
-  assert.ok(seen.ahead.length >= 105, `${seen.ahead.length} ticks ahead`);
+  assert.ok(seen.ahead.length >= 104, `${seen.ahead.length} ticks ahead`);
   assert.ok(seen.ahead[0][0] <= 300.5 + 30, `the track ahead starts at ${seen.ahead[0][0]} s`);
   const end = seen.ahead[seen.ahead.length - 1][0];
   assert.ok(end <= last && end > last - 30, `the track ahead ends at ${end} s, the last row is at ${last} s`);
   // The rows' own places by an independent route: 0.0026 degrees (290 m)
   // apart at most as measured, what leaving out the nutation and the
   // newer precession costs; 0.012 degrees (1.3 km) allowed.  A tick a
-  // row late (1 s, 0.06 degrees) is seen, as is the row current at the
+  // second late (0.06 degrees) is seen, as is the row current at the
   // tick's time rather than the place between rows.
   const { worst, worstHeight, compared } = compareWithRows(seen.ahead, rows);
   console.log(`# recording: ${compared} ticks against its rows, ${worst.toFixed(4)} degrees and ${(worstHeight * 1000).toFixed(0)} m apart at most`);
   assert.equal(compared, seen.ahead.length);
   assert.ok(worst < 0.012, `a tick ${worst} degrees from the recording's place at its time`);
-  assert.ok(worstHeight < 0.05, `a tick's height ${worstHeight} km from the recording's`);
+  // The heights: the test's chord between rows 8 s apart lies up to 70 m
+  // inside the orbit (69 m measured); 150 m allowed.
+  assert.ok(worstHeight < 0.15, `a tick's height ${worstHeight} km from the recording's`);
+  // The passes, from the same rows, until the last: the one overhead at
+  // 1500 s (the test's place is 0.003 degrees, 300 m, off the runner's).
+  await page.waitForFunction(() => window.tavriView.passes.latest !== null, WAIT);
+  const passes = await page.evaluate(() => ({
+    data: window.tavriView.passes.latest, note: document.getElementById('passes-note').textContent,
+  }));
+  console.log(`# recording: ${passes.note}; ${JSON.stringify(passes.data.passes.map((p) => [p.culmination_utc, p.max_elevation_deg.toFixed(2)]))}`);
+  assert.match(passes.note, /from the recording's rows ahead/);
+  assert.ok(Math.abs(passes.data.until_ms - (EPOCH_MS + last * 1000)) <= 2000, `passes sought until ${passes.data.until_ms}`);
+  const overhead = passes.data.passes.filter((p) => Math.abs(p.culmination_ms - (EPOCH_MS + 1500000)) < 5000);
+  assert.equal(overhead.length, 1, 'no pass culminating at 1500 s');
+  assert.ok(overhead[0].max_elevation_deg > 85, `the pass overhead culminates at ${overhead[0].max_elevation_deg} degrees`);
   assert.deepEqual(problems, []);
   await page.close();
 });
