@@ -4,7 +4,9 @@
 // host time; the footprint on the globe against the map's and against the
 // horizon geometry of the frame's own altitude; and, for each source that
 // knows its orbit (the simulation, an element set), a track of two orbits.
-// A recording says it has none.  Every wait is for a condition.
+// A recording's track and passes from its own rows (read here from its
+// CSV); one without positions says it has none.  Live input's track
+// predicted from its newest row, against the simulation.  Every wait is for a condition.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
