@@ -340,7 +340,7 @@ test('live telemetry\'s track ahead is predicted from its latest sample, and mad
     // The simulation is the same force model integrated at a finer step:
     // 0.0027 degrees (300 m) apart at most as measured over 20 minutes,
     // what the route of the test itself costs; 0.012 degrees allowed.
-    // Without J2 the prediction is 0.05 degrees off after 20 minutes.
+    // A sample taken a second late is 0.065 degrees off.
     const { worst, compared } = compareWithRows(seen.ahead, truth, seen.ahead[0][0] + 1200, shift);
     console.log(`# live (${label} track, from ${seen.ahead[0][0].toFixed(1)} s): ${compared} ticks against the simulation, ${worst.toFixed(4)} degrees apart at most`);
     assert.ok(compared >= 40, `only ${compared} ticks compared`);
