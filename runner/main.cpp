@@ -93,7 +93,7 @@ int main(int argc, char **argv)
     if (o.view) {
         view.set_future([&telemetry, &o,
                          frames = plan.frames] { return telemetry.future_positions(o, frames); },
-                        "from the source's own orbit", o.dut1);
+                        telemetry.future_how(), o.dut1, telemetry.future_predicted());
         if (!view.start(o, message)) {
             out_dir.undo();
             return usage_error(message);

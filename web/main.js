@@ -170,7 +170,7 @@ async function start() {
     },
     // The next passes over the observer's place.
     passes(data) {
-      passList.show(data);
+      passList.show(data, view.track?.futureHow);
       view.map.draw(...(view.mapArgs ?? []));
     },
     // Rejected samples and telemetry faults made since the last marks.
@@ -250,7 +250,7 @@ function showAheadNote() {
   const n = t.future.length;
   note.textContent = t.futureHow && n > 1
     ? `track ahead (dashed): the next ${((t.future[n - 1].utc - t.future[0].utc) / 3600000).toFixed(1)} h, ${t.futureHow}, a point every ${((t.future[1].utc - t.future[0].utc) / 1000).toFixed(0)} s`
-    : t.futureHow === '' ? 'no track ahead: a recording or live telemetry does not say where the station goes next'
+    : t.futureHow === '' ? 'no track ahead: the telemetry holds no position and velocity to say where the station goes next'
       : 'track ahead: not known yet';
 }
 

@@ -48,16 +48,17 @@ export class PassList {
     else this.note.textContent = `finding the passes over ${place(lat, lon)}…`;
   }
 
-  // A passes event of the runner.
-  show(data) {
+  // A passes event of the runner; how: how the runner knows the orbit
+  // (the track ahead's words).
+  show(data, how) {
     this.latest = data;
     const { site, passes } = data;
     this.map.observer = { lat: site.lat, lon: site.lon };
     this.title.textContent = `${place(site.lat, site.lon)}${site.height ? `, ${site.height.toFixed(0)} m` : ''}`;
     const until = new Date(data.until_ms).toISOString().replace('T', ' ').slice(0, 16);
     this.note.textContent = data.until_ms > data.from_ms
-      ? `${passes.length} pass${passes.length === 1 ? '' : 'es'} until ${until} UTC, from the source's own orbit`
-      : 'no passes: this source does not know where the station goes next (a recording or live telemetry)';
+      ? `${passes.length} pass${passes.length === 1 ? '' : 'es'} until ${until} UTC, ${how || "from the source's own orbit"}`
+      : 'no passes: the telemetry holds no position and velocity to say where the station goes next';
     this.list.replaceChildren(...passes.map((p) => {
       const li = document.createElement('li');
       li.className = p.visible ? 'visible' : 'unseen';

@@ -2,6 +2,7 @@
  * replay_feed.cpp - recorded telemetry, replayed.
  */
 #include "replay_feed.h"
+#include "replay_orbit.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@ bool ReplayFeed::open(const std::string &path, std::string &error)
         error = check.parser().missing_header_error();
         return false;
     }
+    has_states_ = has_state_columns(check.parser().columns());
     if (lseek(fd_, 0, SEEK_SET) != 0) {
         error = path + ": cannot read it again from the start: " + std::strerror(errno);
         return false;

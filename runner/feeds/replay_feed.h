@@ -36,6 +36,8 @@ class ReplayFeed : public TelemetryFeed
     double last_time() const { return last_time_; }
     /* The line of the last row (0 without rows). */
     std::int64_t last_row_line() const { return last_row_line_; }
+    /* True when its columns hold the J2000 position and velocity. */
+    bool has_states() const { return has_states_; }
 
     const TelemetryRow *advance(double t) override;
     /* The recording changed during the replay: the replay ended at the
@@ -57,6 +59,7 @@ class ReplayFeed : public TelemetryFeed
     std::int64_t rows_read_ = 0; /* in the replay */
     double first_time_ = 0.0, last_time_ = 0.0;
     std::int64_t last_row_line_ = 0;
+    bool has_states_ = false;
     off_t checked_size_ = 0;
     struct timespec checked_mtime_ {
     };

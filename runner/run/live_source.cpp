@@ -4,6 +4,7 @@
  * the header, and the telemetry cannot be had again.
  */
 #include "feeds/live_telemetry_feed.h"
+#include "feeds/predicted_orbit.h"
 #include "source_kind.h"
 #include "virtual_clock.h"
 
@@ -45,9 +46,11 @@ class LiveSource : public SourceKind
     std::unique_ptr<TelemetryFeed> first_feed(const Options &, const SimulationSettings &,
                                               std::string &error) override
     {
-        if (stream_ == nullptr)
+        if (stream_ == nullptr) {
             error = "the live stream was taken already";
-        return std::move(stream_);
+            return nullptr;
+        }
+        return std::make_unique<StateKeepingFeed>(std::move(stream_), latest_);
     }
     std::unique_ptr<TelemetryFeed> fresh_feed(const Options &, const SimulationSettings &,
                                               std::string &error) override
@@ -56,8 +59,24 @@ class LiveSource : public SourceKind
         return nullptr;
     }
 
+    /* The newest whole state carried on by a J2 orbit; none before it. */
+    std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &) const override
+    {
+        double time = 0.0;
+        OrbitState state;
+        if (!latest_->take(time, state))
+            return nullptr;
+        return std::make_unique<PredictedOrbitFeed>(time, state);
+    }
+    std::string orbit_how() const override
+    {
+        return "predicted from the latest sample by a J2 orbit";
+    }
+    bool orbit_predicted() const override { return true; }
+
   private:
     std::unique_ptr<LiveTelemetryFeed> stream_;
+    std::shared_ptr<LatestState> latest_ = std::make_shared<LatestState>();
     std::string description_;
     std::chrono::steady_clock::time_point start_{};
     std::int64_t epoch_ms_ = 0; /* UTC of the header's arrival */

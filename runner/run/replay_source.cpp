@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "feeds/replay_feed.h"
+#include "feeds/replay_orbit.h"
 #include "source_kind.h"
 
 namespace
@@ -28,6 +29,8 @@ class ReplaySource : public SourceKind
             note_sample_spacing((replay->last_time() - replay->first_time()) /
                                     static_cast<double>(replay->rows() - 1),
                                 "the recording's rows are on average");
+        path_ = o.telemetry;
+        has_states_ = replay->has_states();
         checked_ = std::move(replay);
         return true;
     }
@@ -53,6 +56,24 @@ class ReplaySource : public SourceKind
         return replay;
     }
 
+    /* The recording's rows ahead, read by a reader of their own; none
+     * without the position and velocity columns, or when the file can no
+     * longer be opened. */
+    std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &) const override
+    {
+        if (!has_states_)
+            return nullptr;
+        auto orbit = std::make_unique<ReplayOrbitFeed>();
+        std::string error;
+        if (!orbit->open(path_, error))
+            return nullptr;
+        return orbit;
+    }
+    std::string orbit_how() const override
+    {
+        return "from the recording's rows ahead (Hermite between them)";
+    }
+
   private:
     /* A replay run until its last row's time needs a last row at or after
      * host time 0. */
@@ -72,6 +93,8 @@ class ReplaySource : public SourceKind
     std::string description_;
     double default_duration_ = 0.0;
     std::string last_row_place_;
+    std::string path_;
+    bool has_states_ = false;
 };
 
 } // namespace

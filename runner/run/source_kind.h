@@ -65,12 +65,18 @@ class SourceKind
     /* A feed of the source's own orbit, apart from the run's feed, whose
      * truth gives the station's place at any host time of the run (the
      * viewer's track ahead and its passes); null where the source knows
-     * no orbit (a recording, live input). */
+     * no orbit (a recording without positions, live input before its
+     * first state). */
     virtual std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &sampling) const
     {
         (void)sampling;
         return nullptr;
     }
+    /* How orbit_feed knows the orbit, as the viewer says it. */
+    virtual std::string orbit_how() const { return "from the source's own orbit"; }
+    /* True when orbit_feed is a prediction from the newest sample, to be
+     * made anew as samples arrive. */
+    virtual bool orbit_predicted() const { return false; }
 
     /* Lines the summary adds after the description (each begins "\n"). */
     virtual std::string summary_lines() const { return {}; }

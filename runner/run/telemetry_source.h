@@ -63,10 +63,15 @@ class TelemetrySource
     TelemetryFeed *fresh_feed(const Options &options, std::int64_t frames, std::string &error);
     /* The station's J2000 position (m) at host time t, asked with t never
      * decreasing, from an orbit of its own (the run's feed is untouched):
-     * for the simulation, an element set and an ephemeris; empty for a
-     * recording or live input (each source's orbit_feed). */
+     * for the simulation, an element set and an ephemeris; a recording's
+     * rows ahead; live input's newest state carried on by a J2 orbit;
+     * empty where none is known (each source's orbit_feed). */
     std::function<bool(double t, double position[3])> future_positions(const Options &options,
                                                                        std::int64_t frames) const;
+    /* How those positions are known, and whether they are a prediction
+     * from the newest sample (made anew as samples arrive). */
+    std::string future_how() const { return kind_->orbit_how(); }
+    bool future_predicted() const { return kind_->orbit_predicted(); }
 
     /* One line naming the source, and lines the summary adds after it. */
     std::string description() const { return kind_->description(); }

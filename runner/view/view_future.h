@@ -1,7 +1,9 @@
 /*
  * view_future.h - where the station goes next, for the viewer: its ground
  * track over the next orbits from the source's own knowledge of its state
- * (the simulation, an element set, an ephemeris know it at any host time),
+ * (the simulation, an element set, an ephemeris know it at any host time;
+ * a recording by its rows ahead; live input by a prediction from its
+ * newest sample),
  * each tick with its UTC, height and whether the station is in sunlight.
  */
 #ifndef TAVRI_RUN_VIEW_FUTURE_H

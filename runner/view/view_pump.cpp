@@ -21,6 +21,9 @@ constexpr auto ROUND = std::chrono::microseconds(16667); /* 60 per second */
  * in wall-clock time, however fast the run goes. */
 constexpr double FUTURE_AGE_S = 60.0;
 constexpr auto FUTURE_SPACING = std::chrono::milliseconds(500);
+/* A track predicted from the newest sample is made whole again this often
+ * (host seconds), from the sample newest then. */
+constexpr double PREDICTED_AGE_S = 30.0;
 /* The passes likewise, found over again from the run's start by a fresh
  * orbit: after 5 minutes of host time, at most every 2 s of the wall
  * clock; at once for a new place. */
@@ -51,9 +54,10 @@ void ViewPump::join()
         thread_.join();
 }
 
-void ViewPump::set_future(ViewFutureSource source, std::string how, double dut1)
+void ViewPump::set_future(ViewFutureSource source, std::string how, double dut1, bool predicted)
 {
     future_ = std::move(source);
+    future_predicted_ = predicted;
     future_how_ = std::move(how);
     future_earth_ = EarthOrientation(dut1);
     passes_earth_ = EarthOrientation(dut1);
@@ -94,9 +98,12 @@ void ViewPump::look_ahead(double t, std::int64_t epoch_ms)
     /* The source is asked in growing time: a run gone back starts anew. */
     if (t < future_from_)
         future_due_ = true;
-    const bool aged = t >= future_from_ + FUTURE_AGE_S;
+    const bool aged = t >= future_from_ + (future_predicted_ ? PREDICTED_AGE_S : FUTURE_AGE_S);
     if (!future_due_ && (!aged || now - future_made_ < FUTURE_SPACING))
         return;
+    /* A prediction is made anew from the newest sample. */
+    if (future_predicted_)
+        future_due_ = true;
     const bool greeted = future_due_;
     if (future_due_) {
         positions_ = future_();

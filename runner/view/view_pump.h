@@ -38,7 +38,7 @@ class ViewPump
     void join();
     /* Where the station goes next (view_future.h), said to be found "how";
      * dut1: UT1 - UTC, s.  Before start. */
-    void set_future(ViewFutureSource source, std::string how, double dut1);
+    void set_future(ViewFutureSource source, std::string how, double dut1, bool predicted = false);
 
     /* The observer's place the passes are found for.  Before start. */
     void set_place(const ViewPlace *place) { place_ = place; }
@@ -71,6 +71,7 @@ class ViewPump
     std::deque<ViewFuturePoint> ahead_;
     bool future_known_ = false; /* the source still knows the ticks asked */
     std::string future_how_;
+    bool future_predicted_ = false; /* made anew from the newest sample */
     EarthOrientation future_earth_;
     std::int64_t epoch_ms_ = 0;
     bool future_due_ = true;   /* for the run greeted */

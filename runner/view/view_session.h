@@ -37,9 +37,9 @@ class ViewSession
     void allow_going_back(bool allowed) { pacer_.allow_going_back(allowed); }
     /* Where the station goes next, from the source (view_future.h), said
      * on the page to be found "how"; dut1: UT1 - UTC, s.  Before start. */
-    void set_future(ViewFutureSource source, std::string how, double dut1)
+    void set_future(ViewFutureSource source, std::string how, double dut1, bool predicted = false)
     {
-        pump_.set_future(std::move(source), std::move(how), dut1);
+        pump_.set_future(std::move(source), std::move(how), dut1, predicted);
     }
     /* Ends the stream (after the last frame, or when the run failed to
      * start), waits until every browser still connected has the end or

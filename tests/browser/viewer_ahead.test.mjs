@@ -4,7 +4,9 @@
 // host time; the footprint on the globe against the map's and against the
 // horizon geometry of the frame's own altitude; and, for each source that
 // knows its orbit (the simulation, an element set), a track of two orbits.
-// A recording says it has none.  Every wait is for a condition.
+// A recording's track and passes from its own rows (read here from its
+// CSV); one without positions says it has none.  Live input's track
+// predicted from its newest row, against the simulation.  Every wait is for a condition.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -153,11 +155,138 @@ test('an element set\'s track ahead is where the run later goes', async () => {
   await page.close();
 });
 
-test('a recording says it has no track ahead', async () => {
+// The J2000 rows of a telemetry CSV: [{ time, r: [x, y, z] }] (m).
+function telemetryRows(file) {
+  const lines = readFileSync(file, 'utf8').trimEnd().split('\n');
+  const names = lines[0].split(',');
+  const cols = ['time', 'CDT_PS_PDInertPosX', 'CDT_PS_PDInertPosY', 'CDT_PS_PDInertPosZ'].map((n) => names.indexOf(n));
+  return lines.slice(1).map((line) => {
+    const v = line.split(',');
+    return { time: Number(v[cols[0]]), r: cols.slice(1).map((c) => Number(v[c])) };
+  });
+}
+
+// The position at host time t, straight between the rows about it (the
+// chord is a dt^2 / 8 from the orbit: 1.1 m at 1 s apart, 70 m at 8 s).
+function positionBetweenRows(rows, t) {
+  const i = rows.findIndex((row) => row.time >= t);
+  if (i < 0) return null;
+  if (rows[i].time === t) return rows[i].r;
+  if (i === 0) return null;
+  const a = rows[i - 1], b = rows[i], f = (t - a.time) / (b.time - a.time);
+  return a.r.map((x, k) => x + f * (b.r[k] - x));
+}
+
+// A J2000 position (m) at a UTC instant (Unix ms) to WGS 84 latitude and
+// longitude (degrees) by an older route than the runner's: IAU 1976
+// precession (Lieske et al. 1977), the IAU 1982 mean sidereal time of
+// UT1 = UTC (Meeus, Astronomical Algorithms, 12.4), no nutation (it
+// moves the place by 0.003 degrees at most), then Bowring's iteration.
+function j2000ToGeodetic(r, utcMs) {
+  const jdUtc = utcMs / 86400000 + 2440587.5;
+  const T = (jdUtc + 69.184 / 86400 - 2451545.0) / 36525; // TT - UTC = 69.184 s from 2017
+  const as = (x) => (x / 3600) * DEG;
+  const zeta = as(2306.2181 * T + 0.30188 * T * T + 0.017998 * T ** 3);
+  const z = as(2306.2181 * T + 1.09468 * T * T + 0.018203 * T ** 3);
+  const theta = as(2004.3109 * T - 0.42665 * T * T - 0.041833 * T ** 3);
+  const r3 = (a, v) => [Math.cos(a) * v[0] + Math.sin(a) * v[1], -Math.sin(a) * v[0] + Math.cos(a) * v[1], v[2]];
+  const r2 = (a, v) => [Math.cos(a) * v[0] - Math.sin(a) * v[2], v[1], Math.sin(a) * v[0] + Math.cos(a) * v[2]];
+  const mean = r3(-z, r2(theta, r3(-zeta, r)));
+  const d = jdUtc - 2451545.0, Tu = d / 36525;
+  const gmst = (280.46061837 + 360.98564736629 * d + 0.000387933 * Tu * Tu - Tu ** 3 / 38710000) * DEG;
+  const [x, y, zz] = r3(gmst, mean);
+  const a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
+  const p = Math.hypot(x, y);
+  let lat = Math.atan2(zz, p * (1 - e2)), h = 0;
+  for (let k = 0; k < 6; ++k) {
+    const n = a / Math.sqrt(1 - e2 * Math.sin(lat) ** 2);
+    h = p / Math.cos(lat) - n;
+    lat = Math.atan2(zz, p * (1 - e2 * n / (n + h)));
+  }
+  return { lat: lat / DEG, lon: Math.atan2(y, x) / DEG, heightKm: h / 1000 };
+}
+
+// The ticks against the telemetry rows (their own positions, taken to the
+// ground by j2000ToGeodetic): the worst angle apart, degrees, and how
+// many ticks were compared (those within the rows, until `until`).
+// With shift, the rows' place at each tick's time + shift (s).
+function compareWithRows(ahead, rows, until = Infinity, shift = 0) {
+  let worst = 0, compared = 0, worstHeight = 0;
+  for (const [time, utc, lat, lon, height] of ahead) {
+    if (time > until) continue;
+    const r = positionBetweenRows(rows, time + shift);
+    if (!r) continue;
+    const g = j2000ToGeodetic(r, utc);
+    worst = Math.max(worst, degreesApart(lat, lon, g.lat, g.lon));
+    worstHeight = Math.max(worstHeight, Math.abs(height - g.heightKm));
+    compared += 1;
+  }
+  return { worst, worstHeight, compared };
+}
+
+test('a recording\'s track ahead is where its rows ahead say, and ends with them', async () => {
+  // Rows 8 s apart: most ticks (30 s apart) fall between rows, wherever
+  // the runner's grid of ticks begins.
   const rec = path.join(work, 'rec.csv');
-  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '600', '--save-telemetry', rec,
+  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '3600', '--sample-rate', '0.125',
+    '--save-telemetry', rec, '--quiet', '--plugin-stderr', '/dev/null']);
+  assert.equal(made.status, 0, String(made.stderr));
+  const rows = telemetryRows(rec);
+  // An observer right under the station at 1500 s (by the rows' own
+  // place) sees it overhead then.
+  const EPOCH_MS = Date.parse('2019-12-09T18:00:00Z');
+  const under = j2000ToGeodetic(positionBetweenRows(rows, 1500), EPOCH_MS + 1500000);
+  const runner = run(['--telemetry', rec, '--epoch', '2019-12-09T18:00:00Z', '--speed', '0', '--pause-at', '300.5',
+    '--observer', `${under.lat.toFixed(5)},${under.lon.toFixed(5)}`, '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const seen = await aheadOnPage(page);
+  assert.match(seen.how, /recording's rows ahead/);
+  const offRows = seen.ahead.filter(([t]) => Math.abs(t / 8 - Math.round(t / 8)) * 8 >= 1).length;
+  assert.ok(offRows >= seen.ahead.length / 2, `only ${offRows} ticks a second or more from a row`);
+  assert.match(seen.note, /track ahead \(dashed\): the next 0\.9 h, from the recording's rows ahead/);
+  // From the frame shown to the last row, a tick every 30 s.
+  const last = rows[rows.length - 1].time;
+  assert.ok(seen.ahead.length >= 104, `${seen.ahead.length} ticks ahead`);
+  assert.ok(seen.ahead[0][0] <= 300.5 + 30, `the track ahead starts at ${seen.ahead[0][0]} s`);
+  const end = seen.ahead[seen.ahead.length - 1][0];
+  assert.ok(end <= last && end > last - 30, `the track ahead ends at ${end} s, the last row is at ${last} s`);
+  // The rows' own places by an independent route: 0.0026 degrees (290 m)
+  // apart at most as measured, what leaving out the nutation and the
+  // newer precession costs; 0.012 degrees (1.3 km) allowed.  A tick a
+  // second late (0.06 degrees) is seen, as is the row current at the
+  // tick's time rather than the place between rows.
+  const { worst, worstHeight, compared } = compareWithRows(seen.ahead, rows);
+  console.log(`# recording: ${compared} ticks against its rows, ${worst.toFixed(4)} degrees and ${(worstHeight * 1000).toFixed(0)} m apart at most`);
+  assert.equal(compared, seen.ahead.length);
+  assert.ok(worst < 0.012, `a tick ${worst} degrees from the recording's place at its time`);
+  // The heights: the test's chord between rows 8 s apart lies up to 70 m
+  // inside the orbit (69 m measured); 150 m allowed.
+  assert.ok(worstHeight < 0.15, `a tick's height ${worstHeight} km from the recording's`);
+  // The passes, from the same rows, until the last: the one overhead at
+  // 1500 s (the test's place is 0.003 degrees, 300 m, off the runner's).
+  await page.waitForFunction(() => window.tavriView.passes.latest !== null, WAIT);
+  const passes = await page.evaluate(() => ({
+    data: window.tavriView.passes.latest, note: document.getElementById('passes-note').textContent,
+  }));
+  console.log(`# recording: ${passes.note}; ${JSON.stringify(passes.data.passes.map((p) => [p.culmination_utc, p.max_elevation_deg.toFixed(2)]))}`);
+  assert.match(passes.note, /from the recording's rows ahead/);
+  assert.ok(Math.abs(passes.data.until_ms - (EPOCH_MS + last * 1000)) <= 2000, `passes sought until ${passes.data.until_ms}`);
+  const overhead = passes.data.passes.filter((p) => Math.abs(p.culmination_ms - (EPOCH_MS + 1500000)) < 5000);
+  assert.equal(overhead.length, 1, 'no pass culminating at 1500 s');
+  assert.ok(overhead[0].max_elevation_deg > 85, `the pass overhead culminates at ${overhead[0].max_elevation_deg} degrees`);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+test('a recording without positions says it has no track ahead', async () => {
+  const rec = path.join(work, 'rec-attitude.csv');
+  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '600', '--save-telemetry', path.join(work, 'full.csv'),
     '--quiet', '--plugin-stderr', '/dev/null']);
   assert.equal(made.status, 0, String(made.stderr));
+  // Only the time and the attitude columns of a whole recording.
+  const lines = readFileSync(path.join(work, 'full.csv'), 'utf8').trimEnd().split('\n').map((l) => l.split(','));
+  const keep = lines[0].map((n, k) => (/Pos|Vel/.test(n) ? -1 : k)).filter((k) => k >= 0);
+  writeFileSync(rec, lines.map((v) => keep.map((k) => v[k]).join(',')).join('\n') + '\n');
   const runner = run(['--telemetry', rec, '--epoch', '2019-12-09T18:00:00Z', '--speed', '0', '--pause-at', '300',
     '--quiet', '--plugin-stderr', '/dev/null']);
   const { page, problems } = await openPage(browser(), await runner.url);
@@ -165,6 +294,58 @@ test('a recording says it has no track ahead', async () => {
   assert.equal(seen.how, '');
   assert.equal(seen.ahead.length, 0);
   assert.match(seen.note, /no track ahead/);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
+// Live input: the track ahead predicted from the newest row by a J2 orbit,
+// against the simulation's own states (its recording) up to 20 minutes on.
+test('live telemetry\'s track ahead is predicted from its latest sample, and made anew as rows come', async () => {
+  const truthFile = path.join(work, 'live-truth.csv');
+  const made = spawnSync(RUNNER, ['--epoch', '2019-12-09T18:00:00Z', '--duration', '1800', '--save-telemetry', truthFile,
+    '--quiet', '--plugin-stderr', '/dev/null']);
+  assert.equal(made.status, 0, String(made.stderr));
+  const truth = telemetryRows(truthFile);
+  // 41 rows a second apart, as a file that is followed (the run's host
+  // time 0 is the header's arrival, the rows become current as the wall
+  // clock reaches them): the first 11 the simulation's, then its states
+  // 600 s later, so that a prediction made anew from a later row lies on
+  // the orbit 600 s on.
+  const SHIFT = 600;
+  const text = readFileSync(truthFile, 'utf8').split('\n');
+  const shifted = (k) => [String(k), ...text[1 + k + SHIFT].split(',').slice(1)].join(',');
+  const liveRows = Array.from({ length: 41 }, (_, k) => (k <= 10 ? text[1 + k] : shifted(k)));
+  const live = path.join(work, 'live.csv');
+  writeFileSync(live, [text[0], ...liveRows].join('\n') + '\n');
+  const runner = run(['--telemetry', live, '--follow', '--epoch', '2019-12-09T18:00:00Z', '--quiet', '--plugin-stderr', '/dev/null']);
+  const { page, problems } = await openPage(browser(), await runner.url);
+  const track = (after) => page.waitForFunction((t) => {
+    const v = window.tavriView;
+    return v.track?.futureHow && v.track.future.length > 300 && v.track.future[0].time > t;
+  }, WAIT, after).then(() => page.evaluate(() => {
+    const v = window.tavriView;
+    return {
+      how: v.track.futureHow, note: document.getElementById('ahead-note').textContent,
+      ahead: v.track.future.map((t) => [t.time, t.utc, t.lat, t.lon, t.height, t.sunlit]),
+    };
+  }));
+  const first = await track(-1);
+  assert.equal(first.how, 'predicted from the latest sample by a J2 orbit');
+  assert.match(first.note, /track ahead \(dashed\): the next 3\.[23] h, predicted from the latest sample by a J2 orbit/);
+  // Made anew from a later row once the run has gone 30 s on.
+  assert.ok(first.ahead[0][0] < 10, `the first track ahead is from ${first.ahead[0][0]} s`);
+  const later = await track(first.ahead[0][0] + 25);
+  assert.ok(later.ahead[0][0] > 10, `the later track ahead is from ${later.ahead[0][0]} s`);
+  for (const [label, seen, shift] of [['first', first, 0], ['later', later, SHIFT]]) {
+    // The simulation is the same force model integrated at a finer step:
+    // 0.0027 degrees (300 m) apart at most as measured over 20 minutes,
+    // what the route of the test itself costs; 0.012 degrees allowed.
+    // A sample taken a second late is 0.065 degrees off.
+    const { worst, compared } = compareWithRows(seen.ahead, truth, seen.ahead[0][0] + 1200, shift);
+    console.log(`# live (${label} track, from ${seen.ahead[0][0].toFixed(1)} s): ${compared} ticks against the simulation, ${worst.toFixed(4)} degrees apart at most`);
+    assert.ok(compared >= 40, `only ${compared} ticks compared`);
+    assert.ok(worst < 0.012, `${label}: a predicted tick ${worst} degrees from the simulation's place`);
+  }
   assert.deepEqual(problems, []);
   await page.close();
 });
