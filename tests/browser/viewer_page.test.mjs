@@ -403,7 +403,7 @@ function onLand(lat, lon) {
   });
 }
 
-const SCENE = JSON.parse(readFileSync(path.resolve(import.meta.dirname, '../../build/share/tavri/scene_description.json'), 'utf8'));
+const SCENE = JSON.parse(readFileSync(path.resolve(import.meta.dirname, '../../standin_host/scene_description.json'), 'utf8'));
 const DEG = Math.PI / 180;
 const COMPASS = ['N', 'NE', 'E', 'SE', 'S', 'SW', 'W', 'NW'];
 // The point under a row's station on the WGS 84 ellipsoid (km, Earth-fixed).
