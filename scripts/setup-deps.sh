@@ -15,12 +15,11 @@ PACKAGES=(
   liberfa-dev        # ERFA: reference astronomy for tests and the benchmark reference frame
   nlohmann-json3-dev # JSON lines of the runner's log
   libcli11-dev       # command-line parsing of tavri-run
-  libpugixml-dev     # pugixml: orbit mean-elements messages in XML (--elements)
+  libpugixml-dev     # pugixml: the XML of orbit mean-elements messages (--elements) and ephemerides (--ephemeris)
   libmicrohttpd-dev  # GNU libmicrohttpd: the HTTP server of tavri-run --view
   clang              # libFuzzer target
   libclang-rt-14-dev # sanitizer and libFuzzer runtimes of clang
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
-  libpugixml-dev     # pugixml: reads orbit ephemerides in XML (--ephemeris)
   python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
   python3-sgp4       # only its data files SGP4-VER.TLE and tcppver.out: the SGP4 verification set
   nodejs             # npm ci of the viewer's browser code and the browser tests
