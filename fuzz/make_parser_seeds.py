@@ -173,11 +173,10 @@ def omm_seeds():
         n + "\n" + l1 + "\n" + l2 + "\n" for n, l1, l2 in sets).encode()
     # The verification sets as one message file per encoding, written as
     # scripts/make-sample-omm.py writes the sample.
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("make_sample_omm",
-                                                  os.path.join(ROOT, "scripts", "make-sample-omm.py"))
-    sample = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(sample)
+    import runpy
+    import types
+    sample = types.SimpleNamespace(**runpy.run_path(
+        os.path.join(ROOT, "scripts", "make-sample-omm.py")))
     records = [sample.record(n, l1, l2) for n, l1, l2 in sets[:8]]
     seeds["verification_json"] = b"\x00\n" + ("[" + ",".join(
         sample.as_json(r).strip()[1:-1] for r in records) + "]").encode()

@@ -114,7 +114,8 @@ struct VersionEntry {
 };
 const std::vector<VersionEntry> &versions();
 
-/* Installed frame-function records, for tests of what a plug-in installed. */
+/* The frame functions the plug-ins installed, as the host keeps them:
+ * module handle, function and selector, in the order installed. */
 struct InstalledFunction {
     void *handle;
     void (*func)(void);

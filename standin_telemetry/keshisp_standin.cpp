@@ -136,7 +136,8 @@ Item &item(const std::string &name)
     return *found(WRITE, t.items.size() - 1, false);
 }
 
-/* Out of the read's way: recording is for tests. */
+/* The record of names read (record_reads), kept out of the read's own
+ * code so that a host program that does not ask for it pays nothing. */
 [[gnu::noinline]] void record_read(const char *name)
 {
     telemetry().reads.emplace_back(name ? name : "");

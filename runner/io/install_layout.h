@@ -37,8 +37,7 @@ struct DataDir {
 
 /* TAVRI_DATA_DIR when set; else the first existing folder of: the
  * installed layout's share/tavri, then share/tavri in the executable's
- * folder or one or two folders up (the build tree's, also for the test
- * programs in its subfolders). */
+ * own folder (the build tree's).  No other folder is looked at. */
 DataDir find_data_dir();
 
 /* DIR/relative within the data folder (the installed layout's when none
