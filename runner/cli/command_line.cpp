@@ -3,6 +3,7 @@
  */
 #include "command_line.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -25,25 +26,17 @@ const char *const DESCRIPTION =
     "live "
     "stream (--telemetry -, --follow), and records what it does to the scene.";
 
-const char *const FOOTER = R"(
+const char *const FOOTER_START = R"(
 Frames k = 0 .. N-1 run at host time t = k / rate; without --frames or --duration a
 simulation or --elements runs one orbit and a replay runs until the time of its last row.
 During frame k the plug-in's UTC clock reads epoch + t, truncated to whole milliseconds.
 Every frame's clock reading must lie from 1980-01-06 (the start of GPS time) to
 2100-02-28T23:59:59.999Z: the plug-in's calendar has no century rule and holds only
 from 1900-03-01 to 2100-02-28. A leap second (23:59:60) cannot be an epoch.
+)";
 
-Files under --out-dir DIR (unless --out, --log, --plot or --plugin-stderr name others):
-  DIR/frames.csv         node values per frame (CSV, values as %.17g)
-  DIR/ground-track.svg   ground-track picture
-  DIR/host-log.jsonl     host log, one JSON object per entry
-  DIR/plugin-stderr.txt  what the plug-in wrote to standard error
-  DIR/accuracy.csv       displayed against true ground positions per frame, and
-  DIR/accuracy.svg       the errors over time (when the source knows the truth:
-                         the simulation; unless --accuracy or --accuracy-plot is given)
-  DIR/passes.csv         the station's passes over --observer's place (with --observer;
-                         unless --passes is given)
-
+/* After the list of --out-dir's files (out_dir_files_help). */
+const char *const FOOTER_END = R"(
 Telemetry CSV: header time,NAME,NAME,... with the plug-in's telemetry names; a row is
 current from its time (inclusive) to the next row's; an empty cell cannot be read.
 Live telemetry (--telemetry - or --follow) is paced to the wall clock: a row becomes
@@ -234,7 +227,8 @@ bool read_numbers(const CLI::App &app, const NumberTexts &t, Options &o, std::st
     return true;
 }
 
-/* A file option given an empty name is refused, not taken as "none". */
+/* A file option given an empty name is refused, not taken as "none";
+ * the first in this order is named. */
 bool check_file_names(const CLI::App &app, const Options &o, std::string &message)
 {
     const std::pair<const char *, const std::string *> files[] = {
@@ -263,6 +257,12 @@ bool check_file_names(const CLI::App &app, const Options &o, std::string &messag
                       (std::string(option) == "--telemetry"
                            ? " (leave --telemetry out to run the built-in simulation)"
                            : "");
+            return false;
+        }
+    /* An output of the table not listed above: after them. */
+    for (const OutputRow &row : output_table())
+        if (app.count(row.option) && (o.*row.path).empty()) {
+            message = std::string(row.option) + ": the file name is empty";
             return false;
         }
     return true;
@@ -348,8 +348,77 @@ void apply_out_dir(Options &o)
         return;
     const std::string dir = o.out_dir.back() == '/' ? o.out_dir : o.out_dir + "/";
     for (const OutputRow &row : output_table())
-        if (row.out_dir_name != nullptr && row.out_dir_gives(o) && (o.*row.path).empty())
+        if (row.out_dir_name != nullptr && (row.out_dir_gives == nullptr || row.out_dir_gives(o)) &&
+            (o.*row.path).empty())
             o.*row.path = dir + row.out_dir_name;
+}
+
+/* The output options in the order of --help; an output not named here
+ * follows the last (parse_command_line lists --out-dir before
+ * --plugin-stderr's and --dut1 and --observer before --passes'). */
+const char *const OUTPUT_HELP_ORDER[] = {
+    "--out",      "--log",           "--plot",  "--plugin-stderr", "--save-telemetry",
+    "--accuracy", "--accuracy-plot", "--passes"};
+
+std::vector<const OutputRow *> outputs_in_help_order()
+{
+    std::vector<const OutputRow *> rows;
+    for (const std::string option : OUTPUT_HELP_ORDER)
+        for (const OutputRow &row : output_table())
+            if (row.option == option)
+                rows.push_back(&row);
+    for (const OutputRow &row : output_table())
+        if (std::find(rows.begin(), rows.end(), &row) == rows.end())
+            rows.push_back(&row);
+    return rows;
+}
+
+/* "a", "a or b", "a, b or c": the words joined, the last by last. */
+std::string word_list(const std::vector<std::string> &words, const char *last)
+{
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? last : ", ") + words[i];
+    return text;
+}
+
+/* Whether --out-dir gives the row's file whenever its option is not given. */
+bool always_under_out_dir(const OutputRow &row)
+{
+    return row.out_dir_name != nullptr && row.out_dir_gives == nullptr;
+}
+
+/* --out-dir's line in --help: the files it always gives. */
+std::string out_dir_help()
+{
+    std::vector<std::string> names;
+    for (const OutputRow &row : output_table())
+        if (always_under_out_dir(row))
+            names.push_back(row.out_dir_name);
+    return "Write " + word_list(names, " and ") + " here";
+}
+
+/* The part of --help that lists the files under --out-dir: which options
+ * name others, then the files, each with what it holds. */
+std::string out_dir_files_help(const std::vector<const OutputRow *> &in_help_order)
+{
+    std::vector<std::string> options;
+    for (const OutputRow *row : in_help_order)
+        if (always_under_out_dir(*row))
+            options.push_back(row->option);
+    std::string text =
+        "\nFiles under --out-dir DIR (unless " + word_list(options, " or ") + " name others):\n";
+    const std::size_t column = 25; /* where what a file holds begins */
+    for (const OutputRow &row : output_table()) {
+        if (row.out_dir_name == nullptr)
+            continue;
+        std::string line = std::string("  DIR/") + row.out_dir_name;
+        line.resize(std::max(line.size() + 2, column), ' ');
+        for (const char *c = row.out_dir_holds; *c != '\0'; ++c)
+            line += *c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *c);
+        text += line + "\n";
+    }
+    return text;
 }
 
 } // namespace
@@ -369,7 +438,8 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     /* An option given twice is refused by the runner's own check, with its
      * own words (given_once). */
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.footer(FOOTER);
+    const std::vector<const OutputRow *> outputs = outputs_in_help_order();
+    app.footer(FOOTER_START + out_dir_files_help(outputs) + FOOTER_END);
     /* Wide enough that an option, its value and its exclusions stand apart
      * from the description (help2man reads the same text for the man page). */
     app.get_formatter()->column_width(34);
@@ -449,26 +519,19 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     app.add_option("--lvlh-gate", numbers.lvlh_gate,
                    "Flag 4 of ISS_INERTIAL_ATT: LVLH attitude update on (default: 1)")
         ->type_name("0|1");
-    app.add_option("--out", o.out, "Node values per frame (CSV)")->type_name("FILE");
-    app.add_option("--log", o.log, "Host log (JSON lines)")->type_name("FILE");
-    app.add_option("--plot", o.plot, "Ground-track picture (SVG)")->type_name("FILE.svg");
-    app.add_option("--out-dir", o.out_dir,
-                   "Write frames.csv, ground-track.svg, host-log.jsonl and plugin-stderr.txt here")
-        ->type_name("DIR");
-    app.add_option("--plugin-stderr", o.plugin_stderr,
-                   "Write the plug-in's standard-error lines to FILE instead of the terminal")
-        ->type_name("FILE");
-    app.add_option("--save-telemetry", o.save_telemetry,
-                   "Write the telemetry the run used as a telemetry CSV (replayable)")
-        ->type_name("FILE");
-    app.add_option("--accuracy", o.accuracy,
-                   "Displayed against true ground positions per frame (CSV); the simulation "
-                   "only (under --out-dir: accuracy.csv and accuracy.svg when the source has "
-                   "a truth)")
-        ->type_name("FILE.csv");
-    app.add_option("--accuracy-plot", o.accuracy_plot,
-                   "The errors against the truth over time (SVG)")
-        ->type_name("FILE.svg");
+    /* The output options from their rows, in --help's order, up to the
+     * one named (all that are left for null). */
+    auto output = outputs.begin();
+    const auto add_outputs_before = [&](const char *option) {
+        for (; output != outputs.end() &&
+               (option == nullptr || (*output)->option != std::string(option));
+             ++output)
+            app.add_option((*output)->option, o.*(*output)->path, (*output)->help)
+                ->type_name((*output)->value_name);
+    };
+    add_outputs_before("--plugin-stderr");
+    app.add_option("--out-dir", o.out_dir, out_dir_help())->type_name("DIR");
+    add_outputs_before("--passes");
     app.add_option("--dut1", numbers.dut1, "UT1 - UTC in seconds, for the truth (default 0)")
         ->type_name("SECONDS");
     app.add_option("--observer", numbers.observer,
@@ -477,9 +540,7 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
                    "culmination and set, and whether the pass can be seen, in the summary and "
                    "passes.csv")
         ->type_name("LAT,LON[,HEIGHT]");
-    app.add_option("--passes", o.passes,
-                   "With --observer: the passes as CSV (under --out-dir: passes.csv)")
-        ->type_name("FILE.csv");
+    add_outputs_before(nullptr);
     app.add_flag("--realtime", o.realtime,
                  "Pace frames to the wall clock (Ctrl-C stops, files stay complete)");
     auto *view = app.add_flag("--view", o.view,

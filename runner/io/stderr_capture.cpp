@@ -255,8 +255,8 @@ bool StderrCapture::stop(std::string &error)
         terminal_ = nullptr;
     }
     if (first_error_ != 0) {
-        error = output_failure(path_, "the plug-in's standard error", first_error_, written_) +
-                " (" + std::to_string(lost_) + " bytes lost)";
+        error = output_failure(path_, PLUGIN_STDERR, first_error_, written_) + " (" +
+                std::to_string(lost_) + " bytes lost)";
         return false;
     }
     if (gave_up_) {

@@ -25,6 +25,9 @@
 #include <string>
 #include <thread>
 
+/* What the file holds, as failures name it. */
+constexpr const char *PLUGIN_STDERR = "the plug-in's standard error";
+
 class StderrCapture
 {
   public:

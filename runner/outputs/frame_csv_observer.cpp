@@ -35,6 +35,6 @@ bool FrameCsvObserver::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.failure_line("the frame values");
+    error = file_.failure_line(FRAME_VALUES);
     return false;
 }

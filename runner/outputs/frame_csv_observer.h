@@ -12,6 +12,9 @@
 #include "io/output_file.h"
 #include "model/frame_observer.h"
 
+/* What the file holds, as failures name it. */
+constexpr const char *FRAME_VALUES = "the frame values";
+
 class FrameCsvObserver : public FrameObserver
 {
   public:

@@ -28,6 +28,6 @@ bool HostLogObserver::finish(std::string &error)
 {
     if (close())
         return true;
-    error = file_.failure_line("the host log");
+    error = file_.failure_line(HOST_LOG);
     return false;
 }

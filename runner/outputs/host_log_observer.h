@@ -13,6 +13,9 @@
 #include "model/frame_observer.h"
 #include "tavri_host.h"
 
+/* What the file holds, as failures name it. */
+constexpr const char *HOST_LOG = "the host log";
+
 /* One entry as its JSON line, without the newline. */
 std::string json_log_line(std::int64_t frame, double time, const tavri_host::LogEntry &entry);
 

@@ -18,6 +18,6 @@ bool SavedTelemetryObserver::finish(std::string &error)
 {
     if (writer_.close())
         return true;
-    error = writer_.failure_line("the telemetry");
+    error = writer_.failure_line(SAVED_TELEMETRY);
     return false;
 }

@@ -10,6 +10,9 @@
 #include "model/frame_observer.h"
 #include "model/telemetry_csv.h"
 
+/* What the file holds, as failures name it. */
+constexpr const char *SAVED_TELEMETRY = "the telemetry";
+
 class SavedTelemetryObserver : public FrameObserver
 {
   public:

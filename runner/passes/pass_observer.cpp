@@ -105,6 +105,6 @@ bool PassObserver::finish(std::string &error)
         file_.write(pass_csv_line(p));
     if (file_.close())
         return true;
-    error = file_.failure_line("the passes");
+    error = file_.failure_line(PASS_LIST);
     return false;
 }

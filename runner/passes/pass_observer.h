@@ -24,6 +24,9 @@ constexpr double SHADOW_RADIUS_M = 6378137.0;
  * vector sun: outside the Earth's cylindrical shadow. */
 bool in_sunlight(const double point[3], const double sun[3]);
 
+/* What the passes file holds, as failures name it. */
+constexpr const char *PASS_LIST = "the passes";
+
 class PassObserver : public FrameObserver
 {
   public:

@@ -1,20 +1,25 @@
 /*
- * output_table.cpp - the table of a run's output files.  A new output is
- * one row here, its Options field, its option (cli/command_line.cpp) and
- * its observer (run/run_outputs.cpp).
+ * output_table.cpp - the table of a run's output files and the functions
+ * that make their observers.  A new output is one row at the end of
+ * OUTPUT_TABLE (output_table.h says what else it needs).
  */
 #include "output_table.h"
+
+#include "accuracy/accuracy_observer.h"
+#include "accuracy/accuracy_plot.h"
+#include "io/stderr_capture.h"
+#include "map/ground_track_observer.h"
+#include "map/ground_track_svg.h"
+#include "outputs/frame_csv_observer.h"
+#include "outputs/host_log_observer.h"
+#include "outputs/saved_telemetry_observer.h"
+#include "passes/pass_observer.h"
 
 namespace
 {
 
-bool always(const Options &)
-{
-    return true;
-}
-
 /* The accuracy report: unless --accuracy or --accuracy-plot names one of
- * its files (and only when the source has a truth, run/run_outputs.cpp). */
+ * its files (and only when the source has a truth, open_accuracy). */
 bool accuracy_not_asked(const Options &o)
 {
     return !o.accuracy_asked;
@@ -25,27 +30,124 @@ bool with_observer(const Options &o)
     return o.observer_given;
 }
 
+/* An observer of Writer, which opens its file by the path alone
+ * (Writer::open(path, error)), when the row's file is named. */
+template <typename Writer>
+bool open_file(const OutputRow &row, const Options &o, const TelemetryFeed &, OpenedOutput &opened,
+               std::string &error)
+{
+    const std::string &path = o.*row.path;
+    if (path.empty())
+        return true;
+    auto writer = std::make_unique<Writer>();
+    if (!writer->open(path, error))
+        return false;
+    opened.files.push_back(path);
+    opened.observer = std::move(writer);
+    return true;
+}
+
+/* The ground-track picture, its file made now, empty, so that its place
+ * is known to take it before the first frame. */
+bool open_ground_track(const OutputRow &row, const Options &o, const TelemetryFeed &,
+                       OpenedOutput &opened, std::string &error)
+{
+    const std::string &path = o.*row.path;
+    if (path.empty())
+        return true;
+    auto map = std::make_unique<GroundTrackObserver>(path, o.dut1);
+    if (!map->open(error))
+        return false;
+    opened.files.push_back(path);
+    opened.observer = std::move(map);
+    return true;
+}
+
+/* The accuracy report, both of its files (--accuracy and --accuracy-plot)
+ * written by one observer, when asked for and the source knows the truth;
+ * asked for by name without a truth, it is refused. */
+bool open_accuracy(const OutputRow &, const Options &o, const TelemetryFeed &feed,
+                   OpenedOutput &opened, std::string &error)
+{
+    if (o.accuracy.empty() && o.accuracy_plot.empty())
+        return true;
+    if (feed.truth() == nullptr) {
+        if (!o.accuracy_asked)
+            return true;
+        error = std::string(o.accuracy.empty() ? "--accuracy-plot" : "--accuracy") +
+                ": the telemetry source has no truth to compare with (a replay does not "
+                "know where the station was; the simulation does, and --truth FILE gives any run "
+                "one)";
+        return false;
+    }
+    auto report = std::make_unique<AccuracyObserver>(feed.truth(), o.dut1);
+    if (!report->open(o.accuracy, o.accuracy_plot, error))
+        return false;
+    for (const std::string &path : {o.accuracy, o.accuracy_plot})
+        if (!path.empty())
+            opened.files.push_back(path);
+    opened.observer = std::move(report);
+    return true;
+}
+
+/* The accuracy plot: made by the accuracy report's row (open_accuracy). */
+bool made_with_accuracy_report(const OutputRow &, const Options &, const TelemetryFeed &,
+                               OpenedOutput &, std::string &)
+{
+    return true;
+}
+
+/* The passes over the observer's place, with --observer; the file only
+ * when named (without it the passes are found for the summary alone). */
+bool open_passes(const OutputRow &row, const Options &o, const TelemetryFeed &,
+                 OpenedOutput &opened, std::string &error)
+{
+    if (!o.observer_given)
+        return true;
+    const std::string &path = o.*row.path;
+    auto passes = std::make_unique<PassObserver>(o.observer, o.dut1);
+    if (!passes->open(path, error))
+        return false;
+    if (!path.empty())
+        opened.files.push_back(path);
+    opened.observer = std::move(passes);
+    return true;
+}
+
 const OutputRow OUTPUT_TABLE[] = {
-    {"--out", &Options::out, "frames.csv", always, "frames", SummaryLine::plain,
-     "node values per frame (CSV, values as %.17g)", "FrameCsvObserver (outputs/)"},
-    {"--plot", &Options::plot, "ground-track.svg", always, "plot", SummaryLine::plain,
-     "ground-track picture", "GroundTrackObserver (map/)"},
-    {"--log", &Options::log, "host-log.jsonl", always, "log", SummaryLine::plain,
-     "host log, one JSON object per entry", "HostLogObserver (outputs/)"},
-    {"--plugin-stderr", &Options::plugin_stderr, "plugin-stderr.txt", always, "stderr",
-     SummaryLine::stderr_lines, "what the plug-in wrote to standard error",
-     "StderrCapture (io/), not an observer"},
-    {"--save-telemetry", &Options::save_telemetry, nullptr, always, "telemetry", SummaryLine::plain,
-     "the telemetry the run used, as a telemetry CSV (replayable)",
-     "SavedTelemetryObserver (outputs/)"},
-    {"--accuracy", &Options::accuracy, "accuracy.csv", accuracy_not_asked, "accuracy",
-     SummaryLine::when_measured, "displayed against true ground positions per frame",
-     "AccuracyObserver (accuracy/)"},
-    {"--accuracy-plot", &Options::accuracy_plot, "accuracy.svg", accuracy_not_asked, "accuracy",
-     SummaryLine::when_measured, "the errors against the truth over time",
-     "AccuracyObserver (accuracy/)"},
-    {"--passes", &Options::passes, "passes.csv", with_observer, "passes", SummaryLine::plain,
-     "the station's passes over --observer's place", "PassObserver (passes/)"},
+    {"--out", "FILE", "Node values per frame (CSV)", &Options::out, "frames.csv", nullptr,
+     "node values per frame (CSV, values as %.17g)", "frames", SummaryLine::plain, FRAME_VALUES,
+     Made::alone, open_file<FrameCsvObserver>},
+    {"--plot", "FILE.svg", "Ground-track picture (SVG)", &Options::plot, "ground-track.svg",
+     nullptr, "ground-track picture", "plot", SummaryLine::plain, GROUND_TRACK_MAP,
+     Made::with_others, open_ground_track},
+    {"--log", "FILE", "Host log (JSON lines)", &Options::log, "host-log.jsonl", nullptr,
+     "host log, one JSON object per entry", "log", SummaryLine::plain, HOST_LOG, Made::alone,
+     open_file<HostLogObserver>},
+    {"--plugin-stderr", "FILE",
+     "Write the plug-in's standard-error lines to FILE instead of the terminal",
+     &Options::plugin_stderr, "plugin-stderr.txt", nullptr,
+     "what the plug-in wrote to standard error", "stderr", SummaryLine::stderr_lines, PLUGIN_STDERR,
+     Made::by_the_run, nullptr},
+    {"--save-telemetry", "FILE", "Write the telemetry the run used as a telemetry CSV (replayable)",
+     &Options::save_telemetry, nullptr, nullptr, nullptr, "telemetry", SummaryLine::plain,
+     SAVED_TELEMETRY, Made::alone, open_file<SavedTelemetryObserver>},
+    {"--accuracy", "FILE.csv",
+     "Displayed against true ground positions per frame (CSV); the simulation only (under "
+     "--out-dir: accuracy.csv and accuracy.svg when the source has a truth)",
+     &Options::accuracy, "accuracy.csv", accuracy_not_asked,
+     "displayed against true ground positions per frame, and", "accuracy",
+     SummaryLine::when_measured, ACCURACY_REPORT, Made::with_others, open_accuracy},
+    {"--accuracy-plot", "FILE.svg", "The errors against the truth over time (SVG)",
+     &Options::accuracy_plot, "accuracy.svg", accuracy_not_asked,
+     "the errors over time (when the source knows the truth:\nthe simulation; unless --accuracy "
+     "or --accuracy-plot is given)",
+     "accuracy", SummaryLine::when_measured, ACCURACY_PLOT, Made::with_others,
+     made_with_accuracy_report},
+    {"--passes", "FILE.csv", "With --observer: the passes as CSV (under --out-dir: passes.csv)",
+     &Options::passes, "passes.csv", with_observer,
+     "the station's passes over --observer's place (with --observer;\nunless --passes is given)",
+     "passes", SummaryLine::plain, PASS_LIST, Made::with_others, open_passes},
 };
 
 } // namespace

@@ -22,7 +22,9 @@ class RunOutputs
   public:
     /* Creates every output the options name (the picture too, empty until
      * the end), so that every place is known to take its file before the
-     * first frame.  When one cannot be created,
+     * first frame: the rows of the output table (output_table.h), those
+     * made alone first, then those made with others, each in the table's
+     * order.  When one cannot be created,
      * removes those already created and returns false with the reason. */
     bool open(const Options &options, const TelemetryFeed &feed, std::string &error);
     /* Starts capture of standard error into path.  When it cannot be
@@ -35,17 +37,11 @@ class RunOutputs
     /* Removes the plain files created (a run that never started). */
     void discard();
     /* The accuracy report among the observers, or null. */
-    const AccuracyObserver *accuracy() const { return accuracy_; }
+    const AccuracyObserver *accuracy() const;
     /* The passes over --observer's place among the observers, or null. */
-    const PassObserver *passes() const { return passes_; }
+    const PassObserver *passes() const;
 
   private:
-    bool open_accuracy(const Options &options, const TelemetryFeed &feed, std::string &error);
-
-    bool open_passes(const Options &options, std::string &error);
-
-    AccuracyObserver *accuracy_ = nullptr;
-    PassObserver *passes_ = nullptr;
     std::vector<std::unique_ptr<FrameObserver>> observers_;
     std::vector<std::string> created_;
 };
