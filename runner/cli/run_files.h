@@ -22,9 +22,9 @@ struct NamedFile {
     std::string path;
 };
 
-/* The inputs (--telemetry, --tle) and outputs (--out, --log, --plot,
- * --plugin-stderr, --save-telemetry, --accuracy, --accuracy-plot,
- * --out-dir's files) of the options. */
+/* The inputs (--telemetry, --tle) and outputs (the rows of the output
+ * table, run/output_table.h, --out-dir's files among them) of the
+ * options. */
 std::vector<NamedFile> run_inputs(const Options &options);
 std::vector<NamedFile> run_outputs(const Options &options);
 
