@@ -330,10 +330,11 @@ bool check_options(const CLI::App &app, Options &o, const NumberTexts &numbers,
     o.observer_given = app.count("--observer") > 0;
     if (o.observer_given && !read_observer(numbers.observer, o.observer, message))
         return false;
-    if (!o.observer_given && app.count("--passes")) {
-        message = "--passes applies to --observer only";
-        return false;
-    }
+    for (const OutputRow &row : output_table())
+        if (row.needs != nullptr && app.count(row.option) && !app.count(row.needs)) {
+            message = std::string(row.option) + " applies to " + row.needs + " only";
+            return false;
+        }
     if (app.count("--faults") && !parse_fault_list(faults_text, o.faults, message)) {
         message = "--faults: " + message;
         return false;

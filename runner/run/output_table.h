@@ -62,21 +62,24 @@ struct OutputRow;
 using OpenOutput = bool (*)(const OutputRow &row, const Options &options, const TelemetryFeed &feed,
                             OpenedOutput &opened, std::string &error);
 
+/* A row is written with designated initializers (output_table.cpp); the
+ * fields that may be left out are null then. */
 struct OutputRow {
-    const char *option;                     /* "--out" */
-    const char *value_name;                 /* its value in --help: "FILE" */
-    const char *help;                       /* its line in --help */
-    std::string Options::*path;             /* the file, in the options */
-    const char *out_dir_name;               /* under --out-dir, or null: never there */
-    bool (*out_dir_gives)(const Options &); /* --out-dir gives it (when not named)
-                                             * when true; null: always */
-    const char *out_dir_holds;              /* what it holds, in --help's list of --out-dir's
-                                             * files ('\n' begins a line of its own) */
-    const char *summary_label;              /* "frames" */
+    const char *option;                               /* "--out" */
+    const char *value_name;                           /* its value in --help: "FILE" */
+    const char *help;                                 /* its line in --help */
+    const char *needs = nullptr;                      /* the option it applies with only, or null */
+    std::string Options::*path;                       /* the file, in the options */
+    const char *out_dir_name = nullptr;               /* under --out-dir, or null: never there */
+    bool (*out_dir_gives)(const Options &) = nullptr; /* --out-dir gives it (when not named)
+                                                       * when true; null: always */
+    const char *out_dir_holds = nullptr; /* what it holds, in --help's list of --out-dir's
+                                          * files ('\n' begins a line of its own) */
+    const char *summary_label;           /* "frames" */
     SummaryLine summary;
     const char *noun; /* what failures call it: "PATH: writing NOUN failed: ..." */
     Made made;
-    OpenOutput open; /* null when made by_the_run */
+    OpenOutput open = nullptr; /* null when made by_the_run */
 };
 
 /* Every output, in the order of the summary's lines, of the check of

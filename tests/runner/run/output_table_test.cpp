@@ -148,6 +148,25 @@ TEST_P(OutputTableRow, AShortRunCreatesItsFileAndTheSummaryNamesIt)
     EXPECT_EQ(left_in(dir), std::vector<std::string>{path}) << "the run wrote one file";
 }
 
+/* Without the option it needs (--passes without --observer), the row's
+ * option is refused before anything is made; an option that needs none
+ * runs alone. */
+TEST_P(OutputTableRow, WithoutTheOptionItNeedsIsRefused)
+{
+    const OutputRow &row = GetParam();
+    const std::string dir = test_directory();
+    const auto r = run_tavri(dir, RUN + row.option + " output.file");
+    if (row.needs == nullptr) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(fs::is_regular_file(dir + "/output.file"));
+        return;
+    }
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "tavri-run: " + std::string(row.option) + " applies to " + row.needs +
+                         " only\nRun 'tavri-run --help' for the options.\n");
+    EXPECT_EQ(left_in(dir), std::vector<std::string>{});
+}
+
 /* --out-dir gives the row's file under its name, when the row says so,
  * with --observer and without. */
 TEST_P(OutputTableRow, OutDirGivesItsFileWhenTheRowSaysSo)
