@@ -1,15 +1,16 @@
 /*
  * output_table.h - the files a run can write, one row each: the option
- * that names it and its line in --help, its name under --out-dir and when
- * --out-dir gives it, its line in the summary, the words its failures
- * name it by, and how it is made.
+ * that names it, its line in --help and the option it needs, its name
+ * under --out-dir and when --out-dir gives it, its line in the summary,
+ * the words its failures name it by, and how it is made.
  *
  * Made from the table: the output options and the list of --out-dir's
- * files in --help (and so the man page, cli/command_line.cpp), the
- * --out-dir defaults, the check that no two outputs are one file
- * (cli/run_files.cpp), the summary's file lines (cli/run_summary.cpp) and
- * the creation of the observers before the first frame (RunOutputs::open,
- * run/run_outputs.cpp).
+ * files in --help (and so the man page; cli/command_line.cpp), the
+ * refusals of an output's option given empty or without the option it
+ * needs, the --out-dir defaults, the check that no two outputs are one
+ * file (cli/run_files.cpp), the summary's file lines (cli/run_summary.cpp)
+ * and the creation of the observers before the first frame
+ * (RunOutputs::open, run/run_outputs.cpp).
  *
  * A new output is its observer, in a file of its own (docs/architecture.md,
  * "Adding an observer"), its Options field (run_options.h) and one row at
