@@ -58,11 +58,10 @@ constexpr double DEG = 0.01745329; /* the model's degree */
  * plug-in's expanded rotation matrices and of its reduction of the
  * sidereal angle against the reference's products of elementary rotations
  * and fmod, and the plug-in's sines and cosines against correctly rounded
- * ones.  With glibc (sines and cosines within 1 ulp) the largest difference
- * over the cases is 1.0 of these units (the test prints it), in the
- * nutation matrix; a libm whose sines and cosines are within 2 ulp (as
- * musl's and the BSDs' are) moves an element, a product of three of them,
- * by up to 3 more. */
+ * ones.  With glibc the largest difference over the cases is 1.0 of these
+ * units (the test prints it), in the nutation matrix; a libm whose sines
+ * and cosines are within 2 ulp moves an element of it, a product of three
+ * of them, by up to 3 more. */
 constexpr double TOLERANCE_ULPS = 4.0;
 
 /* The scales a value's rounding error is a multiple of. */
