@@ -162,9 +162,9 @@ def nutation_sums(table, T, deg=DEG):
     args = [polynomial(c, T) for c in ARGUMENTS]
     s_psi = s_eps = 0.0
     for mult, A, B, Adot, Bdot in table:
-        a = 0.0
-        for k in range(5):
-            a = a + mult[k] * args[k] if k else mult[k] * args[k]
+        a = mult[0] * args[0]
+        for k in range(1, 5):
+            a += mult[k] * args[k]
         a *= deg
         s_psi += sin(a) * (A + Adot * T)
         s_eps += cos(a) * (B + Bdot * T)

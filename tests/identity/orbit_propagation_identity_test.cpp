@@ -186,22 +186,22 @@ void make_rotation_afresh()
  * get_estimated_position) with the rotation as the last orbit left it, and
  * one of a copy of the record with the rotation made afresh: the state and
  * the advanced records must be equal bit for bit. */
-void expect_same_step(ORBITAL_ELEMENTS &plugin, ORBITAL_ELEMENTS &ref, double dt,
+void expect_same_step(ORBITAL_ELEMENTS &plugin, ORBITAL_ELEMENTS &afresh, double dt,
                       bool through_estimate, const char *what, int index)
 {
-    double pos[3], vel[3], ref_pos[3], ref_vel[3];
+    double pos[3], vel[3], afresh_pos[3], afresh_vel[3];
     if (through_estimate)
         get_estimated_position(MU, &plugin, dt, pos, vel);
     else
         orb_elem_to_car(MU, &plugin, dt, pos, vel);
     make_rotation_afresh();
-    orb_elem_to_car(MU, &ref, dt, ref_pos, ref_vel);
-    ASSERT_TRUE(same_values(pos, ref_pos, 3))
+    orb_elem_to_car(MU, &afresh, dt, afresh_pos, afresh_vel);
+    ASSERT_TRUE(same_values(pos, afresh_pos, 3))
         << what << " " << index << ": position " << pos[0] << " " << pos[1] << " " << pos[2]
-        << " vs " << ref_pos[0] << " " << ref_pos[1] << " " << ref_pos[2] << " (inclination "
-        << ref.inclination << ", e " << ref.e_mag << ", dt " << dt << ")";
-    ASSERT_TRUE(same_values(vel, ref_vel, 3)) << what << " " << index << ": velocity";
-    ASSERT_TRUE(same_values(&plugin.semi_major_axis, &ref.semi_major_axis, ELEMENT_FIELDS))
+        << " vs " << afresh_pos[0] << " " << afresh_pos[1] << " " << afresh_pos[2] << " (inclination "
+        << afresh.inclination << ", e " << afresh.e_mag << ", dt " << dt << ")";
+    ASSERT_TRUE(same_values(vel, afresh_vel, 3)) << what << " " << index << ": velocity";
+    ASSERT_TRUE(same_values(&plugin.semi_major_axis, &afresh.semi_major_axis, ELEMENT_FIELDS))
         << what << " " << index << ": elements";
 }
 
