@@ -198,8 +198,8 @@ void expect_same_step(ORBITAL_ELEMENTS &plugin, ORBITAL_ELEMENTS &afresh, double
     orb_elem_to_car(MU, &afresh, dt, afresh_pos, afresh_vel);
     ASSERT_TRUE(same_values(pos, afresh_pos, 3))
         << what << " " << index << ": position " << pos[0] << " " << pos[1] << " " << pos[2]
-        << " vs " << afresh_pos[0] << " " << afresh_pos[1] << " " << afresh_pos[2] << " (inclination "
-        << afresh.inclination << ", e " << afresh.e_mag << ", dt " << dt << ")";
+        << " vs " << afresh_pos[0] << " " << afresh_pos[1] << " " << afresh_pos[2]
+        << " (inclination " << afresh.inclination << ", e " << afresh.e_mag << ", dt " << dt << ")";
     ASSERT_TRUE(same_values(vel, afresh_vel, 3)) << what << " " << index << ": velocity";
     ASSERT_TRUE(same_values(&plugin.semi_major_axis, &afresh.semi_major_axis, ELEMENT_FIELDS))
         << what << " " << index << ": elements";
