@@ -22,6 +22,8 @@ PACKAGES=(
   libxml2-utils      # xmllint: checks that the runner's SVG is well-formed XML
   python3            # fuzz/make_seeds.py, the fuzzer's seed corpus
   python3-sgp4       # only its data files SGP4-VER.TLE and tcppver.out: the SGP4 verification set
+  python3-mpmath     # tests/identity: the frozen reference values, correctly rounded whatever the libm
+  python3-erfa       # tests/identity: the Earth orientation's frozen values checked against ERFA
   nodejs             # npm ci of the viewer's browser code and the browser tests
   chromium           # headless browser of the viewer tests
   help2man           # the man page tavri-run(1), from tavri-run --help

@@ -1,198 +1,233 @@
 /*
- * The Earth-orientation operations (rnp_J2000_init, np_J2000) against a
- * straightforward evaluation written here: all 106 nutation rows summed,
- * every sine and cosine taken on its own.  The plug-in leaves out rows
- * whose nine coefficients are all zero, and its compiler pairs sines and
- * cosines; both must give the same record bit for bit (every field compared
- * as bits, so signed zeros count; only not-a-numbers compare as such), over many dates (T from -100
- * to +100 Julian centuries, T = 0 and T < 0 where zero rows give signed zeros, dates whose
- * arguments overflow, not-a-number and infinite dates), the default table, all-zero tables and
- * random tables with rows 1 to 105 written (whole rows, single coefficients, -0.0, tiny and
- * not-a-number values), and all model options.
+ * The Earth-orientation operations (rnp_J2000_init, np_J2000,
+ * np_J2000_frame) against their straightforward evaluation, two ways:
+ *
+ *  - Against frozen values: earth_orientation_reference.h, written by
+ *    make_earth_orientation_reference.py beside this file, holds the
+ *    record the model gives (all 106 nutation rows summed, the rotations
+ *    composed of elementary ones, sines and cosines correctly rounded) for
+ *    122 set-ups and updates: the default table over 1900-2100 and +-100
+ *    centuries, T = 0 and either side, all-zero tables, tables with every
+ *    row written, the default with rows 1 to 105 written here and there
+ *    (-0 rates, a tiny rate, a rate not a number), dates whose arguments
+ *    are not finite, and every model option.  The plug-in must give them
+ *    within a few units in the last place (TOLERANCE_ULPS below), not a
+ *    number where they are not a number, the same infinities.
+ *
+ *  - Bit for bit, route against route of the plug-in: the update of the
+ *    record set up last, which sums the rows in use noted at its set-up,
+ *    against the update of a byte-identical copy, which finds its rows on
+ *    the call (every field compared as bits, so signed zeros count; only
+ *    not-a-numbers compare as such), over many dates (T from -100 to +100
+ *    Julian centuries, T = 0, arguments that overflow, dates not finite),
+ *    random tables (whole rows, single coefficients, -0.0, tiny, huge and
+ *    not-a-number values) and all options; and the frame cycle's update
+ *    against np_J2000.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
+#include "earth_orientation_reference.h"
 #include "rnp.h"
 
 namespace
 {
 
-/* Sine and cosine called through volatile pointers: the compiler can
- * neither pair nor fold them, so the reference takes each on its own. */
-double (*volatile ref_sin)(double) = std::sin;
-double (*volatile ref_cos)(double) = std::cos;
+/* ---- Against the frozen values ---------------------------------------- */
 
-constexpr double DEG = 0.01745329;
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 6.283185307179586;
-
-void ref_product(const double A[3][3], const double B[3][3], double C[3][3])
+double from_bits(std::uint64_t b)
 {
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            C[i][j] = A[i][0] * B[0][j] + A[i][1] * B[1][j] + A[i][2] * B[2][j];
+    return std::bit_cast<double>(b);
 }
 
-void ref_R3(double a, double M[3][3])
+constexpr double ULP_OF_ONE = std::numeric_limits<double>::epsilon();
+constexpr double DEG = 0.01745329; /* the model's degree */
+
+/* The plug-in's values may differ from the frozen ones by this many units
+ * in the last place of each value's scale (Scales below: 1 for a rotation's
+ * elements, the unreduced angle for the sidereal ones, the sum of the
+ * series' terms for the nutation).  What it absorbs: the rounding of the
+ * plug-in's expanded rotation matrices and of its reduction of the
+ * sidereal angle against the reference's products of elementary rotations
+ * and fmod, and the plug-in's sines and cosines against correctly rounded
+ * ones.  With glibc the largest difference over the cases is 1.0 of these
+ * units (the test prints it), in the nutation matrix; a libm whose sines
+ * and cosines are within 2 ulp moves an element of it, a product of three
+ * of them, by up to 3 more. */
+constexpr double TOLERANCE_ULPS = 4.0;
+
+/* The scales a value's rounding error is a multiple of. */
+struct Scales {
+    double series_psi, series_eps; /* sum of |A + A'T|, |B + B'T|, as radians */
+    double ee;                     /* the same sum, as seconds of time */
+    double gast, gast_mid;         /* the unreduced sidereal angles, rad */
+    double angle;                  /* the constant-rate angle, rad */
+};
+
+Scales scales_of(const RNP &R, const ReferenceCase &c, double jed, double gmst)
 {
-    const double c = ref_cos(a), s = ref_sin(a);
-    const double m[3][3] = {{c, s, 0.0}, {-s, c, 0.0}, {0.0, 0.0, 1.0}};
-    std::memcpy(M, m, sizeof m);
+    Scales s{};
+    const double T = (jed - 2451545.0) / 36525.0;
+    double psi = 0.0, eps = 0.0;
+    for (int i = 0; i < 106; ++i) {
+        psi += std::fabs(R.in.lon_coef[i] + R.in.londt_coef[i] * T);
+        eps += std::fabs(R.in.obl_coef[i] + R.in.obldt_coef[i] * T);
+    }
+    s.series_psi = psi / 1e4 / 3600.0 * DEG;
+    s.series_eps = eps / 1e4 / 3600.0 * DEG;
+    s.ee = psi / 1e4 / 15.0;
+    s.gast = std::max(2.0 * M_PI, std::fabs(gmst) / 240.0 * DEG);
+    s.gast_mid = std::max(2.0 * M_PI, std::fabs(from_bits(c.gmst_mid0)) / 240.0 * DEG);
+    s.angle = std::max(1.0, std::fabs((from_bits(c.t1) - from_bits(c.t0)) * R.in.earth_omega));
+    return s;
 }
 
-void ref_identity(double M[3][3])
+/* Compares a record with a frozen one and keeps the worst difference, in
+ * units of the tolerance's ulp. */
+class FrozenComparison
 {
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            M[i][j] = i == j ? 1.0 : 0.0;
-}
+  public:
+    double worst_ulps = 0.0;
 
-/* IAU 1976 precession, IAU 1980 nutation over all 106 rows, obliquity,
- * equation of the equinoxes, N, P and NP, exactly as the algorithm reads. */
-void ref_nutation_precession(RNP *R, const UTIME *U)
-{
-    RNP_OUT *out = &R->out;
-    const RNP_IN *in = &R->in;
-    const double T = (U->out.jed - 2451545.0) / 36525.0;
-    const double T2 = T * T;
-    const double T3 = T2 * T;
-    out->del_psi = 0.0;
-    out->del_epsilon = 0.0;
-
-    const double theta = ((2004.3109 * T - 0.42665 * T2 - 0.041833 * T3) / 3600.0) * DEG;
-    const double Zra = ((1.09468 * T2 + 2306.2181 * T + 0.018203 * T3) / 3600.0) * DEG;
-    const double zeta = ((0.30188 * T2 + 2306.2181 * T + 0.017998 * T3) / 3600.0) * DEG;
-    const double cze = ref_cos(zeta), sze = ref_sin(zeta);
-    const double cth = ref_cos(theta), sth = ref_sin(theta);
-    const double cz = ref_cos(Zra), sz = ref_sin(Zra);
-    double(*P)[3] = out->precession;
-    P[0][0] = cze * cth * cz - sze * sz;
-    P[0][1] = -sze * cth * cz - cze * sz;
-    P[0][2] = -sth * cz;
-    P[1][0] = cze * cth * sz + sze * cz;
-    P[1][1] = -sze * cth * sz + cze * cz;
-    P[1][2] = -sth * sz;
-    P[2][0] = cze * sth;
-    P[2][1] = -sze * sth;
-    P[2][2] = cth;
-
-    const double L = 477198.8673980555 * T + 134.9629813888889 + 0.008697222222222223 * T2 +
-                     1.777777777777778e-5 * T3;
-    const double M = 35999.05034 * T + 357.5277233333333 - 0.00016027777777777777 * T2 -
-                     3.333333333333333e-6 * T3;
-    const double F =
-        483202.0175380555 * T + 93.27191027777778 - 0.0036825 * T2 + 3.055555555555555e-6 * T3;
-    const double D = 445267.11148 * T + 297.8503630555556 - 0.001914166666666667 * T2 +
-                     5.277777777777778e-6 * T3;
-    const double omega = 125.0445222222222 - 1934.136260833333 * T + 0.00207083333333333 * T2 +
-                         2.222222222222222e-6 * T3;
-    double s_psi = 0.0, s_eps = 0.0;
-    for (int i = 0; i < 106; i++) {
-        const double angle = (in->L_coef[i] * L + in->M_coef[i] * M + in->F_coef[i] * F +
-                              in->D_coef[i] * D + in->O_coef[i] * omega) *
-                             DEG;
-        s_psi += ref_sin(angle) * (in->lon_coef[i] + in->londt_coef[i] * T);
-        s_eps += ref_cos(angle) * (in->obl_coef[i] + in->obldt_coef[i] * T);
+    ::testing::AssertionResult check(const RNP_OUT &got, const ReferenceRecord &want,
+                                     const Scales &s, bool constant_rate)
+    {
+        failures_.clear();
+        const double eps_scale = std::fabs(from_bits(want.scalar[4])) + s.series_eps;
+        const double np_scale = 1.0 + s.series_psi + s.series_eps;
+        const double turn = constant_rate ? s.angle : s.gast;
+        /* time_init, del_epsilon, del_psi, equ_equinox, epsilon, gast,
+         * gast_MID, GAST_SEC (compared as the time of day, below), alpha2 */
+        const double *field[9] = {&got.time_init,   &got.del_epsilon, &got.del_psi,
+                                  &got.equ_equinox, &got.epsilon,     &got.gast,
+                                  &got.gast_MID,    nullptr,          &got.alpha2};
+        const char *name[9] = {"time_init", "del_epsilon", "del_psi", "equ_equinox", "epsilon",
+                               "gast",      "gast_MID",    "",        "alpha2"};
+        const double scale[9] = {std::fabs(from_bits(want.scalar[0])),
+                                 s.series_eps,
+                                 s.series_psi,
+                                 s.ee,
+                                 eps_scale,
+                                 s.gast,
+                                 s.gast_mid,
+                                 0.0,
+                                 2.0 * M_PI};
+        for (int k = 0; k < 9; ++k)
+            if (field[k])
+                value(name[k], *field[k], from_bits(want.scalar[k]), scale[k], k == 5 || k == 6);
+        time_of_day(got, want, s.gast);
+        /* NP, nutation, precession, rotation, Rmatrix, Gmatrix, TEGM_NP, RNP */
+        const double(*matrix[8])[3] = {got.NP,      got.nutation, got.precession, got.rotation,
+                                       got.Rmatrix, got.Gmatrix,  got.TEGM_NP,    got.RNP};
+        const char *matrix_name[8] = {"NP",      "nutation", "precession", "rotation",
+                                      "Rmatrix", "Gmatrix",  "TEGM_NP",    "RNP"};
+        const double matrix_scale[8] = {
+            np_scale,       np_scale, 1.0, turn, s.gast_mid, 2.0 * M_PI, s.gast_mid + np_scale,
+            turn + np_scale};
+        for (int m = 0; m < 8; ++m)
+            for (int i = 0; i < 9; ++i)
+                value((std::string(matrix_name[m]) + "[" + std::to_string(i / 3) + "][" +
+                       std::to_string(i % 3) + "]")
+                          .c_str(),
+                      matrix[m][i / 3][i % 3], from_bits(want.matrix[m][i]), matrix_scale[m],
+                      false);
+        if (!failures_.empty())
+            return ::testing::AssertionFailure() << failures_;
+        return ::testing::AssertionSuccess();
     }
 
-    out->del_epsilon = ((s_eps / 10000.0) / 3600.0) * DEG;
-    const double epsilon_bar = (23.43929111111111 - 0.01300416666666667 * T - 1.6388888889e-7 * T2 +
-                                5.0361111111e-7 * T3) *
-                               DEG;
-    out->epsilon = out->del_epsilon + epsilon_bar;
-    out->del_psi = ((s_psi / 10000.0) / 3600.0) * DEG;
-    out->equ_equinox = ((s_psi / 10000.0) * ref_cos(out->epsilon)) / 15.0;
+  private:
+    std::string failures_;
 
-    const double ce = ref_cos(out->epsilon), se = ref_sin(out->epsilon);
-    const double ceb = ref_cos(epsilon_bar), seb = ref_sin(epsilon_bar);
-    const double cp = ref_cos(out->del_psi), sp = ref_sin(out->del_psi);
-    double(*N)[3] = out->nutation;
-    N[0][0] = cp;
-    N[0][1] = -ceb * sp;
-    N[0][2] = -seb * sp;
-    N[1][0] = ce * sp;
-    N[1][1] = se * seb + ce * cp * ceb;
-    N[1][2] = ce * cp * seb - se * ceb;
-    N[2][0] = sp * se;
-    N[2][1] = se * cp * ceb - ce * seb;
-    N[2][2] = se * cp * seb + ce * ceb;
-    ref_product(out->nutation, out->precession, out->NP);
-}
-
-/* Truncation toward zero into an int32 field; not a number and values out
- * of range give INT32_MIN, as the processor's conversion does. */
-int32_t ref_int32(double x)
-{
-    return std::isfinite(x) && std::fabs(x) < 2147483648.0 ? static_cast<int32_t>(std::trunc(x))
-                                                           : std::numeric_limits<int32_t>::min();
-}
-
-double ref_sidereal_angle(double S, double ee)
-{
-    const double v = (((S + ee) / 240.0) * DEG) / TWO_PI;
-    const double f = v - std::trunc(v);
-    double angle = (f + f) * PI;
-    if (angle < 0.0)
-        angle += TWO_PI;
-    return angle;
-}
-
-void ref_gast_hms(RNP_OUT *out)
-{
-    const double h = ((out->gast / PI) * 180.0 / 360.0) * 24.0;
-    out->GAST_HR = ref_int32(h);
-    const double m = (h - out->GAST_HR) * 60.0;
-    out->GAST_MIN = ref_int32(m);
-    out->GAST_SEC = (m - out->GAST_MIN) * 60.0;
-}
-
-void ref_np_J2000(RNP *R, const UTIME *U, double time)
-{
-    RNP_OUT *out = &R->out;
-    if (R->in.init_option == Identity_RNP || R->in.init_option == Identity_NP) {
-        ref_R3((time - out->time_init) * R->in.earth_omega, out->rotation);
-        ref_product(out->rotation, out->NP, out->RNP);
-        return;
-    }
-    ref_nutation_precession(R, U);
-    out->gast = ref_sidereal_angle(U->out.GMST, out->equ_equinox);
-    ref_gast_hms(out);
-    ref_R3(out->gast, out->rotation);
-    ref_product(out->rotation, out->NP, out->RNP);
-}
-
-void ref_rnp_J2000_init(RNP *R, const UTIME *U, double time)
-{
-    RNP_OUT *out = &R->out;
-    out->J2000_mode = 1;
-    if (R->in.init_option == Identity_RNP || R->in.init_option == Identity_NP) {
-        ref_identity(out->precession);
-        ref_identity(out->nutation);
-        ref_identity(out->rotation);
-        if (R->in.init_option == Identity_RNP) {
-            ref_identity(out->NP);
-            ref_identity(out->RNP);
+    /* Not a number where the reference is, the same infinity, else within
+     * the tolerance (an angle reduced to one turn: modulo the turn). */
+    void value(const char *name, double got, double want, double scale, bool turn)
+    {
+        bool ok;
+        double ulps = 0.0;
+        if (std::isnan(want)) {
+            ok = std::isnan(got);
+        } else if (std::isinf(want)) {
+            ok = got == want;
         } else {
-            std::memcpy(out->NP, out->RNP, sizeof out->NP);
+            double d = std::fabs(got - want);
+            if (turn)
+                d = std::min(d, std::fabs(d - 2.0 * M_PI));
+            ulps = scale > 0.0 ? d / (ULP_OF_ONE * scale) : (d == 0.0 ? 0.0 : INFINITY);
+            ok = std::isfinite(got) && ulps <= TOLERANCE_ULPS;
         }
-        out->time_init = time;
-        return;
+        if (std::isfinite(ulps))
+            worst_ulps = std::max(worst_ulps, ulps);
+        if (!ok) {
+            char line[200];
+            std::snprintf(line, sizeof line, "\n  %s: %.17g, frozen %.17g (%.3g ulp of %.3g)", name,
+                          got, want, ulps, scale);
+            failures_ += line;
+        }
     }
-    ref_nutation_precession(R, U);
-    out->gast_MID = ref_sidereal_angle(U->out.GMST_MID, out->equ_equinox);
-    out->gast = ref_sidereal_angle(U->out.GMST, out->equ_equinox);
-    ref_gast_hms(out);
-    ref_R3(out->gast_MID, out->Rmatrix);
-    ref_product(out->Rmatrix, out->NP, out->TEGM_NP);
-    out->alpha2 = (U->out.del_day * U->out.ratio + U->out.del_day * U->out.ratio) * PI;
-    ref_R3(out->alpha2, out->Gmatrix);
-    ref_R3(out->gast, out->rotation);
-    ref_product(out->rotation, out->NP, out->RNP);
+
+    /* The hours, minutes and seconds of gast, as the time of day they
+     * make (a rounding may carry a minute into the seconds). */
+    void time_of_day(const RNP_OUT &got, const ReferenceRecord &want, double gast_scale)
+    {
+        const double want_sec = from_bits(want.scalar[7]);
+        if (!std::isfinite(want_sec)) {
+            value("GAST_SEC", got.GAST_SEC, want_sec, 1.0, false);
+            return;
+        }
+        if (got.GAST_HR < 0 || got.GAST_HR > 23 || got.GAST_MIN < 0 || got.GAST_MIN > 59)
+            failures_ += "\n  GAST_HR, GAST_MIN out of range: " + std::to_string(got.GAST_HR) +
+                         " " + std::to_string(got.GAST_MIN);
+        const double day = 86400.0;
+        const double got_s = 3600.0 * got.GAST_HR + 60.0 * got.GAST_MIN + got.GAST_SEC;
+        const double want_s = 3600.0 * want.gast_hr + 60.0 * want.gast_min + want_sec;
+        const double d = std::fabs(got_s - want_s);
+        const double ulps = std::min(d, day - d) / (ULP_OF_ONE * gast_scale * day / (2.0 * M_PI));
+        worst_ulps = std::max(worst_ulps, ulps);
+        if (!(ulps <= TOLERANCE_ULPS))
+            failures_ += "\n  GAST time of day: " + std::to_string(got_s) + " s, frozen " +
+                         std::to_string(want_s) + " s";
+    }
+};
+
+/* A record set from a frozen case's inputs. */
+RNP record_of(const ReferenceCase &c)
+{
+    RNP R;
+    std::memset(&R, 0, sizeof R);
+    S_rnp_init(&R);
+    RNP_IN &in = R.in;
+    for (int i = 0; i < 106; ++i) {
+        in.L_coef[i] = in.M_coef[i] = in.F_coef[i] = in.D_coef[i] = in.O_coef[i] = 0;
+        in.lon_coef[i] = in.obl_coef[i] = 0;
+        in.londt_coef[i] = in.obldt_coef[i] = 0.0;
+    }
+    const ReferenceTable &t = REFERENCE_TABLES[c.table];
+    for (int k = 0; k < t.count; ++k) {
+        const ReferenceRow &r = t.rows[k];
+        in.L_coef[r.row] = r.mult[0];
+        in.M_coef[r.row] = r.mult[1];
+        in.F_coef[r.row] = r.mult[2];
+        in.D_coef[r.row] = r.mult[3];
+        in.O_coef[r.row] = r.mult[4];
+        in.lon_coef[r.row] = r.lon;
+        in.obl_coef[r.row] = r.obl;
+        in.londt_coef[r.row] = from_bits(r.londt);
+        in.obldt_coef[r.row] = from_bits(r.obldt);
+    }
+    in.init_option = static_cast<RNP_Init>(c.option);
+    in.earth_omega = from_bits(REFERENCE_EARTH_OMEGA);
+    for (int i = 0; i < 9; ++i)
+        R.out.RNP[i / 3][i % 3] = from_bits(c.rnp_left[i]);
+    return R;
 }
 
 /* ---- Inputs ------------------------------------------------------------ */
@@ -283,10 +318,12 @@ double random_jed(std::mt19937_64 &rng)
     return 2451545.0; /* T = +0 */
 }
 
+/* ---- Route against route ---------------------------------------------- */
+
 /* Same bits, or both not a number: from a not-a-number date the outputs
  * are not-a-numbers whose sign bit depends on whether a sine and a cosine
- * were taken together (as the compiler does in the plug-in) or apart, which
- * is no result of the model. */
+ * were taken together (as the compiler may do) or apart, which is no
+ * result of the model. */
 bool same_double(double x, double y)
 {
     return std::memcmp(&x, &y, sizeof x) == 0 || (std::isnan(x) && std::isnan(y));
@@ -351,28 +388,25 @@ static_assert(sizeof(RNP_OUT) == 2 * sizeof(int32_t) + 2 * sizeof(int32_t) + 9 *
                                      10 * 9 * sizeof(double),
               "RNP_OUT has fields the comparison does not know");
 
-/* Runs init and one update through the plug-in and the reference on
- * byte-identical copies of R and compares the whole outputs after each. */
+/* Sets up a byte-identical copy of R0 at U0, then updates it at U1 twice:
+ * as the record set up last, which sums the rows in use noted at its
+ * set-up, and as a byte-identical copy of it, which finds its rows on the
+ * call.  Both must give every output bit for bit. */
 ::testing::AssertionResult init_and_update_agree(const RNP &R0, const UTIME &U0, const UTIME &U1,
                                                  double t1)
 {
-    RNP a, b;
-    std::memcpy(&a, &R0, sizeof a);
-    std::memcpy(&b, &R0, sizeof b);
-    UTIME ua, ub;
-    std::memcpy(&ua, &U0, sizeof ua);
-    std::memcpy(&ub, &U0, sizeof ub);
+    static RNP set_up; /* the record set up last */
+    RNP copy;
+    std::memcpy(&set_up, &R0, sizeof set_up);
+    UTIME u0 = U0, u1 = U1, u1_copy = U1;
     double t0 = 0.0;
-    rnp_J2000_init(&a, &ua, &t0);
-    ref_rnp_J2000_init(&b, &ub, t0);
-    if (auto r = same_bits(a, b); !r)
-        return r << " after rnp_J2000_init";
-    std::memcpy(&ua, &U1, sizeof ua);
-    double t = t1;
-    np_J2000(&a, &ua, &t);
-    ref_np_J2000(&b, &U1, t1);
-    if (auto r = same_bits(a, b); !r)
-        return r << " after np_J2000";
+    rnp_J2000_init(&set_up, &u0, &t0);
+    std::memcpy(&copy, &set_up, sizeof copy);
+    double t = t1, t_copy = t1;
+    np_J2000(&set_up, &u1, &t);
+    np_J2000(&copy, &u1_copy, &t_copy);
+    if (auto r = same_bits(set_up, copy); !r)
+        return r << " after np_J2000 (rows noted at the set-up against rows found on the call)";
     return ::testing::AssertionSuccess();
 }
 
@@ -506,8 +540,8 @@ TEST(EarthOrientationIdentity, FrameUpdateLeavesOnlyTheHoursMinutesSeconds)
 
 /* The rows in use are found when a record is set up: a term written into
  * the tables afterwards is summed from the next rnp_J2000_init on, and then
- * the update is again the straightforward sum over the table as it stands.
- * A record other than the one set up last finds its rows on every call. */
+ * the update is again the one of the table as it stands.  A record other
+ * than the one set up last finds its rows on every call. */
 TEST(EarthOrientationIdentity, TermWrittenAfterSetUpCountsFromTheNextSetUp)
 {
     std::mt19937_64 rng(1979);
@@ -519,7 +553,7 @@ TEST(EarthOrientationIdentity, TermWrittenAfterSetUpCountsFromTheNextSetUp)
         rnp_J2000_init(&R, &U0, &t0);
 
         /* The second term of the IAU 1980 series, written after the set-up. */
-        RNP before = R; /* the table as it was at the set-up */
+        RNP old_rows = R; /* the table as it was at the set-up */
         const int row = 1 + k % 105;
         R.in.O_coef[row] = 2;
         R.in.lon_coef[row] = 2062;
@@ -527,27 +561,53 @@ TEST(EarthOrientationIdentity, TermWrittenAfterSetUpCountsFromTheNextSetUp)
         R.in.obl_coef[row] = -895;
         R.in.obldt_coef[row] = 0.5;
 
-        RNP old_rows = before;
         np_J2000(&R, &U1, &t);
-        ref_np_J2000(&old_rows, &U1, t);
-        ASSERT_TRUE(same_double(R.out.del_psi, old_rows.out.del_psi)) << "case " << k;
-        ASSERT_TRUE(same_matrix(R.out.RNP, old_rows.out.RNP)) << "case " << k;
+        np_J2000(&old_rows, &U1, &t);
+        ASSERT_TRUE(same_bits(R, old_rows)) << "case " << k;
 
-        /* Set up again: the new term is summed, as the reference sums it. */
-        RNP again = R, ref = R;
+        /* Set up again: the new term is summed, as a copy finds it. */
+        RNP again = R;
         rnp_J2000_init(&again, &U0, &t0);
-        ref_rnp_J2000_init(&ref, &U0, t0);
-        ASSERT_TRUE(same_bits(again, ref)) << "case " << k;
+        RNP copy = again;
         np_J2000(&again, &U1, &t);
-        ref_np_J2000(&ref, &U1, t);
-        ASSERT_TRUE(same_bits(again, ref)) << "case " << k;
+        np_J2000(&copy, &U1, &t);
+        ASSERT_TRUE(same_bits(again, copy)) << "case " << k;
         EXPECT_NE(again.out.del_psi, old_rows.out.del_psi) << "case " << k;
 
-        /* R itself was not the record set up last: its update sums its
-         * table as it stands. */
-        RNP R_ref = R;
+        /* R itself is no longer the record set up last: its update sums
+         * its table as it stands, as the one set up with it does. */
         np_J2000(&R, &U1, &t);
-        ref_np_J2000(&R_ref, &U1, t);
-        ASSERT_TRUE(same_bits(R, R_ref)) << "case " << k;
+        ASSERT_TRUE(same_double(R.out.del_psi, again.out.del_psi)) << "case " << k;
+        ASSERT_TRUE(same_double(R.out.del_epsilon, again.out.del_epsilon)) << "case " << k;
+        ASSERT_TRUE(same_matrix(R.out.NP, again.out.NP)) << "case " << k;
     }
+}
+
+/* Every frozen case: set up, then updated, each record against the frozen
+ * one.  The worst difference is printed, in units of the tolerance. */
+TEST(EarthOrientationIdentity, FrozenStraightforwardEvaluation)
+{
+    FrozenComparison compare;
+    int index = 0;
+    for (const ReferenceCase &c : REFERENCE_CASES) {
+        RNP R = record_of(c);
+        const bool constant_rate = c.option == Identity_RNP || c.option == Identity_NP;
+        UTIME U0 = time_at(from_bits(c.jed0), from_bits(c.gmst0), from_bits(c.gmst_mid0),
+                           from_bits(c.del_day0), from_bits(c.ratio0));
+        UTIME U1 = time_at(from_bits(c.jed1), from_bits(c.gmst1), 0.0, 0.0, 0.0);
+        double t0 = from_bits(c.t0), t1 = from_bits(c.t1);
+        const Scales s0 = scales_of(R, c, from_bits(c.jed0), from_bits(c.gmst0));
+        const Scales s1 = scales_of(R, c, from_bits(c.jed1), from_bits(c.gmst1));
+        rnp_J2000_init(&R, &U0, &t0);
+        EXPECT_TRUE(compare.check(R.out, c.init, s0, constant_rate))
+            << "case " << index << " (table " << c.table << ", option " << c.option << ", jed "
+            << from_bits(c.jed0) << ") after rnp_J2000_init";
+        np_J2000(&R, &U1, &t1);
+        EXPECT_TRUE(compare.check(R.out, c.update, s1, constant_rate))
+            << "case " << index << " (table " << c.table << ", option " << c.option << ", jed "
+            << from_bits(c.jed1) << ") after np_J2000";
+        ++index;
+    }
+    std::printf("worst difference from the frozen values: %.3g ulp (tolerance %g)\n",
+                compare.worst_ulps, TOLERANCE_ULPS);
 }

@@ -1,72 +1,53 @@
 /*
- * Two-body propagation (orb_elem_to_car, get_estimated_position) against a
- * straightforward evaluation written here: the anomalies advanced, the
- * perifocal state, and the sines and cosines of the node, inclination and
- * argument of periapsis taken afresh on every call.  The plug-in keeps the
- * rotation of the last orbit and makes it again only when one of the three
- * angles or an orbit-class decision changes; position, velocity and every
- * element must come out the same bit for bit (compared as bits, so signed
- * zeros count; not-a-numbers compare as such) over many random orbits of every
- * class, runs of steps on one orbit, orbits taken in turn, and orbits that
- * differ from the last only in a signed zero, a not-a-number payload or
- * the class of the eccentricity or inclination.
+ * Two-body propagation (orb_elem_to_car, get_estimated_position,
+ * get_estimated_position_frame) against its straightforward evaluation,
+ * two ways:
+ *
+ *  - Against frozen values: orbit_propagation_reference.h, written by
+ *    make_orbit_propagation_reference.py beside this file, holds the state
+ *    and anomalies the Kepler model gives (Kepler's and Barker's equations
+ *    solved in 128-bit arithmetic, the state formed through the argument
+ *    of latitude, each value rounded once) after runs of steps on 240
+ *    orbits: circular, elliptic, parabolic and hyperbolic, with ordinary,
+ *    zero, equatorial, huge, infinite and not-a-number angles.  The
+ *    plug-in must give them within a few units in the last place
+ *    (TOLERANCE_ULPS below), not a number where they are not a number, the
+ *    mean anomaly bit for bit.
+ *
+ *  - Bit for bit, route against route of the plug-in: it keeps the
+ *    rotation of the last orbit and makes it again only when the node,
+ *    inclination or argument of periapsis or an orbit-class decision
+ *    changes; each propagation is done again on a copy after an unrelated
+ *    orbit has made the rotation be made afresh, and position, velocity
+ *    and every element must come out the same (compared as bits, so signed
+ *    zeros count; not-a-numbers compare as such), over many random orbits
+ *    of every class (near-parabolic and not-a-number eccentricities
+ *    included), runs of steps on one orbit, orbits taken in turn, and
+ *    orbits that differ from the last only in a signed zero, a
+ *    not-a-number payload or the class of the eccentricity or inclination.
+ *    The frame cycle's propagation is held against the full one the same
+ *    way.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "orbit_propagation_reference.h"
 #include "tavri_host.h"
 #include "tavri_vendra.h"
 
 namespace
 {
 
-/* Sine and cosine called through volatile pointers: the compiler can
- * neither pair nor fold them, so the reference takes each on its own. */
-double (*volatile ref_sin)(double) = std::sin;
-double (*volatile ref_cos)(double) = std::cos;
-
 constexpr double MU = 3.986012e14;
-
-/* COE2RV as written: anomalies advanced, perifocal state, rotation by the
- * node, inclination and argument of periapsis (an equatorial orbit has its
- * node on the x axis, a circular one its periapsis on the node). */
-void ref_elem_to_car(double mu, ORBITAL_ELEMENTS *oe, double dt, double pos[3], double vel[3])
-{
-    mean_anom_to_nu(oe, dt);
-    const double p = oe->semiparam, e = oe->e_mag, s = oe->sin_v, c = oe->cos_v;
-    const double r[3] = {p * c / (1.0 + e * c), p * s / (1.0 + e * c), 0.0};
-    const double v[3] = {-std::sqrt(mu / p) * s, std::sqrt(mu / p) * (e + c), 0.0};
-
-    double cO, sO, ci, si, cw, sw;
-    const double i = oe->inclination;
-    if (i < ORBIT_TOLERANCE || i > ORBIT_PI - ORBIT_TOLERANCE) {
-        cO = 1.0, sO = 0.0, si = 0.0;
-        ci = i < ORBIT_TOLERANCE ? 1.0 : -1.0;
-    } else {
-        cO = ref_cos(oe->long_asc_node), sO = ref_sin(oe->long_asc_node);
-        si = ref_sin(i), ci = ref_cos(i);
-    }
-    if (e < ORBIT_TOLERANCE) {
-        cw = 1.0, sw = 0.0;
-    } else {
-        cw = ref_cos(oe->arg_periapsis), sw = ref_sin(oe->arg_periapsis);
-    }
-    const double T[3][3] = {
-        {cO * cw - sO * sw * ci, -cO * sw - sO * cw * ci, sO * si},
-        {sO * cw + cO * sw * ci, -sO * sw + cO * cw * ci, -cO * si},
-        {sw * si, cw * si, ci},
-    };
-    for (int row = 0; row < 3; ++row) {
-        pos[row] = T[row][0] * r[0] + T[row][1] * r[1] + T[row][2] * r[2];
-        vel[row] = T[row][0] * v[0] + T[row][1] * v[1] + T[row][2] * v[2];
-    }
-}
 
 /* Equal as bits (signed zeros count), or both not-a-number: the sign and
  * payload of a not-a-number result depend on the operand order the compiler
@@ -186,26 +167,102 @@ double random_step(std::mt19937_64 &rng)
     }
 }
 
+/* An orbit no input has: propagating it makes the rotation be made again
+ * for the next orbit. */
+void make_rotation_afresh()
+{
+    ORBITAL_ELEMENTS other{};
+    other.semiparam = 7.1e6;
+    other.e_mag = 0.0123;
+    other.inclination = 0.7654321098765432;
+    other.long_asc_node = 1.2345678901234567;
+    other.arg_periapsis = 2.3456789012345678;
+    other.mean_motion = 1.1e-3;
+    double pos[3], vel[3];
+    orb_elem_to_car(MU, &other, 1.0, pos, vel);
+}
+
 /* One propagation by the plug-in (orb_elem_to_car or, when through_estimate,
- * get_estimated_position) and by the reference, from the same record: the
- * state and the advanced records must be equal bit for bit. */
-void expect_same_step(ORBITAL_ELEMENTS &plugin, ORBITAL_ELEMENTS &ref, double dt,
+ * get_estimated_position) with the rotation as the last orbit left it, and
+ * one of a copy of the record with the rotation made afresh: the state and
+ * the advanced records must be equal bit for bit. */
+void expect_same_step(ORBITAL_ELEMENTS &plugin, ORBITAL_ELEMENTS &afresh, double dt,
                       bool through_estimate, const char *what, int index)
 {
-    double pos[3], vel[3], ref_pos[3], ref_vel[3];
+    double pos[3], vel[3], afresh_pos[3], afresh_vel[3];
     if (through_estimate)
         get_estimated_position(MU, &plugin, dt, pos, vel);
     else
         orb_elem_to_car(MU, &plugin, dt, pos, vel);
-    ref_elem_to_car(MU, &ref, dt, ref_pos, ref_vel);
-    ASSERT_TRUE(same_values(pos, ref_pos, 3))
+    make_rotation_afresh();
+    orb_elem_to_car(MU, &afresh, dt, afresh_pos, afresh_vel);
+    ASSERT_TRUE(same_values(pos, afresh_pos, 3))
         << what << " " << index << ": position " << pos[0] << " " << pos[1] << " " << pos[2]
-        << " vs " << ref_pos[0] << " " << ref_pos[1] << " " << ref_pos[2] << " (inclination "
-        << ref.inclination << ", e " << ref.e_mag << ", dt " << dt << ")";
-    ASSERT_TRUE(same_values(vel, ref_vel, 3)) << what << " " << index << ": velocity";
-    ASSERT_TRUE(same_values(&plugin.semi_major_axis, &ref.semi_major_axis, ELEMENT_FIELDS))
+        << " vs " << afresh_pos[0] << " " << afresh_pos[1] << " " << afresh_pos[2]
+        << " (inclination " << afresh.inclination << ", e " << afresh.e_mag << ", dt " << dt << ")";
+    ASSERT_TRUE(same_values(vel, afresh_vel, 3)) << what << " " << index << ": velocity";
+    ASSERT_TRUE(same_values(&plugin.semi_major_axis, &afresh.semi_major_axis, ELEMENT_FIELDS))
         << what << " " << index << ": elements";
 }
+
+/* ---- Against the frozen values ---------------------------------------- */
+
+double from_bits(std::uint64_t b)
+{
+    return std::bit_cast<double>(b);
+}
+
+/* The plug-in's values may differ from the frozen ones by this many units
+ * in the last place of each value's scale: the distance or speed for the
+ * state, 1 for the sine and cosine, the anomaly itself, each times the
+ * step's condition (the script's: how much a double evaluation of the
+ * model magnifies a rounding of the anomaly or of 1 + e cos nu).  What it
+ * absorbs: the plug-in's roundings in its Newton iterations (which stop
+ * once a step is below 1e-8, the last having squared the error), in
+ * Barker's closed form and in its rotation matrix; and its sines, cosines
+ * and hyperbolic functions against correctly rounded ones.  With glibc the
+ * largest difference over the cases is 3.4 of these units (the test prints
+ * it), on a parabolic orbit, from Barker's closed form; 8 leaves any other
+ * libm whose functions are within 2 ulp the room for their errors to add
+ * along the state's few products. */
+constexpr double TOLERANCE_ULPS = 8.0;
+constexpr double ULP_OF_ONE = std::numeric_limits<double>::epsilon();
+
+class FrozenComparison
+{
+  public:
+    double worst_ulps = 0.0;
+    std::string failures;
+
+    /* Not a number where the frozen value is, the same infinity, else
+     * within TOLERANCE_ULPS of scale (an angle in [0, 2 pi): modulo the
+     * turn). */
+    void value(const char *name, double got, std::uint64_t frozen, double scale, bool turn = false)
+    {
+        const double want = from_bits(frozen);
+        bool ok;
+        double ulps = 0.0;
+        if (std::isnan(want)) {
+            ok = std::isnan(got);
+        } else if (std::isinf(want)) {
+            ok = got == want;
+        } else {
+            double d = std::fabs(got - want);
+            if (turn)
+                d = std::min(d, std::fabs(d - 2.0 * ORBIT_PI));
+            ulps = scale > 0.0 ? d / (ULP_OF_ONE * scale) : (d == 0.0 ? 0.0 : INFINITY);
+            ok = std::isfinite(got) && ulps <= TOLERANCE_ULPS;
+        }
+        if (std::isfinite(ulps))
+            worst_ulps = std::max(worst_ulps, ulps);
+        if (!ok) {
+            char line[200];
+            std::snprintf(line, sizeof line, "\n  %s: %.17g, frozen %.17g (%.3g ulp of %.3g)", name,
+                          got, want, ulps, scale);
+            failures += line;
+        }
+    }
+};
 
 class PropagationIdentity : public ::testing::Test
 {
@@ -348,4 +405,52 @@ TEST_F(PropagationIdentity, FrameStepsOweOnlyTheTrueAnomaly)
     get_estimated_position_frame(MU, &mine, 1.0, pos, vel);
     get_estimated_position(MU, &full, 1.0, pos, vel);
     EXPECT_TRUE(same_values(&mine.semi_major_axis, &full.semi_major_axis, ELEMENT_FIELDS));
+}
+
+/* Every frozen orbit, its steps taken in turn (orb_elem_to_car and
+ * get_estimated_position alternately), each state and record against the
+ * frozen one.  The worst difference is printed, in units of the tolerance. */
+TEST_F(PropagationIdentity, FrozenStraightforwardEvaluation)
+{
+    ASSERT_EQ(from_bits(REFERENCE_MU), MU);
+    FrozenComparison compare;
+    int index = 0;
+    for (const ReferenceOrbit &o : REFERENCE_ORBITS) {
+        ORBITAL_ELEMENTS oe{};
+        oe.semiparam = from_bits(o.semiparam);
+        oe.e_mag = from_bits(o.e_mag);
+        oe.inclination = from_bits(o.inclination);
+        oe.long_asc_node = from_bits(o.long_asc_node);
+        oe.arg_periapsis = from_bits(o.arg_periapsis);
+        oe.mean_anom = from_bits(o.mean_anom);
+        oe.mean_motion = from_bits(o.mean_motion);
+        for (int k = 0; k < o.steps; ++k) {
+            const ReferenceStep &s = o.step[k];
+            double pos[3], vel[3];
+            if (k % 2)
+                get_estimated_position(MU, &oe, from_bits(s.dt), pos, vel);
+            else
+                orb_elem_to_car(MU, &oe, from_bits(s.dt), pos, vel);
+            compare.failures.clear();
+            for (int j = 0; j < 3; ++j) {
+                compare.value("position", pos[j], s.pos[j], s.pos_scale);
+                compare.value("velocity", vel[j], s.vel[j], s.vel_scale);
+            }
+            compare.value("mean_anom", oe.mean_anom, s.mean_anom, 0.0);
+            const double anomaly = std::fabs(from_bits(s.orbital_anom));
+            compare.value("orbital_anom", oe.orbital_anom, s.orbital_anom,
+                          s.condition * std::max(1.0, anomaly));
+            compare.value("sin_v", oe.sin_v, s.sin_v, s.condition);
+            compare.value("cos_v", oe.cos_v, s.cos_v, s.condition);
+            compare.value("true_anom", oe.true_anom, s.true_anom,
+                          s.condition * std::max(2.0 * ORBIT_PI, anomaly), true);
+            EXPECT_TRUE(compare.failures.empty())
+                << "orbit " << index << " step " << k << " (e " << oe.e_mag << ", inclination "
+                << oe.inclination << ", node " << oe.long_asc_node << ", periapsis "
+                << oe.arg_periapsis << "):" << compare.failures;
+        }
+        ++index;
+    }
+    std::printf("worst difference from the frozen values: %.3g ulp (tolerance %g)\n",
+                compare.worst_ulps, TOLERANCE_ULPS);
 }
