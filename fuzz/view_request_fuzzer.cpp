@@ -693,10 +693,11 @@ void run_frames(ViewPacer &pacer, Controls &m, std::int64_t &next, int count)
         const bool lands = m.target != NONE && next > m.target && !m.restarting;
         const bool back = lands && m.last > m.target && m.can_go_back;
         if (m.restarting || back) {
-            if (pacer.wait_for_frame(next, 0.0))
+            const Pace pace = pacer.wait_for_frame(next, 0.0);
+            if (pace == Pace::go)
                 fail("a frame ran while the run was to begin again");
-            if (!pacer.take_restart())
-                fail("no restart to take after a jump back");
+            if (pace != Pace::restart)
+                fail("no restart answered after a jump back");
             m.restarting = false;
             m.last = NONE;
             next = 0;
@@ -710,13 +711,15 @@ void run_frames(ViewPacer &pacer, Controls &m, std::int64_t &next, int count)
                 m.paused = true;
             }
             stop_asked(true);
-            const bool ran = pacer.wait_for_frame(next, 0.0);
+            const Pace pace = pacer.wait_for_frame(next, 0.0);
             stop_asked(false);
-            if (ran)
+            if (pace == Pace::go)
                 fail("frame " + std::to_string(next) + " ran while paused");
+            if (pace != Pace::stop)
+                fail("frame " + std::to_string(next) + " not stopped by the stopping signal");
             return;
         }
-        if (!pacer.wait_for_frame(next, 0.0))
+        if (pacer.wait_for_frame(next, 0.0) != Pace::go)
             fail("frame " + std::to_string(next) + " held although the run goes on");
         m.last = next++;
     }

@@ -9,32 +9,41 @@
 
 #include <cstdint>
 
+/* The pacer's answer to the frame loop at the end of a wait. */
+enum class Pace {
+    go,      /* the frame runs (after the last frame: the run ends there) */
+    stop,    /* the run ends now (an interrupt, or the waits released) */
+    restart, /* the run begins again from frame 0 with a fresh plug-in */
+};
+
 class FramePacer
 {
   public:
     virtual ~FramePacer() = default;
-    /* Waits until the frame at host time t (seconds) is due.  Returns
-     * false when the run is to stop instead (an interrupt came while
-     * waiting).  t does not decrease from call to call. */
-    virtual bool wait_until(double t) = 0;
+    /* Waits until the frame at host time t (seconds) is due, and says
+     * whether it runs (go), the run stops instead (stop: an interrupt came
+     * while waiting) or begins again (restart).  t does not decrease from
+     * call to call, except after a restart. */
+    virtual Pace wait_until(double t) = 0;
     /* The frame loop's wait before frame number frame (0, 1, ...) at host
      * time t; a pacer that counts frames overrides it.  The numbers grow
      * by one from call to call, and start at 0 again after a restart. */
-    virtual bool wait_for_frame(std::int64_t frame, double t)
+    virtual Pace wait_for_frame(std::int64_t frame, double t)
     {
         (void)frame;
         return wait_until(t);
     }
-    /* After a wait returned false: true (once) when the run is to begin
-     * again from frame 0 with a fresh plug-in instead of stopping. */
-    virtual bool take_restart() { return false; }
     /* The run's frames are numbered 0 to frames - 1 (INT64_MAX: no end
      * known); told before the first wait and after each restart. */
     virtual void set_frames(std::int64_t frames) { (void)frames; }
     /* After the last frame (frame) has run, before the run ends: a pacer
-     * may hold the run there.  A wait after it that returns false is
-     * followed by take_restart as after any wait. */
-    virtual void at_end(std::int64_t frame) { (void)frame; }
+     * may hold the run there.  go and stop end the run; restart begins it
+     * again from frame 0. */
+    virtual Pace at_end(std::int64_t frame)
+    {
+        (void)frame;
+        return Pace::go;
+    }
 };
 
 #endif

@@ -226,8 +226,12 @@ bool load(const RunPlan &plan, const LogContext &log, std::string &error)
     return true;
 }
 
-/* The frames themselves. */
-void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
+/* The frames themselves, from frame 0 on, for as long as the pacer lets
+ * them run (go).  Returns how they ended: go when the last frame has run
+ * and the pacer lets the run end there, stop when the pacer or a stopping
+ * signal ended them, restart when the pacer asks for the run to begin
+ * again from frame 0. */
+Pace run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
                 const std::vector<FrameObserver *> &observers, std::FILE *terminal,
                 RunStatistics &stats)
 {
@@ -238,18 +242,20 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
     Progress progress(terminal, !o.quiet && isatty(fileno(terminal)), plan.frames, start);
     FrameRecord record;
     std::int64_t k = 0;
-    bool cut_short = false; /* by the pacer or a stopping signal */
+    Pace pace = Pace::go; /* until the pacer or a stopping signal says otherwise */
     if (plan.pacer != nullptr)
         plan.pacer->set_frames(plan.frames);
-    for (; k < plan.frames && !run_signals::stop_requested(); ++k) {
+    for (; k < plan.frames; ++k) {
         const double t = static_cast<double>(k) / o.rate;
-        if (plan.pacer != nullptr && !plan.pacer->wait_for_frame(k, t)) {
-            cut_short = true;
+        if (run_signals::stop_requested())
+            pace = Pace::stop;
+        else if (plan.pacer != nullptr)
+            pace = plan.pacer->wait_for_frame(k, t);
+        if (pace != Pace::go)
             break;
-        }
         record.sample = plan.feed->advance(t);
         if (run_signals::stop_requested()) {
-            cut_short = true;
+            pace = Pace::stop;
             break;
         }
         if (record.sample != nullptr) {
@@ -286,12 +292,15 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
     }
     /* The last frame has run: a viewer that jumped to it holds the run
      * there. */
-    if (plan.pacer != nullptr && !cut_short && k > 0 && !run_signals::stop_requested())
-        plan.pacer->at_end(k - 1);
+    if (pace == Pace::go && run_signals::stop_requested())
+        pace = Pace::stop;
+    if (plan.pacer != nullptr && pace == Pace::go && k > 0)
+        pace = plan.pacer->at_end(k - 1);
     progress.finish();
     stats.frames_run = k;
     stats.interrupted = run_signals::stop_requested();
     stats.wall_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return pace;
 }
 
 /* Completes every observer's output; every failure is added to error,
@@ -477,12 +486,13 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
         run_signals::restore();
         return end_run(plan, outputs, stats, 2);
     }
+    /* The one branch on the pacer's answer: restart begins the run again,
+     * unless the telemetry cannot be had again (live) or a stopping signal
+     * came meanwhile; go and stop end it. */
     int begun_again = 0;
-    for (;;) {
-        run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats);
-        if (plan.pacer == nullptr || !plan.restart_feed || run_signals::stop_requested() ||
-            !plan.pacer->take_restart())
-            break;
+    while (run_frames(plan, nodes, log, observers, plugin_stderr.terminal(), stats) ==
+               Pace::restart &&
+           plan.restart_feed && !run_signals::stop_requested()) {
         begun_again =
             begin_again(plan, log, stats, outputs, plugin_stderr, observers, nodes, error);
         if (begun_again != 0)

@@ -68,7 +68,8 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
  * run ended at the change, with complete files. */
 constexpr int EXIT_INPUT_CHANGED = 4;
 
-/* Runs the plan; a pacer that asks for it (take_restart) has the run
+/* Runs the plan; a pacer's restart (the answer of a wait or of at_end;
+ * without restart_feed the run ends there, as at stop) has the run
  * begin again from frame 0 with the plug-in module loaded anew, a fresh
  * feed and the output files created anew.  Returns the exit status: 0 completed, 1 the module could
  * not be loaded, refused to run or could not be loaded anew, 2 an output file could not be created

@@ -8,7 +8,7 @@
 
 #include "io/run_signals.h"
 
-bool RealtimePacer::wait_until(double t)
+Pace RealtimePacer::wait_until(double t)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point now = Clock::now();
@@ -24,8 +24,8 @@ bool RealtimePacer::wait_until(double t)
     while (!run_signals::stop_requested()) {
         const Clock::time_point at = Clock::now();
         if (at >= due)
-            return true;
+            return Pace::go;
         std::this_thread::sleep_for(std::min<Clock::duration>(due - at, SLICE));
     }
-    return false;
+    return Pace::stop;
 }

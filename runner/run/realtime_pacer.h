@@ -13,8 +13,8 @@ class RealtimePacer : public FramePacer
 {
   public:
     /* Waits in short slices, so that a stopping signal ends the wait
-     * within a tenth of a second. */
-    bool wait_until(double t) override;
+     * (stop) within a tenth of a second; never asks for a restart. */
+    Pace wait_until(double t) override;
     /* Host time 0 at the given instant instead of the first wait. */
     void start_at(std::chrono::steady_clock::time_point zero)
     {

@@ -22,24 +22,26 @@ ViewPacer::ViewPacer(double speed) : speed_(speed)
     changed();
 }
 
-bool ViewPacer::wait_until(double t)
+Pace ViewPacer::wait_until(double t)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     return paced_wait(lock, t);
 }
 
-bool ViewPacer::wait_for_frame(std::int64_t frame, double t)
+Pace ViewPacer::wait_for_frame(std::int64_t frame, double t)
 {
-    /* Running free: no lock, no clock. */
+    /* Running free: no lock, no clock, no restart asked for. */
     if (free_running_.load(std::memory_order_acquire) &&
         frame <= stop_after_.load(std::memory_order_relaxed) &&
         t < pause_at_.load(std::memory_order_relaxed)) {
         last_frame_.store(frame, std::memory_order_relaxed);
-        return !released_.load(std::memory_order_relaxed) && !run_signals::stop_requested();
+        return released_.load(std::memory_order_relaxed) || run_signals::stop_requested()
+                   ? Pace::stop
+                   : Pace::go;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     if (restart_asked_)
-        return false;
+        return answer();
     const std::int64_t target = stop_after_.load();
     if (frame > target) {
         /* The jump's frame has run: pause.  A loop that ran past it before
@@ -47,7 +49,7 @@ bool ViewPacer::wait_for_frame(std::int64_t frame, double t)
         if (last_frame_.load() > target && can_go_back_) {
             restart_asked_ = true;
             changed();
-            return false;
+            return answer();
         }
         stop_after_.store(NO_TARGET);
         paused_.store(true);
@@ -58,18 +60,16 @@ bool ViewPacer::wait_for_frame(std::int64_t frame, double t)
         /* Jumping: at full speed, whatever the speed. */
         anchored_ = false;
         last_frame_.store(frame);
-        return !released_.load() && !run_signals::stop_requested();
+        return answer();
     }
-    const bool go = paced_wait(lock, t);
-    if (go)
+    /* A jump back asked for while this wait went on ends it (restart). */
+    const Pace pace = paced_wait(lock, t);
+    if (pace == Pace::go)
         last_frame_.store(frame);
-    /* A jump asked for while this wait went on. */
-    if (restart_asked_)
-        return false;
-    return go;
+    return pace;
 }
 
-bool ViewPacer::paced_wait(std::unique_lock<std::mutex> &lock, double t)
+Pace ViewPacer::paced_wait(std::unique_lock<std::mutex> &lock, double t)
 {
     if (t >= pause_at_.load()) {
         pause_at_.store(HUGE_VAL);
@@ -79,7 +79,7 @@ bool ViewPacer::paced_wait(std::unique_lock<std::mutex> &lock, double t)
     }
     for (;;) {
         if (released_.load() || run_signals::stop_requested() || restart_asked_)
-            return false;
+            return answer();
         if (paused_.load()) {
             anchored_ = false;
             wake_.wait_for(lock, SLICE);
@@ -87,35 +87,36 @@ bool ViewPacer::paced_wait(std::unique_lock<std::mutex> &lock, double t)
         }
         if (stop_after_.load() != NO_TARGET) {
             anchored_ = false;
-            return true;
+            return Pace::go;
         }
         const double speed = speed_.load();
         const Clock::time_point now = Clock::now();
         if (speed == 0.0 || !anchored_) {
             anchored_ = speed != 0.0;
             anchor_time_ = t, anchor_wall_ = now;
-            return true;
+            return Pace::go;
         }
         /* Host times beyond about 290 years of wall time are never due. */
         const double ahead = std::min((t - anchor_time_) / speed, 9e9);
         const Clock::time_point due = anchor_wall_ + std::chrono::duration_cast<Clock::duration>(
                                                          std::chrono::duration<double>(ahead));
         if (now >= due)
-            return true;
+            return Pace::go;
         wake_.wait_until(lock, std::min(due, now + SLICE));
     }
 }
 
-bool ViewPacer::take_restart()
+Pace ViewPacer::answer()
 {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    if (released_.load() || run_signals::stop_requested())
+        return Pace::stop;
     if (!restart_asked_)
-        return false;
+        return Pace::go;
     restart_asked_ = false;
     last_frame_.store(NO_FRAME);
     anchored_ = false;
     changed();
-    return true;
+    return Pace::restart;
 }
 
 void ViewPacer::set_frames(std::int64_t frames)
@@ -125,12 +126,12 @@ void ViewPacer::set_frames(std::int64_t frames)
     changed();
 }
 
-void ViewPacer::at_end(std::int64_t frame)
+Pace ViewPacer::at_end(std::int64_t frame)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     /* Only a jump or step under way holds the run: it lands here. */
     if (stop_after_.load() == NO_TARGET || restart_asked_)
-        return;
+        return answer();
     last_frame_.store(frame);
     stop_after_.store(NO_TARGET);
     paused_.store(true);
@@ -141,6 +142,7 @@ void ViewPacer::at_end(std::int64_t frame)
         wake_.wait_for(lock, SLICE);
     at_end_ = false;
     changed();
+    return answer();
 }
 
 void ViewPacer::set_speed(double speed)

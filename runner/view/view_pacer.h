@@ -6,7 +6,8 @@
  * again from frame 0 with a fresh plug-in, at full speed to the frame,
  * then paused).  Changes come from the viewer's threads; the frame loop
  * waits in wait_for_frame, which a change or a stopping signal (Ctrl-C)
- * ends at once or within a twentieth of a second.
+ * ends at once or within a twentieth of a second, with the answer: go,
+ * stop (the signal, or the waits released), or restart for a jump back.
  */
 #ifndef TAVRI_RUN_VIEW_PACER_H
 #define TAVRI_RUN_VIEW_PACER_H
@@ -42,16 +43,19 @@ class ViewPacer : public FramePacer
 
     /* The frame loop's waits.  After any change of speed or a resume, the
      * frame waited for next runs at once and host time goes on from it at
-     * the new speed.  wait_until is the wait of a loop that does not
-     * number its frames (no step or jump applies to it). */
-    bool wait_until(double t) override;
-    bool wait_for_frame(std::int64_t frame, double t) override;
-    bool take_restart() override;
+     * the new speed.  A stopping signal or release answers stop, before
+     * all else; a jump back asked for answers restart, and is then taken:
+     * no frame counts as run, and the next wait is for frame 0.
+     * wait_until is the wait of a loop that does not number its frames
+     * (no step or jump applies to it). */
+    Pace wait_until(double t) override;
+    Pace wait_for_frame(std::int64_t frame, double t) override;
     void set_frames(std::int64_t frames) override;
     /* A jump or step that lands on the last frame holds the run there,
-     * paused, until it is resumed (the run ends), sent back (it begins
-     * again) or stopped; a run that plays to its end ends. */
-    void at_end(std::int64_t frame) override;
+     * paused, until it is resumed (go: the run ends), sent back (restart)
+     * or stopped (stop); a run that plays to its end ends (go), unless a
+     * jump back came during its last frame (restart). */
+    Pace at_end(std::int64_t frame) override;
 
     /* From any thread.  speed must satisfy view_speed_valid. */
     void set_speed(double speed);
@@ -79,7 +83,7 @@ class ViewPacer : public FramePacer
      * step beyond it is refused (false, nothing changed). */
     std::int64_t last_frame_of_run() const { return last_of_run_.load(); }
 
-    /* Ends every wait, now and later: the waits return false. */
+    /* Ends every wait, now and later: the waits answer stop. */
     void release();
 
     double speed() const { return speed_.load(std::memory_order_relaxed); }
@@ -95,7 +99,12 @@ class ViewPacer : public FramePacer
     /* Under mutex_: the shortcut flag from the state, then the news. */
     void changed();
     bool go_to_locked(std::int64_t frame);
-    bool paced_wait(std::unique_lock<std::mutex> &lock, double t);
+    Pace paced_wait(std::unique_lock<std::mutex> &lock, double t);
+    /* Under mutex_: the answer of a wait that ends now.  stop when the
+     * waits are released or a stopping signal came; else restart when a
+     * jump back asked for it (taken: the run begins again, no frame run
+     * yet); else go. */
+    Pace answer();
 
     std::atomic<double> speed_;
     std::atomic<double> rate_{60.0};

@@ -67,10 +67,10 @@ class ScriptedClock : public FramePacer
 {
   public:
     explicit ScriptedClock(std::function<void(std::int64_t)> step) : step_(std::move(step)) {}
-    bool wait_until(double) override
+    Pace wait_until(double) override
     {
         step_(frame_++);
-        return !::testing::Test::HasFatalFailure();
+        return ::testing::Test::HasFatalFailure() ? Pace::stop : Pace::go;
     }
 
   private:

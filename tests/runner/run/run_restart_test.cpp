@@ -53,25 +53,19 @@ class GoBackAtFrame5 : public FramePacer
 {
   public:
     explicit GoBackAtFrame5(std::function<void()> before) : before_(std::move(before)) {}
-    bool wait_until(double) override { return true; }
-    bool wait_for_frame(std::int64_t frame, double) override
+    Pace wait_until(double) override { return Pace::go; }
+    Pace wait_for_frame(std::int64_t frame, double) override
     {
         if (frame != 5 || asked_)
-            return true;
+            return Pace::go;
         asked_ = true;
         before_();
-        return false;
-    }
-    bool take_restart() override
-    {
-        const bool take = asked_ && !taken_;
-        taken_ = true;
-        return take;
+        return Pace::restart;
     }
 
   private:
     std::function<void()> before_;
-    bool asked_ = false, taken_ = false;
+    bool asked_ = false;
 };
 
 struct RestartCase {

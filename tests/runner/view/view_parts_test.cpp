@@ -144,13 +144,13 @@ bool wait_for_sleep(pid_t tid, long long after, const std::function<bool()> &don
 TEST(ViewPacer, PauseHoldsTheFrameUntilResumedAndReleaseEndsTheWait)
 {
     ViewPacer pacer(0.0);
-    EXPECT_TRUE(pacer.wait_until(0.0)); /* unpaced: at once */
+    EXPECT_EQ(pacer.wait_until(0.0), Pace::go); /* unpaced: at once */
     pacer.set_paused(true);
     std::atomic<int> result{-1};
     std::atomic<pid_t> tid{0};
     std::thread loop([&] {
         tid = gettid();
-        result = pacer.wait_until(1.0) ? 1 : 0;
+        result = static_cast<int>(pacer.wait_until(1.0));
     });
     const auto returned = [&] { return result.load() != -1; };
     /* EXPECT, not ASSERT: the test goes on to resume and join the thread. */
@@ -168,12 +168,12 @@ TEST(ViewPacer, PauseHoldsTheFrameUntilResumedAndReleaseEndsTheWait)
     EXPECT_EQ(result.load(), -1) << "a change of speed does not end a paused wait";
     pacer.set_paused(false);
     loop.join();
-    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(result.load(), static_cast<int>(Pace::go));
     pacer.set_paused(true);
-    std::thread stopped([&] { result = pacer.wait_until(2.0) ? 1 : 0; });
+    std::thread stopped([&] { result = static_cast<int>(pacer.wait_until(2.0)); });
     pacer.release();
     stopped.join();
-    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(result.load(), static_cast<int>(Pace::stop));
 }
 
 TEST(ViewEvents, FrameValuesAreTheFramesCsvText)

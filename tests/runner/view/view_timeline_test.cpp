@@ -35,8 +35,8 @@ constexpr auto PATIENCE = std::chrono::seconds(20);
 constexpr double RATE = 60.0;
 
 /* A frame loop like the run's: frame k at host time k / RATE, from 0 again
- * when the pacer asks for a restart.  It notes every frame let run, per
- * start. */
+ * when the pacer answers restart, ended when it answers stop.  It notes
+ * every frame let run, per start. */
 class TestLoop
 {
   public:
@@ -76,19 +76,17 @@ class TestLoop
         std::int64_t k = 0;
         for (;;) {
             waiting_before_.store(k);
-            if (!pacer_.wait_for_frame(k, static_cast<double>(k) / RATE)) {
-                if (!pacer_.take_restart())
-                    return;
-                const std::lock_guard<std::mutex> lock(mutex_);
+            const Pace pace = pacer_.wait_for_frame(k, static_cast<double>(k) / RATE);
+            if (pace == Pace::stop)
+                return;
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (pace == Pace::restart) {
                 frames_.clear();
                 ++starts_;
                 k = 0;
                 continue;
             }
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                frames_.push_back(k);
-            }
+            frames_.push_back(k);
             ++k;
         }
     }
@@ -256,33 +254,26 @@ TEST(ViewTimeline, ControlTextsAreReadStrictly)
     }
 }
 
-/* A pacer that lets a first pass run to frame back_at, then asks for a
+/* A pacer that lets a first pass run to frame back_at, then answers
  * restart once. */
 class GoBackOnce : public FramePacer
 {
   public:
     explicit GoBackOnce(std::int64_t back_at) : back_at_(back_at) {}
-    bool wait_until(double) override { return true; }
-    bool wait_for_frame(std::int64_t frame, double) override
+    Pace wait_until(double) override { return Pace::go; }
+    Pace wait_for_frame(std::int64_t frame, double) override
     {
         if (!gone_back_ && frame == back_at_) {
-            asked_ = true;
-            return false;
+            gone_back_ = true;
+            return Pace::restart;
         }
-        return true;
-    }
-    bool take_restart() override
-    {
-        const bool was = asked_;
-        asked_ = false;
-        gone_back_ = gone_back_ || was;
-        return was;
+        return Pace::go;
     }
     bool gone_back() const { return gone_back_; }
 
   private:
     std::int64_t back_at_;
-    bool asked_ = false, gone_back_ = false;
+    bool gone_back_ = false;
 };
 
 /* A viewed frame observer: the starts and the frames of the last start. */
