@@ -20,7 +20,11 @@ into fuzz/corpus-NAME/, from real files:
                   and each option;
   omm             the orbit mean-elements samples data/iss-omm.*, the
                   verification sets as messages in each encoding, and
-                  two-line files for the target's comparison of the two.
+                  two-line files for the target's comparison of the two;
+  kvn-line        the KVN samples data/iss-omm.kvn and the start of
+                  data/iss-sample-oem.txt, an attitude message of the aem
+                  seeds, and lines of each kind (units, comments, CR LF,
+                  keywords that are none, a NUL).
 
 Usage: fuzz/make_parser_seeds.py BUILD_DIR [NAME...]   (BUILD_DIR holds
 tavri-run; the NAMEs, when given, are the only corpora written)
@@ -470,6 +474,23 @@ def command_line_seeds():
     return seeds
 
 
+def kvn_line_seeds():
+    seeds = {}
+    with open(os.path.join(ROOT, "data", "iss-omm.kvn"), "rb") as f:
+        seeds["iss_omm"] = f.read()
+    with open(os.path.join(ROOT, "data", "iss-sample-oem.txt"), "rb") as f:
+        seeds["iss_oem_start"] = f.read()[:4000]
+    with open(os.path.join(HERE, "corpus-aem", "kvn_v2"), "rb") as f:
+        seeds["aem_v2"] = f.read()[1:]  # without the aem target's mode byte
+    seeds["kinds"] = (b"CCSDS_OMM_VERS = 3.0\r\n"
+                      b"  MEAN_MOTION  =   15.5 [rev/day]   \r\n"
+                      b"X = 1[km]\nX = 1 [km] [s]\nOBJECT_NAME = [ISS]\nKEY =\t\n"
+                      b"COMMENT\nCOMMENT\tmade by hand\nCOMMENTARY = x\n\n \t \n"
+                      b"META_START\n  2027-01-02T00:00:00  1 2\t3 \n"
+                      b"Object_Name = ISS\n = 5\nKEY X = 1\nA = B = C\nKEY = a\0b\n")
+    return seeds
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -485,6 +506,8 @@ def main():
         corpus("element-sets", element_set_seeds())
     if want("omm"):
         corpus("omm", omm_seeds())
+    if want("kvn-line"):
+        corpus("kvn-line", kvn_line_seeds())
     if want("telemetry-csv", "number-format"):
         recorded = recordings(os.path.join(build, "tavri-run"))
         corpus("telemetry-csv", telemetry_csv_seeds(recorded))

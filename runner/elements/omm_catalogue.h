@@ -1,7 +1,8 @@
 /*
  * omm_catalogue.h - one element set chosen out of a file of orbit
- * mean-elements messages, by the rules of two-line catalogues
- * (tle_catalogue.h): a record is a set, a malformed record a malformed set.
+ * mean-elements messages, by the rules of every catalogue
+ * (element_set_chooser.h): a record is a set, a malformed record a
+ * malformed set.
  * The file is held whole (a public catalogue of 10 000 records is about
  * 7 MB as JSON, 2 MB as CSV).
  */
@@ -10,9 +11,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "element_set_chooser.h"
 #include "omm_readers.h"
-#include "tle_catalogue.h"
 
 /* Bytes of a message file read at most. */
 constexpr std::size_t OMM_FILE_MOST = 512u << 20;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "aem_attitude.h"
+#include "io/kvn_line.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ class Reader
     }
     bool header(const Entry &e, std::string &error);
     bool end_metadata(int line, std::string &error);
-    bool data_line(const std::string &line, int number, std::size_t first, std::string &error);
+    bool data_line(const KvnLine &line, std::string &error);
     bool epoch(const Entry &e, double &tt, std::string &error) const;
     const Entry *find(const std::string &key) const
     {
@@ -204,22 +205,17 @@ bool Reader::end_metadata(int line, std::string &error)
     return true;
 }
 
-bool Reader::data_line(const std::string &line, int number, std::size_t first, std::string &error)
+bool Reader::data_line(const KvnLine &line, std::string &error)
 {
     std::vector<std::string> fields;
     std::vector<int> columns;
-    for (std::size_t i = first; i < line.size();) {
-        std::size_t j = line.find_first_of(" \t", i);
-        if (j == std::string::npos)
-            j = line.size();
-        fields.push_back(line.substr(i, j - i));
-        columns.push_back(static_cast<int>(i) + 1);
-        i = line.find_first_not_of(" \t", j);
-        if (i == std::string::npos)
-            break;
+    for (const KvnWord &word : kvn_words(line)) {
+        fields.emplace_back(word.text);
+        columns.push_back(word.column);
     }
+    const int number = line.number;
     if (fields.size() != values_ + 1)
-        return fail(number, static_cast<int>(first) + 1,
+        return fail(number, line.column,
                     "a data line has an epoch and " + std::to_string(values_) + " numbers, found " +
                         std::to_string(fields.size() - 1),
                     error);
@@ -263,27 +259,16 @@ bool Reader::read(std::string_view text, std::string &error)
 {
     int number = 0;
     std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t end = text.find('\n', from);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string line(text.substr(from, end - from));
-        from = end + 1;
-        ++number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.pop_back();
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos)
+    KvnLine line;
+    while (next_kvn_line(text, from, number, line)) {
+        if (line.kind == KvnKind::blank || line.kind == KvnKind::comment)
             continue;
-        const std::string word = line.substr(first);
-        if (word == "COMMENT" || word.rfind("COMMENT ", 0) == 0)
-            continue;
+        if (line.kind == KvnKind::malformed)
+            return fail(number, line.fault_column, line.fault, error);
+        const std::string_view word = line.text;
         if (word == "META_START") {
             if (part_ == Part::metadata || part_ == Part::data)
-                return fail(number, static_cast<int>(first) + 1, "META_START inside a segment",
-                            error);
+                return fail(number, line.column, "META_START inside a segment", error);
             if (part_ == Part::header)
                 for (const char *key : {"CCSDS_AEM_VERS", "CREATION_DATE", "ORIGINATOR"})
                     if (std::find(header_seen_.begin(), header_seen_.end(), key) ==
@@ -294,58 +279,49 @@ bool Reader::read(std::string_view text, std::string &error)
         }
         if (word == "META_STOP") {
             if (part_ != Part::metadata)
-                return fail(number, static_cast<int>(first) + 1, "META_STOP without META_START",
-                            error);
+                return fail(number, line.column, "META_STOP without META_START", error);
             if (!end_metadata(number, error))
                 return false;
             continue;
         }
         if (word == "DATA_START") {
             if (part_ != Part::between)
-                return fail(number, static_cast<int>(first) + 1,
-                            "DATA_START not after a segment's metadata", error);
+                return fail(number, line.column, "DATA_START not after a segment's metadata",
+                            error);
             part_ = Part::data;
             continue;
         }
         if (word == "DATA_STOP") {
             if (part_ != Part::data)
-                return fail(number, static_cast<int>(first) + 1, "DATA_STOP without DATA_START",
-                            error);
+                return fail(number, line.column, "DATA_STOP without DATA_START", error);
             if (out_.segments.back().nodes.empty())
-                return fail(number, static_cast<int>(first) + 1, "a segment without data lines",
-                            error);
+                return fail(number, line.column, "a segment without data lines", error);
             part_ = Part::header; /* a next segment may follow */
             header_seen_.assign({"CCSDS_AEM_VERS", "CREATION_DATE", "ORIGINATOR"});
             continue;
         }
         if (part_ == Part::data) {
-            if (!data_line(line, number, first, error))
+            if (!data_line(line, error))
                 return false;
             continue;
         }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            return fail(number, static_cast<int>(first) + 1, "expected KEYWORD = value", error);
-        std::string key = line.substr(first, equals - first);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
-            key.pop_back();
-        const std::size_t value_at = line.find_first_not_of(" \t", equals + 1);
-        Entry e{key, value_at == std::string::npos ? "" : line.substr(value_at), number,
-                static_cast<int>(value_at == std::string::npos ? equals + 2 : value_at + 1)};
+        if (line.kind == KvnKind::words)
+            return fail(number, line.column, "expected KEYWORD = value", error);
+        /* No keyword of the message has units: brackets are the value's. */
+        const std::string key(line.keyword);
+        Entry e{key, std::string(line.written), number, line.value_column};
         if (e.value.empty())
             return fail(e.line, e.column, key + " has no value", error);
         if (part_ == Part::metadata) {
             if (!listed(METADATA_KEYS, std::size(METADATA_KEYS), key))
-                return fail(e.line, static_cast<int>(first) + 1, "unknown metadata keyword " + key,
-                            error);
+                return fail(e.line, line.column, "unknown metadata keyword " + key, error);
             if (find(key))
-                return fail(e.line, static_cast<int>(first) + 1, key + " given twice", error);
+                return fail(e.line, line.column, key + " given twice", error);
             meta_.push_back(e);
             continue;
         }
         if (part_ != Part::header || !out_.segments.empty())
-            return fail(e.line, static_cast<int>(first) + 1,
-                        key + " outside the header or metadata", error);
+            return fail(e.line, line.column, key + " outside the header or metadata", error);
         if (!header(e, error))
             return false;
     }

@@ -62,6 +62,13 @@ void FollowedFile::watch(int fd)
     time_changed_ = false;
 }
 
+bool FollowedFile::is_followed(int fd) const
+{
+    struct stat info {
+    };
+    return fstat(fd, &info) == 0 && info.st_dev == device_ && info.st_ino == inode_;
+}
+
 void FollowedFile::pass_over()
 {
     struct stat at_name {

@@ -57,6 +57,11 @@ class FollowedFile
     /* The file open at descriptor fd is the one followed from now on. */
     void watch(int fd);
 
+    /* True when the file open at descriptor fd is the one followed: a name
+     * looked at and then opened may have been given back to it between
+     * the two. */
+    bool is_followed(int fd) const;
+
     /* The file now at the name cannot be followed (it is no regular file,
      * or it could not be opened): it is not told again until another takes
      * its place. */

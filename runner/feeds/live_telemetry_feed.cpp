@@ -206,12 +206,13 @@ bool LiveTelemetryFeed::look_at_name_once()
         return retry_ && followed_->passed_at_name() && take_new_file(FollowedFile::Event::none);
     retry_ = false;
     const std::string &path = followed_->path();
-    count_event(event);
     if (event == FollowedFile::Event::deleted) {
+        count_event(event);
         report_.note(path + " was deleted; waiting for a file of that name");
         return false;
     }
     if (event == FollowedFile::Event::truncated) {
+        count_event(event);
         report_.note(path + " was truncated (now " + std::to_string(size) + " bytes, " +
                      std::to_string(offset_) +
                      " had been read); reading it again from its start, header first: a file "
@@ -226,15 +227,23 @@ bool LiveTelemetryFeed::look_at_name_once()
     return take_new_file(event);
 }
 
-/* A new file at the followed name (event: replaced or recreated; none: the
- * one that could not be opened at an earlier look, tried again).  True
- * when it is to be read once the old one is read to its end. */
+/* A new file at the followed name (event: replaced or recreated, counted
+ * here; none: the one that could not be opened at an earlier look, tried
+ * again).  True when it is to be read once the old one is read to its
+ * end; false too when what was opened is the file read all along. */
 bool LiveTelemetryFeed::take_new_file(FollowedFile::Event event)
 {
     const std::string &path = followed_->path();
     int fd = -1;
     std::string error;
     const FollowedOpening opening = open_followed_file(path, fd, error);
+    if (opening == FollowedOpening::opened && followed_->is_followed(fd)) {
+        /* The name was given back to the file read all along after the
+         * look and before the opening: no new file, no event. */
+        close(fd);
+        return false;
+    }
+    count_event(event);
     if (opening != FollowedOpening::opened) {
         /* Told once; one that could not be opened is tried again quietly. */
         if (!retry_)

@@ -369,6 +369,10 @@ const RefusedCase REFUSED[] = {
      "t.omm: line 2, column 1: KVN: expected KEY = value"},
     {"kvn_small_key", "CCSDS_OMM_VERS = 3.0\nObject_Name = ISS\n",
      "t.omm: line 2, column 1: KVN: a key is capital letters, digits and '_'"},
+    {"kvn_nul", std::string("CCSDS_OMM_VERS = 3.0\nOBJECT_NAME = IS") + '\0' + "S\n",
+     "t.omm: line 2, column 17: KVN: a NUL character"},
+    {"kvn_comment_glued", "CCSDS_OMM_VERS = 3.0\nCOMMENTS\n",
+     "t.omm: line 2, column 1: KVN: expected KEY = value"},
 };
 
 class OmmRefused : public ::testing::TestWithParam<RefusedCase>

@@ -171,6 +171,8 @@ TEST(AemReader, RefusesWithLineAndColumn)
          "line 18, column 21: the quaternion's length is not 1"},
         {"2027-01-02T00:02:00 ", "2027-01-02T00:00:30 ",
          "line 18, column 1: the epoch 2027-01-02T00:00:30 is not after"},
+        {"REF_FRAME_A = EME2000", std::string("REF_FRAME_A = EME") + '\0' + "2000",
+         "line 7, column 18: a NUL character"},
         {"META_STOP\n", "QUATERNION_TYPE = FIRST\nMETA_STOP\n", ""},
     };
     for (const Case &c : cases) {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "feed_test_support.h"
@@ -553,6 +554,49 @@ TEST(RunnerFollowedFileLook, EachChangeOfTheNameIsToldOnce)
     EXPECT_FALSE(followed.passed_at_name());
     close(fd);
     close(fd2);
+}
+
+/* A file opened by the name is told from the one followed by its identity,
+ * whatever name it is opened by: a name given back to the file followed
+ * between a look and an opening must not make it a new file to read
+ * again. */
+TEST(RunnerFollowedFileLook, TheFileOpenedIsToldFromTheOneFollowed)
+{
+    const std::string dir = test_directory();
+    const std::string path = dir + "/watched.csv", aside = dir + "/aside.csv";
+    write_file(path, "0123456789");
+    write_file(aside, "0123456789");
+    const int followed_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(followed_fd, 0);
+    FollowedFile followed(path);
+    followed.watch(followed_fd);
+    struct Opened {
+        const char *what;
+        std::string name;
+        bool followed;
+    };
+    const Opened cases[] = {
+        {"the same file, opened again", path, true},
+        {"another file of the same text", aside, false},
+    };
+    for (const Opened &c : cases) {
+        const int fd = open(c.name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << c.what;
+        EXPECT_EQ(followed.is_followed(fd), c.followed) << c.what;
+        close(fd);
+    }
+    /* Renamed away and another file put at the name: the followed one is
+     * known by its new name, the one at its old name is not it. */
+    std::filesystem::rename(path, dir + "/moved.csv");
+    std::filesystem::rename(aside, path);
+    for (const auto &[name, is_it] :
+         {std::pair{dir + "/moved.csv", true}, std::pair{path, false}}) {
+        const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << name;
+        EXPECT_EQ(followed.is_followed(fd), is_it) << name;
+        close(fd);
+    }
+    close(followed_fd);
 }
 
 } // namespace
