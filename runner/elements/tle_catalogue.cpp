@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "io/file_kind.h"
+#include "io/regular_file.h"
 #include "omm_catalogue.h"
 
 namespace
@@ -22,26 +22,6 @@ namespace
 constexpr std::size_t READ_BYTES = 64 * 1024;
 /* Bytes of a file's beginning its encoding is told from. */
 constexpr std::size_t OMM_HEAD_BYTES = 4096;
-
-/* Opens path for reading when it is a regular file; -1 with error. */
-int open_regular_file(const std::string &path, std::string &error)
-{
-    /* Not blocking: a FIFO opens at once, and is refused below. */
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = path + ": cannot open the file: " + std::strerror(errno);
-        return -1;
-    }
-    struct stat info {
-    };
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = path + " is " + file_kind(info.st_mode) +
-                ", not a regular file: element sets are read from a file";
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 /* Lines of a descriptor, each cut as kept_line cuts it: memory stays
  * within READ_BYTES and one kept line, however long a line is. */
@@ -158,22 +138,7 @@ bool read_whole(int fd, std::size_t size, std::string &text, std::string &why)
               " MB of orbit mean-elements messages";
         return false;
     }
-    text.resize(size);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    text.resize(done);
-    return true;
+    return read_open_file(fd, size, text, why);
 }
 
 } // namespace
@@ -192,7 +157,7 @@ bool choose_element_set_in_any_text(std::string_view text, const std::string &la
 bool read_chosen_element_set(const std::string &path, const std::string &selector,
                              double run_epoch_unix, ElementSetChoice &choice, std::string &error)
 {
-    const int fd = open_regular_file(path, error);
+    const int fd = open_regular_file(path, "element sets are read from a file", error);
     if (fd < 0)
         return false;
     /* The encoding from the first bytes; a message file is read whole. */

@@ -18,6 +18,7 @@
 #ifndef TAVRI_RUN_AEM_ATTITUDE_H
 #define TAVRI_RUN_AEM_ATTITUDE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,7 +58,10 @@ struct AemAttitude {
 /* Given: a whole message in KVN.  Returned: out; false with error "line
  * L, column C: what". */
 bool read_aem_text(std::string_view text, AemAttitude &out, std::string &error);
-/* The same from a file; error "PATH: ...". */
+/* The largest attitude ephemeris file read. */
+constexpr std::size_t AEM_FILE_MOST = 512u << 20;
+/* The same from a regular file of at most AEM_FILE_MOST bytes; error
+ * "PATH: ...". */
 bool read_aem_file(const std::string &path, AemAttitude &out, std::string &error);
 
 /* Spherical linear interpolation from a (f = 0) to b (f = 1) along the

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "aem_attitude.h"
 #include "io/kvn_line.h"
+#include "io/regular_file.h"
 
 namespace
 {
@@ -352,14 +351,11 @@ bool read_aem_text(std::string_view text, AemAttitude &out, std::string &error)
 
 bool read_aem_file(const std::string &path, AemAttitude &out, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string text;
+    if (!read_regular_file(path, "an attitude ephemeris is read from a file", AEM_FILE_MOST, text,
+                           error))
         return false;
-    }
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    if (!read_aem_text(whole.str(), out, error)) {
+    if (!read_aem_text(text, out, error)) {
         error = path + ": " + error;
         return false;
     }

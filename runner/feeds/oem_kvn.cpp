@@ -2,11 +2,10 @@
  * oem_kvn.cpp - the Keyword = Value Notation of an orbit ephemeris
  * message, line by line into OemBuilder.
  */
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "io/kvn_line.h"
+#include "io/regular_file.h"
 #include "oem_reader.h"
 
 namespace
@@ -109,18 +108,10 @@ bool read_oem_text(std::string_view text, OemEphemeris &out, std::string &error)
 
 bool read_oem_file(const std::string &path, OemEphemeris &out, std::string &error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string text;
+    if (!read_regular_file(path, "an ephemeris is read from a file", OEM_FILE_MOST, text, error))
         return false;
-    }
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    if (in.bad()) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    if (!read_oem_text(whole.str(), out, error)) {
+    if (!read_oem_text(text, out, error)) {
         error = path + ": " + error;
         return false;
     }

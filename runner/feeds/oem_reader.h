@@ -20,6 +20,7 @@
 #ifndef TAVRI_RUN_OEM_READER_H
 #define TAVRI_RUN_OEM_READER_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,8 +33,11 @@ bool read_oem_text(std::string_view text, OemEphemeris &out, std::string &error)
 bool read_oem_kvn(std::string_view text, OemEphemeris &out, std::string &error);
 bool read_oem_xml(std::string_view text, OemEphemeris &out, std::string &error);
 
-/* Given: path.  Returned: out; false with error "PATH: what" or "PATH:
- * line L, column C: what". */
+/* The largest ephemeris file read (a station's OEM of weeks is a few MB). */
+constexpr std::size_t OEM_FILE_MOST = 512u << 20;
+
+/* Given: path, a regular file of at most OEM_FILE_MOST bytes.  Returned:
+ * out; false with error "PATH: what" or "PATH: line L, column C: what". */
 bool read_oem_file(const std::string &path, OemEphemeris &out, std::string &error);
 
 #endif
