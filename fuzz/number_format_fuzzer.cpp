@@ -32,6 +32,8 @@
 #include "io/number_format.h"
 #include "model/telemetry_csv.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -55,6 +55,8 @@
 #include "feeds/telemetry_csv_reader.h"
 #include "model/telemetry_csv.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

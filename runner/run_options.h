@@ -11,6 +11,9 @@
 
 #include "model/observer_site.h"
 
+namespace tavri_run
+{
+
 /* The output files and their names under --out-dir: run/output_table.h. */
 
 /* The ranges the options take. */
@@ -62,5 +65,7 @@ struct Options {
     std::uint64_t seed = 1;
     bool rate_given = false; /* --rate was on the command line */
 };
+
+} // namespace tavri_run
 
 #endif

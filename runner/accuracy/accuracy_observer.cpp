@@ -14,6 +14,9 @@
 #include "io/number_format.h"
 #include "io/output_file.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -180,3 +183,5 @@ bool AccuracyObserver::finish(std::string &error)
     }
     return ok;
 }
+
+} // namespace tavri_run

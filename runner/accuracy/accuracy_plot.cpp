@@ -9,6 +9,9 @@
 #include "io/output_file.h"
 #include "io/svg_text.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -231,3 +234,5 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
     }
     return true;
 }
+
+} // namespace tavri_run

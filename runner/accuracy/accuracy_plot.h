@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace tavri_run
+{
+
 enum AccuracySeries : int {
     SERIES_GROUND,
     SERIES_ALONG,
@@ -54,5 +57,7 @@ class AccuracyPlot
     std::vector<Column> columns_;
     std::int64_t frames_per_column_ = 1;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -16,6 +16,9 @@
 #include "view/view_bind.h"
 #include "view/view_speed.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -534,3 +537,5 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     apply_out_dir(o);
     return CommandLine::run;
 }
+
+} // namespace tavri_run

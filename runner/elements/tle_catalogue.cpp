@@ -18,6 +18,9 @@
 #include "io/file_kind.h"
 #include "omm_catalogue.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -406,3 +409,5 @@ bool read_chosen_element_set(const std::string &path, const std::string &selecto
     }
     return chosen;
 }
+
+} // namespace tavri_run

@@ -26,6 +26,9 @@
 
 #include "tle_parse.h"
 
+namespace tavri_run
+{
+
 /* The chosen set and what the choice has to tell. */
 struct ElementSetChoice {
     ElementSet set;
@@ -101,5 +104,7 @@ bool read_chosen_element_set(const std::string &path, const std::string &selecto
 bool choose_element_set_in_any_text(std::string_view text, const std::string &label,
                                     const std::string &selector, double run_epoch_unix,
                                     ElementSetChoice &choice, std::string &error);
+
+} // namespace tavri_run
 
 #endif

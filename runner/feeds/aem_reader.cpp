@@ -10,6 +10,9 @@
 
 #include "aem_attitude.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -389,3 +392,5 @@ bool read_aem_file(const std::string &path, AemAttitude &out, std::string &error
     }
     return true;
 }
+
+} // namespace tavri_run

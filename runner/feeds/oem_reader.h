@@ -25,6 +25,9 @@
 
 #include "oem_ephemeris.h"
 
+namespace tavri_run
+{
+
 /* Given: text, a whole message.  Returned: out; false with error "line
  * L, column C: what" on the first thing refused. */
 bool read_oem_text(std::string_view text, OemEphemeris &out, std::string &error);
@@ -35,5 +38,7 @@ bool read_oem_xml(std::string_view text, OemEphemeris &out, std::string &error);
 /* Given: path.  Returned: out; false with error "PATH: what" or "PATH:
  * line L, column C: what". */
 bool read_oem_file(const std::string &path, OemEphemeris &out, std::string &error);
+
+} // namespace tavri_run
 
 #endif

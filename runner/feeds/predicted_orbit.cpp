@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -94,3 +97,5 @@ bool PredictedOrbitFeed::truth_at(double t, TrueState &state) const
     }
     return true;
 }
+
+} // namespace tavri_run

@@ -7,6 +7,9 @@
 
 #include "astro/ephemeris_interpolation.h"
 
+namespace tavri_run
+{
+
 ReplayOrbitFeed::~ReplayOrbitFeed()
 {
     if (fd_ >= 0)
@@ -93,3 +96,5 @@ bool has_state_columns(const std::vector<int> &columns)
             held |= 1u << c;
     return (held & POSVEL_CHANNELS) == POSVEL_CHANNELS;
 }
+
+} // namespace tavri_run

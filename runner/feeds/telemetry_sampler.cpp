@@ -15,6 +15,9 @@
 #include "astro/station_attitude.h"
 #include "astro/utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -214,3 +217,5 @@ const TelemetryRow &TelemetrySampler::next_sample(SampledOrbit &orbit)
         row_.readable &= ~(1u << dropped);
     return row_;
 }
+
+} // namespace tavri_run

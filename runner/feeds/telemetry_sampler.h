@@ -15,6 +15,9 @@
 #include "attitude_source.h"
 #include "model/telemetry_row.h"
 
+namespace tavri_run
+{
+
 /* Faults of the telemetry link, combinable. */
 enum Fault : unsigned {
     FAULT_DROP = 1u,   /* single values missing from a sample */
@@ -97,5 +100,7 @@ class TelemetrySampler
     double outage_start_ = 0.0, outage_end_ = 0.0;
     TelemetryRow row_;
 };
+
+} // namespace tavri_run
 
 #endif

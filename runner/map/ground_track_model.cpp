@@ -14,6 +14,9 @@
 #include "io/install_layout.h"
 #include "solar_direction.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -174,3 +177,5 @@ bool GroundTrackModel::write(const std::string &path, std::string &error)
     picture_.land = nullptr;
     return ok;
 }
+
+} // namespace tavri_run

@@ -7,6 +7,9 @@
 
 #include "astro/station_attitude.h"
 
+namespace tavri_run
+{
+
 bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
 {
     constexpr std::uint32_t needed =
@@ -30,3 +33,5 @@ bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
         sun_j2000[i] = (c[0][i] * los[0] + c[1][i] * los[1] + c[2][i] * los[2]) / ln;
     return true;
 }
+
+} // namespace tavri_run

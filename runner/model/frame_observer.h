@@ -15,6 +15,9 @@
 #include "tavri_host.h"
 #include "telemetry_row.h"
 
+namespace tavri_run
+{
+
 /* What is known of a run before its first frame. */
 struct RunInfo {
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
@@ -65,5 +68,7 @@ class FrameObserver
      * when it could not. */
     virtual bool finish(std::string & /*error*/) { return true; }
 };
+
+} // namespace tavri_run
 
 #endif

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace tavri_run
+{
+
 class FramePacer
 {
   public:
@@ -36,5 +39,7 @@ class FramePacer
      * followed by take_restart as after any wait. */
     virtual void at_end(std::int64_t frame) { (void)frame; }
 };
+
+} // namespace tavri_run
 
 #endif

@@ -3,6 +3,9 @@
  */
 #include "node_values.h"
 
+namespace tavri_run
+{
+
 const char *const FRAME_CSV_HEADER =
     "frame,time,EARTH.P,EARTH.Y,EARTH_DIR.P,EARTH_DIR.Y,EARTH_DIR.R,HORIZON.z,ISS_STATE.x,"
     "ISS_STATE.attrib,ISS_INERTIAL_ATT.P,ISS_INERTIAL_ATT.Y,ISS_INERTIAL_ATT.R,J2000_ATT.P,"
@@ -36,3 +39,5 @@ void read_node_values(const SceneNodes &n, double v[NODE_VALUE_COUNT])
     v[ISS_INERTIAL_POS_Y] = n.iss_inertial_pos->y;
     v[ISS_INERTIAL_POS_Z] = n.iss_inertial_pos->z;
 }
+
+} // namespace tavri_run

@@ -7,6 +7,9 @@
 
 #include "tavri.h"
 
+namespace tavri_run
+{
+
 /* HORIZON.z is the altitude plus this radius, km. */
 constexpr double HORIZON_RADIUS_KM = 6371.0;
 
@@ -49,5 +52,7 @@ struct SceneNodes {
 
 /* The twenty node values of a row, in column order. */
 void read_node_values(const SceneNodes &nodes, double values[NODE_VALUE_COUNT]);
+
+} // namespace tavri_run
 
 #endif

@@ -7,6 +7,9 @@
 
 #include "keshisp_standin.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -47,3 +50,5 @@ int channel_of_name(const std::string &name)
             return c;
     return -1;
 }
+
+} // namespace tavri_run

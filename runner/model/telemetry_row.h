@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tavri_run
+{
+
 /* Telemetry channels, in the order in which the plug-in reads them during a
  * fresh frame: time tag, position and velocity, LVLH quaternion, J2000
  * quaternion, Sun line of sight. */
@@ -53,5 +56,7 @@ struct TelemetryRow {
     double value[CHANNEL_COUNT] = {}; /* m, m/s, plain numbers, tag units */
     std::uint32_t readable = 0;       /* bit c set: channel c can be read */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -3,6 +3,9 @@
  */
 #include "frame_csv_observer.h"
 
+namespace tavri_run
+{
+
 bool FrameCsvObserver::open(const std::string &path, std::string &error)
 {
     if (!file_.open(path, error, /*behind=*/true))
@@ -38,3 +41,5 @@ bool FrameCsvObserver::finish(std::string &error)
     error = file_.failure_line("the frame values");
     return false;
 }
+
+} // namespace tavri_run

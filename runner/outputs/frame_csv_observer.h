@@ -12,6 +12,9 @@
 #include "io/output_file.h"
 #include "model/frame_observer.h"
 
+namespace tavri_run
+{
+
 class FrameCsvObserver : public FrameObserver
 {
   public:
@@ -31,5 +34,7 @@ class FrameCsvObserver : public FrameObserver
     OutputFile file_;
     CachedNumber columns_[NODE_VALUE_COUNT];
 };
+
+} // namespace tavri_run
 
 #endif

@@ -13,6 +13,9 @@
 #include "model/frame_observer.h"
 #include "tavri_host.h"
 
+namespace tavri_run
+{
+
 /* One entry as its JSON line, without the newline. */
 std::string json_log_line(std::int64_t frame, double time, const tavri_host::LogEntry &entry);
 
@@ -34,5 +37,7 @@ class HostLogObserver : public FrameObserver
   private:
     OutputFile file_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 #include "model/frame_observer.h"
 #include "model/telemetry_csv.h"
 
+namespace tavri_run
+{
+
 class SavedTelemetryObserver : public FrameObserver
 {
   public:
@@ -20,5 +23,7 @@ class SavedTelemetryObserver : public FrameObserver
   private:
     TelemetryCsvWriter writer_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 #include "astro/utc_epoch.h"
 #include "model/node_values.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -108,3 +111,5 @@ bool PassObserver::finish(std::string &error)
     error = file_.failure_line("the passes");
     return false;
 }
+
+} // namespace tavri_run

@@ -5,6 +5,9 @@
  */
 #include "output_table.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -54,3 +57,5 @@ std::span<const OutputRow> output_table()
 {
     return OUTPUT_TABLE;
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 
 #include "run_options.h"
 
+namespace tavri_run
+{
+
 /* How the summary names the file. */
 enum class SummaryLine {
     plain,         /* "  LABEL      PATH" */
@@ -34,5 +37,7 @@ struct OutputRow {
 /* Every output, in the order of the summary's lines and of the check of
  * distinct files. */
 std::span<const OutputRow> output_table();
+
+} // namespace tavri_run
 
 #endif

@@ -17,6 +17,9 @@
 #include "tavri_host.h"
 #include "virtual_clock.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -509,3 +512,5 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
     const bool input_changed = plan.feed->input_events().changed_after_line > 0;
     return end_run(plan, outputs, stats, input_changed ? EXIT_INPUT_CHANGED : 0);
 }
+
+} // namespace tavri_run

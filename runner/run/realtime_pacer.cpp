@@ -8,6 +8,9 @@
 
 #include "io/run_signals.h"
 
+namespace tavri_run
+{
+
 bool RealtimePacer::wait_until(double t)
 {
     using Clock = std::chrono::steady_clock;
@@ -29,3 +32,5 @@ bool RealtimePacer::wait_until(double t)
     }
     return false;
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 #include "outputs/host_log_observer.h"
 #include "outputs/saved_telemetry_observer.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -142,3 +145,5 @@ void RunOutputs::discard()
     }
     created_.clear();
 }
+
+} // namespace tavri_run

@@ -8,6 +8,9 @@
 #include "astro/utc_epoch.h"
 #include "io/number_format.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -137,3 +140,5 @@ std::string end_event(std::int64_t last_frame)
 {
     return event("end", {{"frame", last_frame}});
 }
+
+} // namespace tavri_run

@@ -17,6 +17,9 @@
 
 #include "model/frame_observer.h"
 
+namespace tavri_run
+{
+
 /* What the viewer shows of one frame. */
 struct ViewFrame {
     std::uint64_t run = 0;   /* which start of the run (1, 2, ...: begun again) */
@@ -55,5 +58,7 @@ class FrameHandover
     alignas(64) std::atomic<unsigned> middle_{1};
     alignas(64) unsigned front_ = 2; /* the reader's */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -23,6 +23,9 @@
 #include "model/frame_observer.h"
 #include "model/node_values.h"
 
+namespace tavri_run
+{
+
 struct ViewMark {
     double lat = 0.0, lon = 0.0; /* degrees */
     bool fault = false;          /* else a rejected sample */
@@ -99,5 +102,7 @@ class ViewMarks
     std::uint64_t count_ = 0;
     std::uint64_t run_ = 0;
 };
+
+} // namespace tavri_run
 
 #endif

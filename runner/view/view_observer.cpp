@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+namespace tavri_run
+{
+
 void ViewObserver::on_start(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(info_mutex_);
@@ -51,3 +54,5 @@ bool ViewObserver::run_info(RunInfo &info, std::uint64_t &starts) const
     starts = starts_;
     return starts_ > 0;
 }
+
+} // namespace tavri_run

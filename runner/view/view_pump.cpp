@@ -11,6 +11,9 @@
 #include "view_events.h"
 #include "view_passes.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -201,3 +204,5 @@ bool ViewPump::round()
     broadcast_.close(end_event(last_frame_));
     return false;
 }
+
+} // namespace tavri_run

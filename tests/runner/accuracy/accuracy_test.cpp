@@ -21,6 +21,8 @@
 #include "model/telemetry_feed.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -27,6 +27,8 @@
 #include "feeds/live_telemetry_feed.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -19,6 +19,8 @@
 #include "feeds/iss_simulation.h"
 #include "orbit_energy.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

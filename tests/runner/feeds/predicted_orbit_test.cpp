@@ -11,6 +11,8 @@
 #include "feeds/predicted_orbit.h"
 #include "feeds/simulation_feed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

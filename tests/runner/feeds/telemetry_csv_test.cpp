@@ -17,6 +17,8 @@
 #include "feeds/telemetry_csv_reader.h"
 #include "model/telemetry_feed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

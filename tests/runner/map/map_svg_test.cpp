@@ -12,6 +12,8 @@
 #include "accuracy/accuracy_plot.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -21,6 +21,8 @@
 #include "run/source_table.h"
 #include "run/telemetry_source.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -25,6 +25,8 @@
 #include "view/view_pacer.h"
 #include "view/view_speed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

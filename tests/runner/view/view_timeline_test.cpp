@@ -23,6 +23,8 @@
 #include "view/view_pacer.h"
 #include "view/view_timeline.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
