@@ -129,8 +129,8 @@ void TelemetrySampler::time_tag(double sample_time, double &coarse, double &fine
 void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, TelemetryRow &row) const
 {
     for (int k = 0; k < 3; ++k) {
-        row.value[POS_X + k] = s.r[k];
-        row.value[VEL_X + k] = s.v[k];
+        row.value[Channel::pos_x + k] = s.r[k];
+        row.value[Channel::vel_x + k] = s.v[k];
     }
     double to_lvlh[3][3], lvlh_to_body[3][3], to_body[3][3];
     j2000_to_lvlh(s, to_lvlh);
@@ -146,13 +146,13 @@ void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, Telemet
     quaternion_from_matrix(lvlh_to_body, q_lvlh);
     quaternion_from_matrix(to_body, q_j2000);
     for (int k = 0; k < 4; ++k) {
-        row.value[LVLH_0 + k] = q_lvlh[k];
-        row.value[J2000_0 + k] = q_j2000[k];
+        row.value[Channel::lvlh_0 + k] = q_lvlh[k];
+        row.value[Channel::j2000_0 + k] = q_j2000[k];
     }
     double sun[3];
     sun_direction_j2000(julian_date_utc(settings_.epoch_ms, sample_time), sun);
     for (int k = 0; k < 3; ++k)
-        row.value[SUN_X + k] =
+        row.value[Channel::sun_x + k] =
             to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];
 }
 
@@ -175,8 +175,8 @@ void TelemetrySampler::fill_given_attitude(const double q[4], const double to_lv
      * gives its own. */
     const double sign = q[0] < 0.0 ? -1.0 : 1.0;
     for (int k = 0; k < 4; ++k) {
-        row.value[LVLH_0 + k] = q_lvlh[k];
-        row.value[J2000_0 + k] = sign * q[k];
+        row.value[Channel::lvlh_0 + k] = q_lvlh[k];
+        row.value[Channel::j2000_0 + k] = sign * q[k];
     }
     double sun_gcrs[3], bias[3][3], sun[3];
     sun_from_ephemeris({settings_.epoch_ms, sample_time}, sun_gcrs);
@@ -184,7 +184,7 @@ void TelemetrySampler::fill_given_attitude(const double q[4], const double to_lv
     for (int k = 0; k < 3; ++k)
         sun[k] = bias[k][0] * sun_gcrs[0] + bias[k][1] * sun_gcrs[1] + bias[k][2] * sun_gcrs[2];
     for (int k = 0; k < 3; ++k)
-        row.value[SUN_X + k] =
+        row.value[Channel::sun_x + k] =
             to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];
 }
 
@@ -210,7 +210,7 @@ const TelemetryRow &TelemetrySampler::next_sample(SampledOrbit &orbit)
         return row_; /* the previous sample again, tag and all */
     const OrbitState source =
         (faults & FAULT_LATE) && late ? orbit.state_before(LATE_DELAY) : orbit.state();
-    time_tag(t, row_.value[COARSE_TAG], row_.value[FINE_TAG]);
+    time_tag(t, row_.value[Channel::coarse_tag], row_.value[Channel::fine_tag]);
     fill_row(source, (faults & FAULT_LATE) && late ? t - LATE_DELAY : t, row_);
     row_.readable = ALL_CHANNELS;
     if ((faults & FAULT_DROP) && drop)

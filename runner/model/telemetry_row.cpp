@@ -33,6 +33,11 @@ const std::vector<std::string> &name_strings()
 
 } // namespace
 
+const char *channel_name(Channel channel)
+{
+    return NAMES[static_cast<int>(channel)];
+}
+
 const char *channel_name(int channel)
 {
     return NAMES[channel];

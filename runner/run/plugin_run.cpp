@@ -166,7 +166,7 @@ void note_ground(RunStatistics &s, double lat, double lon, double alt)
 /* The channels the plug-in reads before it can place the Earth: the time
  * tag, position and velocity; and those of the attitude. */
 constexpr std::uint32_t TAG_POSVEL_CHANNELS =
-    (1u << COARSE_TAG) | (1u << FINE_TAG) | POSVEL_CHANNELS;
+    channel_bit(Channel::coarse_tag) | channel_bit(Channel::fine_tag) | POSVEL_CHANNELS;
 constexpr std::uint32_t ATTITUDE_CHANNELS = ALL_CHANNELS & ~TAG_POSVEL_CHANNELS;
 
 /* Counts the frame under its kind; a frame without an update as one whose

@@ -31,8 +31,9 @@ void ViewObserver::on_frame(const FrameRecord &record, const FrameCounts &counts
     std::memcpy(scratch_.values, record.values, sizeof scratch_.values);
     scratch_.counts = counts;
     /* The Sun line of sight and the attitude it is turned back with. */
-    constexpr std::uint32_t SUN_CHANNELS =
-        (0xfu << J2000_0) | (1u << SUN_X) | (1u << SUN_Y) | (1u << SUN_Z);
+    constexpr std::uint32_t SUN_CHANNELS = J2000_CHANNELS | channel_bit(Channel::sun_x) |
+                                           channel_bit(Channel::sun_y) |
+                                           channel_bit(Channel::sun_z);
     if ((record.readable & SUN_CHANNELS) == SUN_CHANNELS)
         telemetry_sun_ = true;
     scratch_.telemetry_sun = telemetry_sun_;

@@ -53,7 +53,7 @@ OrbitState state_of(const TelemetryRow &row)
 {
     OrbitState s;
     for (int k = 0; k < 3; ++k)
-        s.r[k] = row.value[POS_X + k], s.v[k] = row.value[VEL_X + k];
+        s.r[k] = row.value[Channel::pos_x + k], s.v[k] = row.value[Channel::vel_x + k];
     return s;
 }
 
@@ -64,14 +64,16 @@ std::vector<double> ascending_nodes(const std::vector<TelemetryRow> &rows,
 {
     std::vector<double> times;
     for (std::size_t j = 1; j < rows.size(); ++j) {
-        const double z0 = rows[j - 1].value[POS_Z], z1 = rows[j].value[POS_Z];
+        const double z0 = rows[j - 1].value[Channel::pos_z], z1 = rows[j].value[Channel::pos_z];
         if (z0 < 0.0 && z1 >= 0.0) {
             const double f = -z0 / (z1 - z0);
             times.push_back(rows[j - 1].time + f * (rows[j].time - rows[j - 1].time));
             const double x =
-                rows[j - 1].value[POS_X] + f * (rows[j].value[POS_X] - rows[j - 1].value[POS_X]);
+                rows[j - 1].value[Channel::pos_x] +
+                f * (rows[j].value[Channel::pos_x] - rows[j - 1].value[Channel::pos_x]);
             const double y =
-                rows[j - 1].value[POS_Y] + f * (rows[j].value[POS_Y] - rows[j - 1].value[POS_Y]);
+                rows[j - 1].value[Channel::pos_y] +
+                f * (rows[j].value[Channel::pos_y] - rows[j - 1].value[Channel::pos_y]);
             right_ascensions->push_back(std::atan2(y, x));
         }
     }
@@ -174,7 +176,9 @@ TEST(RunnerIssOrbit, GeodeticAltitudeAbout410KilometresByErfa)
     const std::vector<TelemetryRow> rows = simulate(0, 2.0 * iss_nominal_period());
     double lowest = 1e9, highest = -1e9, sum = 0.0;
     for (const TelemetryRow &row : rows) {
-        double xyz[3] = {row.value[POS_X], row.value[POS_Y], row.value[POS_Z]}, lon, lat, height;
+        double xyz[3] = {row.value[Channel::pos_x], row.value[Channel::pos_y],
+                         row.value[Channel::pos_z]},
+               lon, lat, height;
         ASSERT_EQ(eraGc2gde(6378137.0, 1.0 / 298.257223563, xyz, &lon, &lat, &height), 0);
         lowest = std::fmin(lowest, height), highest = std::fmax(highest, height);
         sum += height;
@@ -231,7 +235,8 @@ TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
         const OrbitState s = state_of(row);
         double q_lvlh[4], q_j2000[4];
         for (int k = 0; k < 4; ++k)
-            q_lvlh[k] = row.value[LVLH_0 + k], q_j2000[k] = row.value[J2000_0 + k];
+            q_lvlh[k] = row.value[Channel::lvlh_0 + k],
+            q_j2000[k] = row.value[Channel::j2000_0 + k];
         double body_from_lvlh[3][3], body_from_j2000[3][3];
         matrix_from_quaternion(q_lvlh, body_from_lvlh);
         matrix_from_quaternion(q_j2000, body_from_j2000);
@@ -260,7 +265,8 @@ TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
         for (int a = 0; a < 3; ++a)
             EXPECT_GT(body_from_lvlh[a][a], std::cos(5.0 * DEG));
         /* The Sun line of sight is a unit vector in the body frame. */
-        const double sun[3] = {row.value[SUN_X], row.value[SUN_Y], row.value[SUN_Z]};
+        const double sun[3] = {row.value[Channel::sun_x], row.value[Channel::sun_y],
+                               row.value[Channel::sun_z]};
         EXPECT_NEAR(norm(sun), 1.0, 1e-12);
     }
 }
@@ -274,10 +280,11 @@ TEST(RunnerIssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
             EXPECT_EQ(row.readable, ALL_CHANNELS);
             EXPECT_EQ(row.time, static_cast<double>(j) / rate);
             /* GPS seconds of 2019-12-09T18:00:00Z: 1259949600 + 18 leap seconds */
-            EXPECT_EQ(row.value[COARSE_TAG] + row.value[FINE_TAG], 1259949618.0 + row.time);
-            EXPECT_NE(row.value[COARSE_TAG], 0.0);
-            EXPECT_GE(row.value[FINE_TAG], 0.0);
-            EXPECT_LT(row.value[FINE_TAG], 1.0);
+            EXPECT_EQ(row.value[Channel::coarse_tag] + row.value[Channel::fine_tag],
+                      1259949618.0 + row.time);
+            EXPECT_NE(row.value[Channel::coarse_tag], 0.0);
+            EXPECT_GE(row.value[Channel::fine_tag], 0.0);
+            EXPECT_LT(row.value[Channel::fine_tag], 1.0);
         }
     }
 }
@@ -328,7 +335,8 @@ TEST(RunnerIssSimulation, TimeTagsCarryTheLeapSecondsOfTheirDate)
         IssSimulation sim(s);
         const double since_gps = static_cast<double>(s.epoch_ms - GPS_EPOCH_UNIX_MS) / 1000.0;
         const TelemetryRow &row = sim.next_sample();
-        EXPECT_EQ(row.value[COARSE_TAG] + row.value[FINE_TAG], since_gps + erfa_gps_minus_utc(c))
+        EXPECT_EQ(row.value[Channel::coarse_tag] + row.value[Channel::fine_tag],
+                  since_gps + erfa_gps_minus_utc(c))
             << c.year << "-" << c.month << "-" << c.day;
     }
     /* From 2012-06-30T23:59:58Z: 15 s, then 16 s from 2012-07-01. */
@@ -339,20 +347,20 @@ TEST(RunnerIssSimulation, TimeTagsCarryTheLeapSecondsOfTheirDate)
     const double expected[] = {since_gps + 15.0, since_gps + 16.0, since_gps + 18.0,
                                since_gps + 19.0};
     for (const double tag : expected)
-        EXPECT_EQ(sim.next_sample().value[COARSE_TAG], tag);
+        EXPECT_EQ(sim.next_sample().value[Channel::coarse_tag], tag);
 }
 
 TEST(RunnerIssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)
 {
     const std::vector<TelemetryRow> rows = simulate(0, 100.0);
     for (const TelemetryRow &row : rows) {
-        double q[4] = {row.value[J2000_0], row.value[J2000_1], row.value[J2000_2],
-                       row.value[J2000_3]};
+        double q[4] = {row.value[Channel::j2000_0], row.value[Channel::j2000_1],
+                       row.value[Channel::j2000_2], row.value[Channel::j2000_3]};
         double c[3][3], sun[3];
         matrix_from_quaternion(q, c);
         sun_direction_j2000(julian_date_utc(EPOCH_MS, row.time), sun);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(row.value[SUN_X + i],
+            EXPECT_NEAR(row.value[Channel::sun_x + i],
                         c[i][0] * sun[0] + c[i][1] * sun[1] + c[i][2] * sun[2], 1e-12);
     }
 }
@@ -441,10 +449,11 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
     const auto late = simulate(FAULT_LATE, seconds, 3);
     int lates = 0;
     for (std::size_t j = 0; j < clean.size(); ++j) {
-        EXPECT_EQ(late[j].value[COARSE_TAG], clean[j].value[COARSE_TAG]) << "a new time tag";
-        const double d[3] = {late[j].value[POS_X] - clean[j].value[POS_X],
-                             late[j].value[POS_Y] - clean[j].value[POS_Y],
-                             late[j].value[POS_Z] - clean[j].value[POS_Z]};
+        EXPECT_EQ(late[j].value[Channel::coarse_tag], clean[j].value[Channel::coarse_tag])
+            << "a new time tag";
+        const double d[3] = {late[j].value[Channel::pos_x] - clean[j].value[Channel::pos_x],
+                             late[j].value[Channel::pos_y] - clean[j].value[Channel::pos_y],
+                             late[j].value[Channel::pos_z] - clean[j].value[Channel::pos_z]};
         if (norm(d) == 0.0)
             continue;
         ++lates;
