@@ -17,8 +17,7 @@ bool FrameCsvObserver::open(const std::string &path, std::string &error)
     return true;
 }
 
-void FrameCsvObserver::write_row(std::int64_t frame, double time,
-                                 const double values[NODE_VALUE_COUNT])
+void FrameCsvObserver::write_row(std::int64_t frame, double time, const NodeValues &values)
 {
     /* Each number writes at most G17_MAX_CHARS characters (the cache copies
      * that many), then a separator. */

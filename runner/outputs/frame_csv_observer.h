@@ -21,7 +21,7 @@ class FrameCsvObserver : public FrameObserver
     /* Creates the file and writes the header. */
     bool open(const std::string &path, std::string &error);
     bool is_open() const { return file_.is_open(); }
-    void write_row(std::int64_t frame, double time, const double values[NODE_VALUE_COUNT]);
+    void write_row(std::int64_t frame, double time, const NodeValues &values);
     bool close() { return file_.close(); }
 
     void on_frame(const FrameRecord &r, const FrameCounts &) override

@@ -273,11 +273,11 @@ void run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
         const std::int64_t reads = keshisp_standin::read_count() - reads_before;
         record.kind = classify_frame(counters.modified_calls - modified_before, reads,
                                      (record.readable & POSVEL_CHANNELS) == POSVEL_CHANNELS,
-                                     record.values[ISS_STATE_X]);
+                                     record.values[NodeValue::iss_state_x]);
         count_frame(counts, record.kind, record.readable, reads);
         if (record.kind == FrameKind::fresh || record.kind == FrameKind::stale)
-            note_ground(stats, record.values[EARTH_P], record.values[EARTH_Y],
-                        record.values[HORIZON_Z] - HORIZON_RADIUS_KM);
+            note_ground(stats, record.values[NodeValue::earth_p], record.values[NodeValue::earth_y],
+                        record.values[NodeValue::horizon_z] - HORIZON_RADIUS_KM);
         for (FrameObserver *observer : observers)
             observer->on_frame(record, counts);
         if ((k & 4095) == 0)

@@ -27,8 +27,8 @@ struct ViewFrame {
     double time = 0.0;       /* host seconds */
     std::int64_t utc_ms = 0; /* the plug-in clock's reading during the frame */
     FrameKind kind = FrameKind::no_update;
-    double values[NODE_VALUE_COUNT] = {}; /* frames-CSV order */
-    bool telemetry_sun = false;           /* a sample so far gave the Sun line of sight */
+    NodeValues values = {};     /* frames-CSV order */
+    bool telemetry_sun = false; /* a sample so far gave the Sun line of sight */
     FrameCounts counts;
 };
 

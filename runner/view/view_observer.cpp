@@ -3,8 +3,6 @@
  */
 #include "view_observer.h"
 
-#include <cstring>
-
 namespace tavri_run
 {
 
@@ -28,7 +26,7 @@ void ViewObserver::on_frame(const FrameRecord &record, const FrameCounts &counts
     scratch_.time = record.time;
     scratch_.utc_ms = record.utc_ms;
     scratch_.kind = record.kind;
-    std::memcpy(scratch_.values, record.values, sizeof scratch_.values);
+    scratch_.values = record.values;
     scratch_.counts = counts;
     /* The Sun line of sight and the attitude it is turned back with. */
     constexpr std::uint32_t SUN_CHANNELS = J2000_CHANNELS | channel_bit(Channel::sun_x) |

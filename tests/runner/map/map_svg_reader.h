@@ -50,9 +50,9 @@ inline std::string map_of(std::int64_t epoch_ms, const std::vector<Fix> &fixes,
         r.time = f.time;
         r.utc_ms = epoch_ms + static_cast<std::int64_t>(std::floor(f.time * 1000.0));
         r.kind = tavri_run::FrameKind::fresh;
-        r.values[tavri_run::EARTH_P] = f.lat;
-        r.values[tavri_run::EARTH_Y] = f.lon;
-        r.values[tavri_run::HORIZON_Z] = tavri_run::HORIZON_RADIUS_KM + f.alt;
+        r.values[tavri_run::NodeValue::earth_p] = f.lat;
+        r.values[tavri_run::NodeValue::earth_y] = f.lon;
+        r.values[tavri_run::NodeValue::horizon_z] = tavri_run::HORIZON_RADIUS_KM + f.alt;
         model.add(r);
     }
     const std::string path = ::testing::TempDir() + name + ".svg";
