@@ -37,48 +37,7 @@ std::uint64_t splitmix64(std::uint64_t &state)
     return z ^ (z >> 31);
 }
 
-struct FaultName {
-    const char *name;
-    unsigned flag;
-};
-const FaultName FAULT_NAMES[] = {
-    {"drop", FAULT_DROP}, {"stale", FAULT_STALE}, {"late", FAULT_LATE}, {"outage", FAULT_OUTAGE}};
-
 } // namespace
-
-bool parse_fault_list(const std::string &text, unsigned &faults, std::string &error)
-{
-    faults = 0;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', from);
-        const std::string word = text.substr(from, comma - from);
-        bool known = false;
-        if (word == "all")
-            faults |= FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, known = true;
-        if (word == "none")
-            known = true;
-        for (const FaultName &f : FAULT_NAMES)
-            if (word == f.name)
-                faults |= f.flag, known = true;
-        if (!known) {
-            error = "unknown fault '" + word + "' (known: drop, stale, late, outage, all, none)";
-            return false;
-        }
-        if (comma == std::string::npos)
-            return true;
-        from = comma + 1;
-    }
-}
-
-std::string fault_list_text(unsigned faults)
-{
-    std::string text;
-    for (const FaultName &f : FAULT_NAMES)
-        if (faults & f.flag)
-            text += (text.empty() ? "" : ",") + std::string(f.name);
-    return text.empty() ? "none" : text;
-}
 
 std::string sampling_text(const SimulationSettings &settings)
 {
@@ -91,7 +50,7 @@ std::string sampling_text(const SimulationSettings &settings)
 TelemetrySampler::TelemetrySampler(const SimulationSettings &settings)
     : settings_(settings), random_state_(settings.seed)
 {
-    if (settings_.faults & FAULT_OUTAGE) {
+    if (settings_.faults.has(Fault::outage)) {
         /* Its own generator, so that the outage does not shift the pattern
          * of the other faults. */
         std::uint64_t outage_random = settings_.seed ^ 0x6f75746167650000ULL;
@@ -198,22 +157,22 @@ const TelemetryRow &TelemetrySampler::next_sample(SampledOrbit &orbit)
     const bool late = uniform() < LATE_PROBABILITY;
     const bool drop = uniform() < DROP_PROBABILITY;
     const int dropped = static_cast<int>(uniform() * static_cast<double>(CHANNEL_COUNT));
-    const unsigned faults = settings_.faults;
+    const Faults faults = settings_.faults;
     ++index_;
 
     row_.time = t;
-    if (((faults & FAULT_OUTAGE) && t >= outage_start_ && t < outage_end_) || !orbit.known()) {
+    if ((faults.has(Fault::outage) && t >= outage_start_ && t < outage_end_) || !orbit.known()) {
         row_.readable = 0;
         return row_;
     }
-    if ((faults & FAULT_STALE) && stale && row_.readable != 0)
+    if (faults.has(Fault::stale) && stale && row_.readable != 0)
         return row_; /* the previous sample again, tag and all */
     const OrbitState source =
-        (faults & FAULT_LATE) && late ? orbit.state_before(LATE_DELAY) : orbit.state();
+        faults.has(Fault::late) && late ? orbit.state_before(LATE_DELAY) : orbit.state();
     time_tag(t, row_.value[Channel::coarse_tag], row_.value[Channel::fine_tag]);
-    fill_row(source, (faults & FAULT_LATE) && late ? t - LATE_DELAY : t, row_);
+    fill_row(source, faults.has(Fault::late) && late ? t - LATE_DELAY : t, row_);
     row_.readable = ALL_CHANNELS;
-    if ((faults & FAULT_DROP) && drop)
+    if (faults.has(Fault::drop) && drop)
         row_.readable &= ~(1u << dropped);
     return row_;
 }

@@ -33,7 +33,7 @@ double norm(const double v[3])
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-std::vector<TelemetryRow> simulate(unsigned faults, double seconds, std::uint64_t seed = 1,
+std::vector<TelemetryRow> simulate(Faults faults, double seconds, std::uint64_t seed = 1,
                                    double sample_rate = 1.0)
 {
     SimulationSettings s;
@@ -111,7 +111,7 @@ TEST(RunnerIssOrbit, StartStateHasTheStartElements)
 
 TEST(RunnerIssOrbit, PeriodNodalRegressionAndInclinationAsJ2Theory)
 {
-    const std::vector<TelemetryRow> rows = simulate(0, 4.0 * 86400.0 / 15.5);
+    const std::vector<TelemetryRow> rows = simulate({}, 4.0 * 86400.0 / 15.5);
     std::vector<double> raan;
     const std::vector<double> nodes = ascending_nodes(rows, &raan);
     ASSERT_GE(nodes.size(), 3u);
@@ -173,7 +173,7 @@ TEST(RunnerIssOrbit, GeodeticAltitudeAbout410KilometresByErfa)
      * serves for the Earth-fixed one; the J2000 pole lies within 0.15
      * degree of the true pole in 2019, which moves heights by less than
      * 0.1 km. */
-    const std::vector<TelemetryRow> rows = simulate(0, 2.0 * iss_nominal_period());
+    const std::vector<TelemetryRow> rows = simulate({}, 2.0 * iss_nominal_period());
     double lowest = 1e9, highest = -1e9, sum = 0.0;
     for (const TelemetryRow &row : rows) {
         double xyz[3] = {row.value[Channel::pos_x], row.value[Channel::pos_y],
@@ -230,7 +230,7 @@ TEST(RunnerStationAttitude, QuaternionsOfRandomTurnsComeBack)
 
 TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
 {
-    const std::vector<TelemetryRow> rows = simulate(0, 600.0);
+    const std::vector<TelemetryRow> rows = simulate({}, 600.0);
     for (const TelemetryRow &row : rows) {
         const OrbitState s = state_of(row);
         double q_lvlh[4], q_j2000[4];
@@ -274,7 +274,7 @@ TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
 TEST(RunnerIssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
 {
     for (double rate : {1.0, 4.0, 0.5}) {
-        const std::vector<TelemetryRow> rows = simulate(0, 30.0, 1, rate);
+        const std::vector<TelemetryRow> rows = simulate({}, 30.0, 1, rate);
         for (std::size_t j = 0; j < rows.size(); ++j) {
             const TelemetryRow &row = rows[j];
             EXPECT_EQ(row.readable, ALL_CHANNELS);
@@ -352,7 +352,7 @@ TEST(RunnerIssSimulation, TimeTagsCarryTheLeapSecondsOfTheirDate)
 
 TEST(RunnerIssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)
 {
-    const std::vector<TelemetryRow> rows = simulate(0, 100.0);
+    const std::vector<TelemetryRow> rows = simulate({}, 100.0);
     for (const TelemetryRow &row : rows) {
         double q[4] = {row.value[Channel::j2000_0], row.value[Channel::j2000_1],
                        row.value[Channel::j2000_2], row.value[Channel::j2000_3]};
@@ -372,28 +372,28 @@ TEST(RunnerIssFaults, ListsReadAsFlags)
     struct Case {
         const char *text;
         bool ok;
-        unsigned faults;
+        Faults faults;
     };
-    const Case cases[] = {{"drop", true, FAULT_DROP},
-                          {"stale,late", true, FAULT_STALE | FAULT_LATE},
-                          {"outage,drop,outage", true, FAULT_OUTAGE | FAULT_DROP},
-                          {"all", true, FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE},
-                          {"none", true, 0},
-                          {"late,", false, 0},
-                          {"Drop", false, 0},
-                          {"", false, 0},
-                          {"jitter", false, 0}};
+    const Case cases[] = {{"drop", true, Fault::drop},
+                          {"stale,late", true, Fault::stale | Fault::late},
+                          {"outage,drop,outage", true, Fault::outage | Fault::drop},
+                          {"all", true, Fault::drop | Fault::stale | Fault::late | Fault::outage},
+                          {"none", true, {}},
+                          {"late,", false, {}},
+                          {"Drop", false, {}},
+                          {"", false, {}},
+                          {"jitter", false, {}}};
     for (const Case &c : cases) {
-        unsigned faults = 99;
+        Faults faults = Fault::stale | Fault::outage; /* replaced, not added to */
         std::string error;
         EXPECT_EQ(parse_fault_list(c.text, faults, error), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(faults, c.faults) << c.text;
+            EXPECT_EQ(faults, c.faults) << c.text << ": " << fault_list_text(faults);
         } else {
             EXPECT_NE(error.find("unknown fault"), std::string::npos);
         }
     }
-    EXPECT_EQ(fault_list_text(FAULT_LATE | FAULT_DROP), "drop,late");
+    EXPECT_EQ(fault_list_text(Fault::late | Fault::drop), "drop,late");
 }
 
 bool same_row(const TelemetryRow &a, const TelemetryRow &b)
@@ -408,9 +408,9 @@ bool same_row(const TelemetryRow &a, const TelemetryRow &b)
 
 TEST(RunnerIssFaults, SameSeedSamePatternOtherSeedOtherPattern)
 {
-    const auto a = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 7);
-    const auto b = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 7);
-    const auto c = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 8);
+    const auto a = simulate(Fault::drop | Fault::stale | Fault::late | Fault::outage, 3000.0, 7);
+    const auto b = simulate(Fault::drop | Fault::stale | Fault::late | Fault::outage, 3000.0, 7);
+    const auto c = simulate(Fault::drop | Fault::stale | Fault::late | Fault::outage, 3000.0, 8);
     ASSERT_EQ(a.size(), b.size());
     int differing = 0;
     for (std::size_t j = 0; j < a.size(); ++j) {
@@ -424,10 +424,10 @@ TEST(RunnerIssFaults, SameSeedSamePatternOtherSeedOtherPattern)
 TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
 {
     const double seconds = 5000.0;
-    const auto clean = simulate(0, seconds, 3);
+    const auto clean = simulate({}, seconds, 3);
     const auto n = static_cast<double>(clean.size());
 
-    const auto dropped = simulate(FAULT_DROP, seconds, 3);
+    const auto dropped = simulate(Fault::drop, seconds, 3);
     int drops = 0;
     for (std::size_t j = 0; j < clean.size(); ++j) {
         const unsigned missing = ALL_CHANNELS & ~dropped[j].readable;
@@ -436,7 +436,7 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
     }
     EXPECT_NEAR(drops / n, DROP_PROBABILITY, 0.015);
 
-    const auto stale = simulate(FAULT_STALE, seconds, 3);
+    const auto stale = simulate(Fault::stale, seconds, 3);
     int repeats = 0;
     for (std::size_t j = 1; j < clean.size(); ++j) {
         if (same_row(stale[j], stale[j - 1]))
@@ -446,7 +446,7 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
     }
     EXPECT_NEAR(repeats / n, STALE_PROBABILITY, 0.02);
 
-    const auto late = simulate(FAULT_LATE, seconds, 3);
+    const auto late = simulate(Fault::late, seconds, 3);
     int lates = 0;
     for (std::size_t j = 0; j < clean.size(); ++j) {
         EXPECT_EQ(late[j].value[Channel::coarse_tag], clean[j].value[Channel::coarse_tag])
@@ -464,14 +464,14 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
 
     SimulationSettings settings;
     settings.epoch_ms = EPOCH_MS;
-    settings.faults = FAULT_OUTAGE;
+    settings.faults = Fault::outage;
     settings.seed = 3;
     settings.duration = seconds;
     IssSimulation sim(settings);
     EXPECT_DOUBLE_EQ(sim.outage_end() - sim.outage_start(), OUTAGE_LONGEST);
     EXPECT_GE(sim.outage_start(), 0.2 * seconds);
     EXPECT_LE(sim.outage_start(), 0.5 * seconds);
-    const auto outage = simulate(FAULT_OUTAGE, seconds, 3);
+    const auto outage = simulate(Fault::outage, seconds, 3);
     for (std::size_t j = 0; j < clean.size(); ++j) {
         const bool inside =
             outage[j].time >= sim.outage_start() && outage[j].time < sim.outage_end();
