@@ -14,6 +14,8 @@
 #include "elements/omm_catalogue.h"
 #include "elements/tle_catalogue.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -13,6 +13,8 @@
 #include "elements/tle_parse.h"
 #include "feeds/tle_feed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

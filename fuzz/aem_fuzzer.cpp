@@ -26,6 +26,8 @@
 
 #include "feeds/aem_attitude.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

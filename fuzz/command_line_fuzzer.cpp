@@ -42,6 +42,8 @@
 #include "cli/option_numbers.h"
 #include "view/view_speed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

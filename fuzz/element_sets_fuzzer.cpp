@@ -66,6 +66,8 @@
 #include "feeds/tle_feed.h"
 #include "sgp4_verification_data.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

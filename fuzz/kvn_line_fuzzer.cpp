@@ -28,6 +28,8 @@
 
 #include "io/kvn_line.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -32,6 +32,8 @@
 #include "io/number_format.h"
 #include "model/telemetry_csv.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -93,7 +95,7 @@ void check_csv_cell(CellReader &reader, double v, const std::string &text)
     std::string error;
     if (reader.parser.take(line, reader.line, row, error) != TelemetryCsvParser::Line::row)
         fail("a text the CSV cell reader refuses", v, text, error.c_str());
-    const double back = row.value[POS_X];
+    const double back = row.value[Channel::pos_x];
     if (std::isnan(v) ? !std::isnan(back) || std::signbit(back) != std::signbit(v)
                       : std::memcmp(&back, &v, sizeof v) != 0)
         fail("a text the CSV cell reader reads to another double", v, text, "");

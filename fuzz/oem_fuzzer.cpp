@@ -29,6 +29,8 @@
 #include "feeds/oem_reader.h"
 #include "oem_text_writer.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -39,6 +39,8 @@
 #include "elements/tle_parse.h"
 #include "omm_text.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -55,6 +55,8 @@
 #include "feeds/telemetry_csv_reader.h"
 #include "model/telemetry_csv.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -103,7 +105,8 @@ struct Reading {
 bool same_row(const TelemetryRow &a, const TelemetryRow &b)
 {
     return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 &&
-           std::memcmp(a.value, b.value, sizeof a.value) == 0 && a.readable == b.readable;
+           std::memcmp(a.value.data(), b.value.data(), sizeof a.value) == 0 &&
+           a.readable == b.readable;
 }
 
 bool same_event(const Event &a, const Event &b)
@@ -514,7 +517,7 @@ std::vector<TelemetryRow> rows_of_bytes(const std::uint8_t *data, std::size_t si
         std::memcpy(&row.time, data + at, 8);
         std::memcpy(&row.readable, data + at + 8, 4);
         row.readable &= ALL_CHANNELS;
-        std::memcpy(row.value, data + at + 12, 8 * CHANNEL_COUNT);
+        std::memcpy(row.value.data(), data + at + 12, 8 * CHANNEL_COUNT);
         if (!std::isfinite(row.time) || (!rows.empty() && !(row.time > rows.back().time)))
             continue;
         rows.push_back(row);

@@ -24,6 +24,8 @@
 
 #include "view/view_place.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

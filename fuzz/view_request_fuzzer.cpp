@@ -70,6 +70,8 @@
 #include "view/view_pacer.h"
 #include "view/view_router.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -19,6 +19,9 @@
 #include "run/virtual_clock.h"
 #include "view/view_session.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -42,8 +45,11 @@ void report_failed_outputs(const std::string &errors)
 
 } // namespace
 
+} // namespace tavri_run
+
 int main(int argc, char **argv)
 {
+    using namespace tavri_run;
     if (!keep_standard_descriptors_open())
         return 2;
     Options o;

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "feeds/telemetry_faults.h"
 #include "model/observer_site.h"
+
+namespace tavri_run
+{
 
 /* The output files and their names under --out-dir: run/output_table.h. */
 
@@ -58,9 +62,11 @@ struct Options {
     double pause_at = -1.0;         /* --view: pause before this host time, s; -1: never */
     bool quiet = false;
     double sample_rate = 1.0; /* simulated samples per second */
-    unsigned faults = 0;      /* Fault flags */
+    Faults faults;            /* of the simulated link */
     std::uint64_t seed = 1;
     bool rate_given = false; /* --rate was on the command line */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -13,6 +13,9 @@
 #include "astro/erfa_earth_orientation.h"
 #include "map/map_geometry.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -85,3 +88,5 @@ GroundErrors ground_errors(const TrueGround &t, double lat, double lon, double a
     e.cross_km = R * std::asin(std::clamp(dot(d, right), -1.0, 1.0));
     return e;
 }
+
+} // namespace tavri_run

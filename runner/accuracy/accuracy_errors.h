@@ -9,6 +9,9 @@
 
 #include "model/telemetry_feed.h"
 
+namespace tavri_run
+{
+
 /* The true ground position and the directions of the true track there,
  * unit vectors in Earth-fixed axes on the map's sphere (map_geometry.h). */
 struct TrueGround {
@@ -33,5 +36,7 @@ struct GroundErrors {
     double ground_km, along_km, cross_km;
 };
 GroundErrors ground_errors(const TrueGround &truth, double lat, double lon, double alt_km);
+
+} // namespace tavri_run
 
 #endif

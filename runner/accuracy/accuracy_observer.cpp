@@ -14,6 +14,9 @@
 #include "io/number_format.h"
 #include "io/output_file.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -94,8 +97,8 @@ void AccuracyObserver::on_frame(const FrameRecord &r, const FrameCounts &)
         placed_ = true;
     if (!placed_)
         return; /* nothing displayed yet */
-    const double lat = r.values[EARTH_P], lon = r.values[EARTH_Y];
-    const double alt = r.values[HORIZON_Z] - HORIZON_RADIUS_KM;
+    const double lat = r.values[NodeValue::earth_p], lon = r.values[NodeValue::earth_y];
+    const double alt = r.values[NodeValue::horizon_z] - HORIZON_RADIUS_KM;
     TrueState state;
     if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(alt))
         return;
@@ -180,3 +183,5 @@ bool AccuracyObserver::finish(std::string &error)
     }
     return ok;
 }
+
+} // namespace tavri_run

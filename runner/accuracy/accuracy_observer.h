@@ -27,6 +27,9 @@
 #include "model/frame_observer.h"
 #include "model/telemetry_feed.h"
 
+namespace tavri_run
+{
+
 /* Figures over the frames compared, km. */
 struct AccuracyStatistics {
     std::int64_t frames = 0; /* frames compared */
@@ -76,5 +79,7 @@ class AccuracyObserver : public FrameObserver
     std::vector<float> ground_; /* every frame's ground distance, for the percentile */
     AccuracyPlot plot_;
 };
+
+} // namespace tavri_run
 
 #endif

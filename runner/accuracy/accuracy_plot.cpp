@@ -9,6 +9,9 @@
 #include "io/output_file.h"
 #include "io/svg_text.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -16,10 +19,10 @@ constexpr std::size_t MOST_COLUMNS = 4096;
 constexpr double LEFT = 70, TOP = 64, PLOT_W = 1100, GAP = 44, TOP_H = 300, LOW_H = 150, RIGHT = 20,
                  BOTTOM = 86;
 constexpr double WIDTH = LEFT + PLOT_W + RIGHT, HEIGHT = TOP + TOP_H + GAP + LOW_H + BOTTOM;
-constexpr const char *COLOURS[SERIES_COUNT] = {"#212529", "#1971c2", "#2f9e44", "#ae3ec9",
-                                               "#e8590c"};
-constexpr const char *NAMES[SERIES_COUNT] = {"ground distance", "along-track", "cross-track",
-                                             "drift since the last sample", "altitude"};
+constexpr IndexedArray<const char *, AccuracySeries, SERIES_COUNT> COLOURS = {
+    "#212529", "#1971c2", "#2f9e44", "#ae3ec9", "#e8590c"};
+constexpr IndexedArray<const char *, AccuracySeries, SERIES_COUNT> NAMES = {
+    "ground distance", "along-track", "cross-track", "drift since the last sample", "altitude"};
 
 AccuracyPlot::Range merged(const AccuracyPlot::Range &a, const AccuracyPlot::Range &b)
 {
@@ -146,11 +149,12 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
     const double t_end = columns_.empty() ? 1.0 : std::max(columns_.back().t1, 1e-9);
     double lo = 0, hi = 0, alo = 0, ahi = 0;
     for (const Column &c : columns_) {
-        for (int s = SERIES_GROUND; s <= SERIES_DRIFT; ++s)
+        for (const AccuracySeries s : {AccuracySeries::ground, AccuracySeries::along,
+                                       AccuracySeries::cross, AccuracySeries::drift})
             lo = std::min<double>(lo, c.series[s].low()),
             hi = std::max<double>(hi, c.series[s].high());
-        alo = std::min<double>(alo, c.series[SERIES_ALTITUDE].low());
-        ahi = std::max<double>(ahi, c.series[SERIES_ALTITUDE].high());
+        alo = std::min<double>(alo, c.series[AccuracySeries::altitude].low());
+        ahi = std::max<double>(ahi, c.series[AccuracySeries::altitude].high());
     }
     const Panel top = make_panel(TOP, TOP_H, lo, hi);
     const Panel low = make_panel(TOP + TOP_H + GAP, LOW_H, alo, ahi);
@@ -187,12 +191,12 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
     }
     put_axes(f, top, t_end, "error on the ground, km");
     put_axes(f, low, t_end, "altitude error, km");
-    for (int s = 0; s < SERIES_COUNT; ++s) {
-        const Panel &p = s == SERIES_ALTITUDE ? low : top;
+    for (const AccuracySeries s : ALL_SERIES) {
+        const Panel &p = s == AccuracySeries::altitude ? low : top;
         svg_put(f,
                 "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"%s\" "
                 "stroke-linejoin=\"round\" points=\"",
-                COLOURS[s], s == SERIES_GROUND ? "1.3" : "1");
+                COLOURS[s], s == AccuracySeries::ground ? "1.3" : "1");
         for (const Column &c : columns_) {
             const double x = x_of(0.5 * (c.t0 + c.t1));
             svg_put(f, "%.2f,%.2f ", x, p.y(c.series[s].first));
@@ -208,12 +212,12 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
             LEFT + PLOT_W / 2, TOP + TOP_H + GAP + LOW_H + 32);
     svg_put(f, "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#343a40\">\n");
     double x = LEFT;
-    for (int s = 0; s < SERIES_COUNT; ++s) {
+    for (const AccuracySeries s : ALL_SERIES) {
         svg_put(f,
                 "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
                 "stroke-width=\"2.5\"/><text x=\"%.1f\" y=\"%.1f\">%s</text>\n",
                 x, ly, x + 20, ly, COLOURS[s], x + 26, ly + 4, NAMES[s]);
-        x += s == SERIES_DRIFT ? 210 : 130;
+        x += s == AccuracySeries::drift ? 210 : 130;
     }
     svg_put(f,
             "<rect x=\"%.1f\" y=\"%.1f\" width=\"20\" height=\"12\" fill=\"#ced4da\"/>"
@@ -231,3 +235,5 @@ bool AccuracyPlot::write_svg(const std::string &path, const std::string &title,
     }
     return true;
 }
+
+} // namespace tavri_run

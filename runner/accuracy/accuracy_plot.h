@@ -11,14 +11,22 @@
 #include <string>
 #include <vector>
 
-enum AccuracySeries : int {
-    SERIES_GROUND,
-    SERIES_ALONG,
-    SERIES_CROSS,
-    SERIES_DRIFT,
-    SERIES_ALTITUDE,
-    SERIES_COUNT
-};
+#include "model/indexed_array.h"
+
+namespace tavri_run
+{
+
+/* The series of the picture, in the order of the errors given to add(). */
+enum class AccuracySeries : int { ground, along, cross, drift, altitude };
+
+/* The number of series. */
+constexpr int SERIES_COUNT = 5;
+static_assert(static_cast<int>(AccuracySeries::altitude) + 1 == SERIES_COUNT);
+
+/* Every series, in that order. */
+constexpr AccuracySeries ALL_SERIES[SERIES_COUNT] = {AccuracySeries::ground, AccuracySeries::along,
+                                                     AccuracySeries::cross, AccuracySeries::drift,
+                                                     AccuracySeries::altitude};
 
 /* What the picture holds, as failures name it. */
 constexpr const char *ACCURACY_PLOT = "the accuracy plot";
@@ -33,7 +41,8 @@ class AccuracyPlot
     };
     struct Column {
         double t0 = 0, t1 = 0; /* host seconds */
-        Range series[SERIES_COUNT];
+        /* series[AccuracySeries::ground], ..., or series[i] in the order of ALL_SERIES */
+        IndexedArray<Range, AccuracySeries, SERIES_COUNT> series;
         std::int32_t rejected = 0;     /* frames whose sample was rejected */
         std::int32_t no_telemetry = 0; /* frames without a readable position */
         std::int32_t frames = 0;
@@ -54,5 +63,7 @@ class AccuracyPlot
     std::vector<Column> columns_;
     std::int64_t frames_per_column_ = 1;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -9,6 +9,9 @@
 #include "ephemeris_time.h"
 #include "teme_to_j2000.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -63,3 +66,5 @@ void frame_to_eme2000_matrix(EphemerisFrame frame, double tt_seconds, double m[3
     }
     eraIr(m);
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 
 #include <string_view>
 
+namespace tavri_run
+{
+
 enum class EphemerisFrame { eme2000, gcrf, icrf, teme };
 
 /* Given: name, a REF_FRAME value.  Returned: frame; false for any other
@@ -24,5 +27,7 @@ const char *ephemeris_frame_name(EphemerisFrame frame);
  * Returned: m with r_eme2000 = m r_frame; velocities are turned by the
  * same matrix (the frames turn against each other by under 1e-11 rad/s). */
 void frame_to_eme2000_matrix(EphemerisFrame frame, double tt_seconds, double m[3][3]);
+
+} // namespace tavri_run
 
 #endif

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+namespace tavri_run
+{
+
 void lagrange_interpolate(int n, const double *t, const double (*y)[3], double at, double out[3])
 {
     out[0] = out[1] = out[2] = 0.0;
@@ -68,3 +71,5 @@ int interpolation_window(const double *times, int count, int n, double at)
         first = after - 1 - n / 2;
     return std::clamp(first, 0, count - n);
 }
+
+} // namespace tavri_run

@@ -11,6 +11,9 @@
 #ifndef TAVRI_RUN_EPHEMERIS_INTERPOLATION_H
 #define TAVRI_RUN_EPHEMERIS_INTERPOLATION_H
 
+namespace tavri_run
+{
+
 /* The most nodes either method takes. */
 constexpr int INTERPOLATION_NODES_MOST = 16;
 
@@ -30,5 +33,7 @@ void hermite_interpolate(int n, const double *t, const double (*p)[3], const dou
  * Returned: the index of the first of n consecutive states whose middle
  * is nearest at (at the ends, the first or last n). */
 int interpolation_window(const double *times, int count, int n, double at);
+
+} // namespace tavri_run
 
 #endif

@@ -12,6 +12,9 @@
 #include "leap_seconds.h"
 #include "utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -259,3 +262,5 @@ std::string utc_text_of_tt(double tt_seconds)
                   hmsf[0], hmsf[1], hmsf[2], hmsf[3]);
     return text;
 }
+
+} // namespace tavri_run

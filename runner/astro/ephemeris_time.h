@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+namespace tavri_run
+{
+
 /* The time scales a message may give its epochs in. */
 enum class TimeScale { utc, tai, tt, gps, tdb };
 
@@ -53,5 +56,7 @@ std::string utc_text_of_tt(double tt_seconds);
 
 /* Given: tt_seconds.  Returned: tt1 + tt2, the two-part Julian date. */
 void tt_julian_date(double tt_seconds, double &tt1, double &tt2);
+
+} // namespace tavri_run
 
 #endif

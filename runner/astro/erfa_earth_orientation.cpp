@@ -10,6 +10,9 @@
 
 #include "leap_seconds.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -72,3 +75,5 @@ void j2000_to_gcrs(const double in[3], double out[3])
     double v[3] = {in[0], in[1], in[2]};
     eraTrxp(const_cast<double(*)[3]>(bias.rb), v, out);
 }
+
+} // namespace tavri_run

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+namespace tavri_run
+{
+
 /* A UTC instant: Unix milliseconds of an epoch plus seconds after it. */
 struct UtcInstant {
     std::int64_t epoch_ms = 0;
@@ -49,5 +52,7 @@ void j2000_to_gcrs(const double in[3], double out[3]);
 /* The Earth's angular velocity, rad/s (the rate of the Earth rotation
  * angle, IAU 2000). */
 constexpr double EARTH_ROTATION_RATE = 7.292115146706979e-5;
+
+} // namespace tavri_run
 
 #endif

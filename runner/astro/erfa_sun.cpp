@@ -5,6 +5,9 @@
 
 #include <erfa.h>
 
+namespace tavri_run
+{
+
 void sun_from_ephemeris(const UtcInstant &at, double sun_gcrs[3])
 {
     double tt1, tt2;
@@ -16,3 +19,5 @@ void sun_from_ephemeris(const UtcInstant &at, double sun_gcrs[3])
     for (int k = 0; k < 3; ++k)
         sun_gcrs[k] = -pvh[0][k] / n;
 }
+
+} // namespace tavri_run

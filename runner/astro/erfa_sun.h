@@ -7,9 +7,14 @@
 
 #include "erfa_earth_orientation.h"
 
+namespace tavri_run
+{
+
 /* Unit vector from the Earth's centre to the Sun, GCRS, at the instant:
  * the geometric direction from eraEpv00 (the aberration and light time,
  * some 20 arcseconds, are left out). */
 void sun_from_ephemeris(const UtcInstant &at, double sun_gcrs[3]);
+
+} // namespace tavri_run
 
 #endif

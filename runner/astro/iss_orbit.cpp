@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -99,3 +102,5 @@ double osculating_semi_major_axis(const OrbitState &s, double gm)
     const double v2 = s.v[0] * s.v[0] + s.v[1] * s.v[1] + s.v[2] * s.v[2];
     return 1.0 / (2.0 / r - v2 / gm);
 }
+
+} // namespace tavri_run

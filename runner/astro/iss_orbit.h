@@ -6,6 +6,9 @@
 #ifndef TAVRI_RUN_ISS_ORBIT_H
 #define TAVRI_RUN_ISS_ORBIT_H
 
+namespace tavri_run
+{
+
 /* EGM96 / WGS 84 values. */
 constexpr double EARTH_GM = 3.986004418e14;        /* m^3/s^2 */
 constexpr double EARTH_J2 = 1.08262668e-3;         /* second zonal harmonic */
@@ -36,5 +39,7 @@ void rk4_step(OrbitState &s, double h);
 
 /* Semi-major axis (m) of the osculating two-body orbit of s. */
 double osculating_semi_major_axis(const OrbitState &s, double gm);
+
+} // namespace tavri_run
 
 #endif

@@ -8,6 +8,9 @@
 
 #include <erfa.h>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -62,3 +65,5 @@ void terrestrial_time_of_utc(std::int64_t epoch_ms, double seconds, double &tt1,
     }
     eraTaitt(tai1, tai2, &tt1, &tt2);
 }
+
+} // namespace tavri_run

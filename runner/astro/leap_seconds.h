@@ -12,6 +12,9 @@
 
 #include <cstdint>
 
+namespace tavri_run
+{
+
 /* Given: unix_ms, a UTC instant as milliseconds of Unix time, from
  * 1980-01-06 on.  Returned: GPS - UTC in whole seconds at that instant,
  * TAI - UTC - 19 s (GPS time was TAI - 19 s at its start, 1980-01-06). */
@@ -23,5 +26,7 @@ int gps_minus_utc(std::int64_t unix_ms);
  * eraTaitt), right on days with a leap second.  Outside ERFA's calendar
  * UTC is taken as TAI. */
 void terrestrial_time_of_utc(std::int64_t epoch_ms, double seconds, double &tt1, double &tt2);
+
+} // namespace tavri_run
 
 #endif

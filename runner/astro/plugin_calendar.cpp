@@ -9,6 +9,9 @@
 
 #include "utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 const char *const WHY = "the plug-in's calendar (a Julian-date formula without the century "
@@ -32,3 +35,5 @@ bool run_within_plugin_calendar(std::int64_t epoch_ms, double last_time, std::st
             "; give an earlier --epoch or fewer frames";
     return false;
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tavri_run
+{
+
 /* Unix milliseconds of 2100-03-01T00:00:00Z, the first instant the
  * calendar no longer holds. */
 constexpr std::int64_t PLUGIN_CALENDAR_END_UNIX_MS = 4107542400000LL;
@@ -22,5 +25,7 @@ constexpr std::int64_t PLUGIN_CALENDAR_END_UNIX_MS = 4107542400000LL;
  * seconds of the last frame, truncated to milliseconds as the clock
  * does), all lie before 2100-03-01; otherwise false with the reason. */
 bool run_within_plugin_calendar(std::int64_t epoch_ms, double last_time, std::string &error);
+
+} // namespace tavri_run
 
 #endif

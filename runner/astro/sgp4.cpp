@@ -10,6 +10,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -162,3 +165,5 @@ Sgp4Error sgp4_propagate(const Sgp4Model &m, double t, double r[3], double v[3])
     }
     return mrt < 1.0 ? Sgp4Error::decayed : Sgp4Error::none;
 }
+
+} // namespace tavri_run

@@ -15,6 +15,9 @@
 #ifndef TAVRI_RUN_SGP4_H
 #define TAVRI_RUN_SGP4_H
 
+namespace tavri_run
+{
+
 /* WGS-72 constants of SGP4. */
 constexpr double SGP4_EARTH_RADIUS_KM = 6378.135; /* equatorial radius */
 constexpr double SGP4_MU = 398600.8;              /* km^3/s^2 */
@@ -82,5 +85,7 @@ Sgp4Error sgp4_init(const Sgp4MeanElements &el, Sgp4Model &model);
  * are set in every case where a position could be formed (also for
  * decayed). */
 Sgp4Error sgp4_propagate(const Sgp4Model &model, double minutes, double r[3], double v[3]);
+
+} // namespace tavri_run
 
 #endif

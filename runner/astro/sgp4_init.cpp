@@ -13,6 +13,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -160,3 +163,5 @@ Sgp4Error sgp4_init(const Sgp4MeanElements &el, Sgp4Model &m)
     long_period_coefficients(m);
     return Sgp4Error::none;
 }
+
+} // namespace tavri_run

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace tavri_run
+{
+
 void sun_direction_j2000(double jd, double dir[3])
 {
     constexpr double deg = std::numbers::pi / 180.0;
@@ -25,3 +28,5 @@ void sun_direction_j2000(double jd, double dir[3])
     dir[1] = std::cos(obliquity_j2000) * std::sin(longitude);
     dir[2] = std::sin(obliquity_j2000) * std::sin(longitude);
 }
+
+} // namespace tavri_run

@@ -7,9 +7,14 @@
 #ifndef TAVRI_RUN_SOLAR_EPHEMERIS_H
 #define TAVRI_RUN_SOLAR_EPHEMERIS_H
 
+namespace tavri_run
+{
+
 /* Unit vector from the Earth's centre towards the Sun, J2000 equatorial
  * frame, at Julian date jd (UT; the difference to TT, about a minute, moves
  * the Sun by less than 0.001 degree). */
 void sun_direction_j2000(double jd, double dir[3]);
+
+} // namespace tavri_run
 
 #endif

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -106,3 +109,5 @@ void matrix_from_quaternion(const double q[4], double m[3][3])
     m[2][1] = 2.0 * (q3 * q4 - q1 * q2);
     m[2][2] = q1 * q1 - q2 * q2 - q3 * q3 + q4 * q4;
 }
+
+} // namespace tavri_run

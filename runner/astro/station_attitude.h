@@ -14,6 +14,9 @@
 
 #include "iss_orbit.h"
 
+namespace tavri_run
+{
+
 /* J2000 to LVLH: x roughly along the velocity, y opposite the orbit
  * normal, z towards the Earth's centre (the ISS local vertical, local
  * horizontal frame). */
@@ -31,5 +34,7 @@ void quaternion_from_matrix(const double m[3][3], double q[4]);
 
 /* Matrix of a unit quaternion. */
 void matrix_from_quaternion(const double q[4], double m[3][3]);
+
+} // namespace tavri_run
 
 #endif

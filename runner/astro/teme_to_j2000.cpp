@@ -10,6 +10,9 @@
 
 #include "leap_seconds.h"
 
+namespace tavri_run
+{
+
 void teme_to_j2000_matrix(double tt1, double tt2, double m[3][3])
 {
     double precession[3][3], nutation[3][3], dpsi, deps;
@@ -70,3 +73,5 @@ void rotate_vector(const double m[3][3], const double v[3], double out[3])
     for (int i = 0; i < 3; ++i)
         out[i] = m[i][0] * v[0] + m[i][1] * v[1] + m[i][2] * v[2];
 }
+
+} // namespace tavri_run

@@ -18,6 +18,9 @@
 #ifndef TAVRI_RUN_TEME_TO_J2000_H
 #define TAVRI_RUN_TEME_TO_J2000_H
 
+namespace tavri_run
+{
+
 /* Given: tt1 + tt2, TT as a two-part Julian date.  Returned: m, with
  * r_j2000 = m r_teme. */
 void teme_to_j2000_matrix(double tt1, double tt2, double m[3][3]);
@@ -51,5 +54,7 @@ class TemeToJ2000Rotation
 
 /* out = m v (out may not be v). */
 void rotate_vector(const double m[3][3], const double v[3], double out[3]);
+
+} // namespace tavri_run
 
 #endif

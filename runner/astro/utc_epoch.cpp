@@ -5,6 +5,9 @@
 
 #include <cstdio>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -140,3 +143,5 @@ double julian_date_utc(std::int64_t ms, double plus_seconds)
     const double in_day = static_cast<double>(ms - days * 86400000) / 1000.0 + plus_seconds;
     return 2440587.5 + static_cast<double>(days) + in_day / 86400.0;
 }
+
+} // namespace tavri_run

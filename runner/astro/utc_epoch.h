@@ -10,6 +10,9 @@
 #include <string>
 #include <string_view>
 
+namespace tavri_run
+{
+
 /* Days from 1970-01-01 to the given proleptic Gregorian date (negative
  * before it).  Howard Hinnant's days_from_civil algorithm. */
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
@@ -27,5 +30,7 @@ double julian_date_utc(std::int64_t ms, double plus_seconds);
 
 /* Milliseconds of Unix time at 1980-01-06T00:00:00Z, the start of GPS time. */
 constexpr std::int64_t GPS_EPOCH_UNIX_MS = 315964800000LL;
+
+} // namespace tavri_run
 
 #endif

@@ -17,6 +17,9 @@
 #include "view/view_bind.h"
 #include "view/view_speed.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -596,3 +599,5 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
     apply_out_dir(o);
     return CommandLine::run;
 }
+
+} // namespace tavri_run

@@ -8,6 +8,9 @@
 
 #include "run_options.h"
 
+namespace tavri_run
+{
+
 enum class CommandLine { run, done, usage_error };
 
 /* Reads argv into options.  run: go on; done: --help or --version, whose
@@ -17,5 +20,7 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &optio
 
 /* Program version text. */
 const char *runner_version();
+
+} // namespace tavri_run
 
 #endif

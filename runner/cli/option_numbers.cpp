@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cmath>
 
+namespace tavri_run
+{
+
 NumberText read_whole_number(std::string_view text, std::uint64_t low, std::uint64_t high,
                              std::uint64_t &value)
 {
@@ -63,3 +66,5 @@ std::string number_complaint(const std::string &option, std::string_view text, N
         return option + ": " + quoted + " is out of range: " + what;
     return option + ": " + quoted + " is not a number: " + what;
 }
+
+} // namespace tavri_run

@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+namespace tavri_run
+{
+
 enum class NumberText { ok, not_a_number, out_of_range };
 
 /* Reads decimal digits 0-9 only (no sign, no "0x", no spaces; leading
@@ -30,5 +33,7 @@ NumberText read_real_number(std::string_view text, double &value);
  * range. */
 std::string number_complaint(const std::string &option, std::string_view text, NumberText why,
                              const std::string &what);
+
+} // namespace tavri_run
 
 #endif

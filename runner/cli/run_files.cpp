@@ -10,6 +10,9 @@
 
 #include "run/output_table.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -173,3 +176,5 @@ void MadeDirectory::undo()
     }
     made_.clear();
 }
+
+} // namespace tavri_run

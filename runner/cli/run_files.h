@@ -17,6 +17,9 @@
 
 #include "command_line.h"
 
+namespace tavri_run
+{
+
 struct NamedFile {
     std::string option; /* how the command line named it, e.g. "--out" */
     std::string path;
@@ -47,5 +50,7 @@ class MadeDirectory
   private:
     std::vector<std::string> made_; /* from the topmost one made down */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -17,6 +17,9 @@
 #include "io/run_signals.h"
 #include "run/output_table.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -272,3 +275,5 @@ std::string run_summary(const Options &o, const std::string &source, const RunSt
     }
     return text;
 }
+
+} // namespace tavri_run

@@ -9,6 +9,9 @@
 #include "command_line.h"
 #include "run/plugin_run.h"
 
+namespace tavri_run
+{
+
 /* The summary text: frames, samples, warnings, ground ranges, final ground
  * position, frames per second and where the files went. source tells
  * where the telemetry came from. */
@@ -24,5 +27,7 @@ std::string run_summary(const Options &options, const std::string &source,
  * checked as any output's: a failure is said on standard error and the
  * status is 3. */
 int report_run(const Options &options, const std::string &source, RunStatistics &stats, int status);
+
+} // namespace tavri_run
 
 #endif

@@ -12,6 +12,9 @@
 
 #include "astro/utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -181,3 +184,5 @@ bool ElementSetChooser::choose(ElementSetChoice &choice, std::string &error) con
         choice.warning = label_ + ": " + passed_over("element set");
     return true;
 }
+
+} // namespace tavri_run

@@ -25,6 +25,9 @@
 
 #include "tle_parse.h"
 
+namespace tavri_run
+{
+
 /* The chosen set and what the choice has to tell. */
 struct ElementSetChoice {
     ElementSet set;
@@ -77,5 +80,7 @@ class ElementSetChooser
     TleFault first_skipped_;
     int sets_seen_ = 0;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -4,6 +4,9 @@
  */
 #include "omm_catalogue.h"
 
+namespace tavri_run
+{
+
 bool choose_omm_element_set(std::string_view text, ElementSetEncoding encoding,
                             const std::string &label, const std::string &selector,
                             double run_epoch_unix, ElementSetChoice &choice, std::string &error)
@@ -51,3 +54,5 @@ bool parse_omm_element_sets(std::string_view text, ElementSetEncoding encoding,
     }
     return true;
 }
+
+} // namespace tavri_run

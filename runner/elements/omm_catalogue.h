@@ -16,6 +16,9 @@
 #include "element_set_chooser.h"
 #include "omm_readers.h"
 
+namespace tavri_run
+{
+
 /* Bytes of a message file read at most. */
 constexpr std::size_t OMM_FILE_MOST = 512u << 20;
 
@@ -32,5 +35,7 @@ bool choose_omm_element_set(std::string_view text, ElementSetEncoding encoding,
 bool parse_omm_element_sets(std::string_view text, ElementSetEncoding encoding,
                             const std::string &label, std::vector<ElementSet> &sets,
                             std::string &error);
+
+} // namespace tavri_run
 
 #endif

@@ -7,6 +7,9 @@
 
 #include "omm_readers.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -200,3 +203,5 @@ bool read_omm_csv(std::string_view text, std::vector<OmmRecord> &records, TleFau
     }
     return true;
 }
+
+} // namespace tavri_run

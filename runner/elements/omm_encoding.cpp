@@ -7,6 +7,9 @@
 
 #include "omm_readers.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -139,3 +142,5 @@ bool read_omm_records(std::string_view text, ElementSetEncoding encoding,
     fault = omm_fault(1, 1, "not an orbit mean-elements message");
     return false;
 }
+
+} // namespace tavri_run

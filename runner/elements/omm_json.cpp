@@ -9,6 +9,9 @@
 
 #include "omm_readers.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -153,3 +156,5 @@ bool read_omm_json(std::string_view text, std::vector<OmmRecord> &records, TleFa
     }
     return true;
 }
+
+} // namespace tavri_run

@@ -7,6 +7,9 @@
 #include "io/kvn_line.h"
 #include "omm_readers.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -69,3 +72,5 @@ bool read_omm_kvn(std::string_view text, std::vector<OmmRecord> &records, TleFau
     }
     return true;
 }
+
+} // namespace tavri_run

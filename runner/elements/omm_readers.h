@@ -29,6 +29,9 @@
 
 #include "omm_record.h"
 
+namespace tavri_run
+{
+
 enum class ElementSetEncoding { two_line, omm_json, omm_csv, omm_xml, omm_kvn };
 
 /* Given: head, the first bytes of a file (a few kB).  Returned: its
@@ -75,5 +78,7 @@ void omm_line_column(std::string_view text, std::size_t offset, int &line, int &
 
 /* The text without the spaces, tabs and CRs around it. */
 std::string_view omm_trimmed(std::string_view text);
+
+} // namespace tavri_run
 
 #endif

@@ -12,6 +12,9 @@
 
 #include "astro/utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -342,3 +345,5 @@ bool omm_element_set(const OmmRecord &record, ElementSet &set, TleFault &fault)
     }
     return true;
 }
+
+} // namespace tavri_run

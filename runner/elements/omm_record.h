@@ -23,6 +23,9 @@
 
 #include "tle_parse.h"
 
+namespace tavri_run
+{
+
 /* A field of a record: its name, its value as text (for JSON, a string's
  * contents or a number's own text), and where the value is (line and
  * column from 1; 0, 0 where the encoding has no lines). */
@@ -65,5 +68,7 @@ bool read_omm_epoch(std::string_view text, std::int64_t &us, std::string &why);
  * ".digits"), nothing else, not even spaces.  Returned: value, its
  * nearest double.  False when the text is not one or it is not finite. */
 bool read_omm_decimal(std::string_view text, double &value);
+
+} // namespace tavri_run
 
 #endif

@@ -9,6 +9,9 @@
 
 #include "omm_readers.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -104,3 +107,5 @@ bool read_omm_xml(std::string_view text, std::vector<OmmRecord> &records, TleFau
     }
     return true;
 }
+
+} // namespace tavri_run

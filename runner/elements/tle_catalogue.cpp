@@ -15,6 +15,9 @@
 #include "io/regular_file.h"
 #include "omm_catalogue.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -199,3 +202,5 @@ bool read_chosen_element_set(const std::string &path, const std::string &selecto
     }
     return chosen;
 }
+
+} // namespace tavri_run

@@ -14,6 +14,9 @@
 #include "element_set_chooser.h"
 #include "tle_parse.h"
 
+namespace tavri_run
+{
+
 /* The set the selector names among the lines of source, a file named
  * label, chosen as ElementSetChooser chooses; lines are taken only until
  * the choice is decided.  False with the choice's refusal, or "LABEL: line
@@ -36,5 +39,7 @@ bool read_chosen_element_set(const std::string &path, const std::string &selecto
 bool choose_element_set_in_any_text(std::string_view text, const std::string &label,
                                     const std::string &selector, double run_epoch_unix,
                                     ElementSetChoice &choice, std::string &error);
+
+} // namespace tavri_run
 
 #endif

@@ -13,6 +13,9 @@
 
 #include "astro/utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -566,3 +569,5 @@ std::string element_set_title(const ElementSet &set)
     const std::string number = "catalog number " + catalog_number_text(set.catalog_number);
     return set.name.empty() ? number : set.name + ", " + number;
 }
+
+} // namespace tavri_run

@@ -31,6 +31,9 @@
 
 #include "astro/sgp4.h"
 
+namespace tavri_run
+{
+
 struct ElementSet {
     std::string name;       /* of a three-line set (without a leading "0 "); empty otherwise */
     int file_line = 0;      /* line of the file holding line 1 */
@@ -156,5 +159,7 @@ Sgp4MeanElements sgp4_mean_elements(const ElementSet &set);
 /* A name for messages: the set's name and catalog number, e.g.
  * "ISS (ZARYA), catalog number 25544". */
 std::string element_set_title(const ElementSet &set);
+
+} // namespace tavri_run
 
 #endif

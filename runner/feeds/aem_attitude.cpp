@@ -8,6 +8,9 @@
 
 #include "astro/ephemeris_interpolation.h"
 
+namespace tavri_run
+{
+
 void slerp_shorter(const double a[4], const double b[4], double f, double out[4])
 {
     double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
@@ -118,3 +121,5 @@ bool AemAttitudeSource::j2000_to_body_at(double t, double q[4]) const
 {
     return attitude_->attitude_at(tt_seconds_of_utc(epoch_ms_, t), q);
 }
+
+} // namespace tavri_run

@@ -28,6 +28,9 @@
 #include "astro/ephemeris_time.h"
 #include "attitude_source.h"
 
+namespace tavri_run
+{
+
 struct AemNode {
     double tt = 0.0; /* TT s since J2000.0 */
     double q[4]{};   /* J2000 to body, scalar first, unit */
@@ -82,5 +85,7 @@ class AemAttitudeSource : public AttitudeSource
     std::shared_ptr<const AemAttitude> attitude_;
     std::int64_t epoch_ms_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 #include "io/kvn_line.h"
 #include "io/regular_file.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -361,3 +364,5 @@ bool read_aem_file(const std::string &path, AemAttitude &out, std::string &error
     }
     return true;
 }
+
+} // namespace tavri_run

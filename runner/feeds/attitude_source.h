@@ -6,6 +6,9 @@
 #ifndef TAVRI_RUN_ATTITUDE_SOURCE_H
 #define TAVRI_RUN_ATTITUDE_SOURCE_H
 
+namespace tavri_run
+{
+
 class AttitudeSource
 {
   public:
@@ -15,5 +18,7 @@ class AttitudeSource
      * the attitude is not known. */
     virtual bool j2000_to_body_at(double t, double q[4]) const = 0;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -12,6 +12,9 @@
 
 #include "io/file_kind.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -143,3 +146,5 @@ const char *followed_event_name(FollowedFile::Event event)
     }
     return "";
 }
+
+} // namespace tavri_run

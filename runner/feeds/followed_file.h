@@ -26,6 +26,9 @@
 #include <cstdint>
 #include <string>
 
+namespace tavri_run
+{
+
 /* How an attempt to open the file at a followed name went. */
 enum class FollowedOpening {
     opened,     /* a regular file, open for reading */
@@ -96,5 +99,7 @@ class FollowedFile
 /* The name of an event for the summary: "truncation", "replacement",
  * "deletion", "re-creation" (empty for none). */
 const char *followed_event_name(FollowedFile::Event event);
+
+} // namespace tavri_run
 
 #endif

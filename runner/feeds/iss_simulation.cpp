@@ -6,6 +6,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -76,3 +79,5 @@ IssSimulation::IssSimulation(const SimulationSettings &settings)
     : orbit_(settings.sample_rate), sampler_(settings)
 {
 }
+
+} // namespace tavri_run

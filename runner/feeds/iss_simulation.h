@@ -12,6 +12,9 @@
 #include "astro/iss_orbit.h"
 #include "telemetry_sampler.h"
 
+namespace tavri_run
+{
+
 /* The station's orbit at the epoch, as classical J2000 elements. */
 KeplerElements iss_start_elements();
 /* Period (s) of the two-body orbit of the start elements. */
@@ -66,5 +69,7 @@ class IssSimulation
     J2Orbit orbit_;
     TelemetrySampler sampler_;
 };
+
+} // namespace tavri_run
 
 #endif

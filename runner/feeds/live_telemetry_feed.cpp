@@ -14,6 +14,9 @@
 
 #include "io/start_thread.h"
 
+namespace tavri_run
+{
+
 LiveTelemetryFeed::~LiveTelemetryFeed()
 {
     {
@@ -405,3 +408,5 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
     given.follow_name = given.follow_name && path != "-";
     return feed.start(fd, live_input_name(path), given, error);
 }
+
+} // namespace tavri_run

@@ -35,6 +35,9 @@
 #include "model/telemetry_feed.h"
 #include "telemetry_csv_reader.h"
 
+namespace tavri_run
+{
+
 /* How far (s) a live row's time may lie ahead of the run's host time when
  * it is read.  A live source's rows tell the present: a minute covers the
  * buffering of a producer and two clocks set apart by hand, while a row
@@ -141,5 +144,7 @@ bool start_live_telemetry(LiveTelemetryFeed &feed, const std::string &path,
 
 /* How messages name the input path names. */
 std::string live_input_name(const std::string &path);
+
+} // namespace tavri_run
 
 #endif

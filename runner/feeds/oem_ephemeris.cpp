@@ -13,6 +13,9 @@
 
 #include "astro/ephemeris_interpolation.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -612,3 +615,5 @@ std::size_t OemEphemeris::state_count() const
         n += s.states.size();
     return n;
 }
+
+} // namespace tavri_run

@@ -19,6 +19,9 @@
 #include "astro/ephemeris_time.h"
 #include "astro/iss_orbit.h"
 
+namespace tavri_run
+{
+
 /* How a segment's states are interpolated. */
 enum class OemMethod { hermite, lagrange };
 
@@ -139,5 +142,7 @@ class OemBuilder
     OemPlace interpolation_at_, degree_at_;
     bool degree_given_ = false;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 #include "io/run_signals.h"
 #include "oem_reader.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -147,3 +150,5 @@ const TelemetryRow *EphemerisFeed::advance(double t)
         row = &sampler_.next_sample(orbit_);
     return row;
 }
+
+} // namespace tavri_run

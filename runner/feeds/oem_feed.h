@@ -18,6 +18,9 @@
 #include "oem_ephemeris.h"
 #include "telemetry_sampler.h"
 
+namespace tavri_run
+{
+
 /* What a run asks of an ephemeris. */
 struct OemSettings {
     std::string path;
@@ -82,5 +85,7 @@ class EphemerisFeed : public TelemetryFeed
     EphemerisOrbit orbit_;
     TelemetrySampler sampler_;
 };
+
+} // namespace tavri_run
 
 #endif

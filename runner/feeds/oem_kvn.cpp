@@ -8,6 +8,9 @@
 #include "io/regular_file.h"
 #include "oem_reader.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -117,3 +120,5 @@ bool read_oem_file(const std::string &path, OemEphemeris &out, std::string &erro
     }
     return true;
 }
+
+} // namespace tavri_run

@@ -26,6 +26,9 @@
 
 #include "oem_ephemeris.h"
 
+namespace tavri_run
+{
+
 /* Given: text, a whole message.  Returned: out; false with error "line
  * L, column C: what" on the first thing refused. */
 bool read_oem_text(std::string_view text, OemEphemeris &out, std::string &error);
@@ -39,5 +42,7 @@ constexpr std::size_t OEM_FILE_MOST = 512u << 20;
 /* Given: path, a regular file of at most OEM_FILE_MOST bytes.  Returned:
  * out; false with error "PATH: what" or "PATH: line L, column C: what". */
 bool read_oem_file(const std::string &path, OemEphemeris &out, std::string &error);
+
+} // namespace tavri_run
 
 #endif

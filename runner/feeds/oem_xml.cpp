@@ -12,6 +12,9 @@
 
 #include "oem_reader.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -245,3 +248,5 @@ bool read_oem_xml(std::string_view text, OemEphemeris &out, std::string &error)
     }
     return build.finish(places.end(), error);
 }
+
+} // namespace tavri_run

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -25,8 +28,8 @@ void LatestState::put(const TelemetryRow &row)
         return;
     OrbitState s;
     for (int k = 0; k < 3; ++k) {
-        s.r[k] = row.value[POS_X + k];
-        s.v[k] = row.value[VEL_X + k];
+        s.r[k] = row.value[Channel::pos_x + k];
+        s.v[k] = row.value[Channel::vel_x + k];
         if (!std::isfinite(s.r[k]) || !std::isfinite(s.v[k]))
             return;
     }
@@ -94,3 +97,5 @@ bool PredictedOrbitFeed::truth_at(double t, TrueState &state) const
     }
     return true;
 }
+
+} // namespace tavri_run

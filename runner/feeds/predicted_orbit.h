@@ -13,6 +13,9 @@
 #include "astro/iss_orbit.h"
 #include "model/telemetry_feed.h"
 
+namespace tavri_run
+{
+
 /* The newest state a feed handed over, shared between the frame loop
  * (which puts it) and the viewer's thread (which takes it). */
 class LatestState
@@ -73,5 +76,7 @@ class PredictedOrbitFeed : public TelemetryFeed, private TruthSource
     double time_;        /* host time of state_ */
     OrbitState state_{}; /* stepped on to time_ (>= from_time_) */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace tavri_run
+{
+
 ReplayFeed::~ReplayFeed()
 {
     if (fd_ >= 0)
@@ -132,3 +135,5 @@ InputEvents ReplayFeed::input_events() const
     e.changed_after_line = changed_after_line_;
     return e;
 }
+
+} // namespace tavri_run

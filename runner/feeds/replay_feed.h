@@ -14,6 +14,9 @@
 #include "model/telemetry_feed.h"
 #include "telemetry_csv_reader.h"
 
+namespace tavri_run
+{
+
 /* Recorded rows, read from the file as the frames reach them (memory
  * does not grow with the recording): row i is current from its time to
  * the next row's.  A recording changed while it is replayed (its size or
@@ -65,5 +68,7 @@ class ReplayFeed : public TelemetryFeed
     };
     std::int64_t changed_after_line_ = 0; /* 0: unchanged */
 };
+
+} // namespace tavri_run
 
 #endif

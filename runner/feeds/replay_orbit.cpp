@@ -7,6 +7,9 @@
 
 #include "astro/ephemeris_interpolation.h"
 
+namespace tavri_run
+{
+
 ReplayOrbitFeed::~ReplayOrbitFeed()
 {
     if (fd_ >= 0)
@@ -66,8 +69,8 @@ bool ReplayOrbitFeed::truth_at(double t, TrueState &state) const
         if (after_.time != t)
             return false;
         for (int k = 0; k < 3; ++k) {
-            state.position[k] = after_.value[POS_X + k];
-            state.velocity[k] = after_.value[VEL_X + k];
+            state.position[k] = after_.value[Channel::pos_x + k];
+            state.velocity[k] = after_.value[Channel::vel_x + k];
         }
         return true;
     }
@@ -76,10 +79,10 @@ bool ReplayOrbitFeed::truth_at(double t, TrueState &state) const
     const double times[2] = {before_.time, after_.time};
     double p[2][3], v[2][3];
     for (int k = 0; k < 3; ++k) {
-        p[0][k] = before_.value[POS_X + k];
-        p[1][k] = after_.value[POS_X + k];
-        v[0][k] = before_.value[VEL_X + k];
-        v[1][k] = after_.value[VEL_X + k];
+        p[0][k] = before_.value[Channel::pos_x + k];
+        p[1][k] = after_.value[Channel::pos_x + k];
+        v[0][k] = before_.value[Channel::vel_x + k];
+        v[1][k] = after_.value[Channel::vel_x + k];
     }
     hermite_interpolate(2, times, p, v, t, state.position, state.velocity);
     return true;
@@ -93,3 +96,5 @@ bool has_state_columns(const std::vector<int> &columns)
             held |= 1u << c;
     return (held & POSVEL_CHANNELS) == POSVEL_CHANNELS;
 }
+
+} // namespace tavri_run

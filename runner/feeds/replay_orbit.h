@@ -12,6 +12,9 @@
 #include "model/telemetry_feed.h"
 #include "telemetry_csv_reader.h"
 
+namespace tavri_run
+{
+
 /* Rows further apart than this (s) are not bridged: the orbit is not
  * known between them.  At 1 Hz a recording's rows are 1 s apart. */
 constexpr double REPLAY_ORBIT_LONGEST_GAP_S = 600.0;
@@ -48,5 +51,7 @@ class ReplayOrbitFeed : public TelemetryFeed, private TruthSource
 /* True when a recording's columns hold the whole J2000 position and
  * velocity (columns: the channel of each column after "time"). */
 bool has_state_columns(const std::vector<int> &columns);
+
+} // namespace tavri_run
 
 #endif

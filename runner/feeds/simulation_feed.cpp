@@ -7,6 +7,9 @@
 
 #include "io/run_signals.h"
 
+namespace tavri_run
+{
+
 const TelemetryRow *SimulationFeed::advance(double t)
 {
     const TelemetryRow *row = nullptr;
@@ -26,3 +29,5 @@ bool SimulationFeed::truth_at(double t, TrueState &state) const
         state.position[k] = s.r[k], state.velocity[k] = s.v[k];
     return true;
 }
+
+} // namespace tavri_run

@@ -7,6 +7,9 @@
 #include "iss_simulation.h"
 #include "model/telemetry_feed.h"
 
+namespace tavri_run
+{
+
 /* The simulation: sample j is current from j / sample_rate on.  It knows
  * the truth at any host time from the last sample it made on. */
 class SimulationFeed : public TelemetryFeed, private TruthSource
@@ -21,5 +24,7 @@ class SimulationFeed : public TelemetryFeed, private TruthSource
 
     IssSimulation simulation_;
 };
+
+} // namespace tavri_run
 
 #endif

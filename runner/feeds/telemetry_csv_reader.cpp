@@ -14,6 +14,9 @@
 
 #include "io/file_kind.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 /* Bytes asked of read(2) at a time, at least. */
@@ -217,3 +220,5 @@ void MalformedLineReport::note(const std::string &message)
     std::fprintf(stream_, "tavri-run: %s\n", message.c_str());
     std::fflush(stream_);
 }
+
+} // namespace tavri_run

@@ -16,6 +16,9 @@
 
 #include "model/telemetry_csv.h"
 
+namespace tavri_run
+{
+
 class TelemetryCsvReader
 {
   public:
@@ -112,5 +115,7 @@ struct TelemetryTable {
  * line, or an empty text. */
 bool parse_telemetry_csv(std::string_view text, const std::string &file_name, TelemetryTable &table,
                          std::string &error, std::size_t piece = SIZE_MAX);
+
+} // namespace tavri_run
 
 #endif

@@ -15,6 +15,9 @@
 #include "astro/station_attitude.h"
 #include "astro/utc_epoch.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -34,48 +37,7 @@ std::uint64_t splitmix64(std::uint64_t &state)
     return z ^ (z >> 31);
 }
 
-struct FaultName {
-    const char *name;
-    unsigned flag;
-};
-const FaultName FAULT_NAMES[] = {
-    {"drop", FAULT_DROP}, {"stale", FAULT_STALE}, {"late", FAULT_LATE}, {"outage", FAULT_OUTAGE}};
-
 } // namespace
-
-bool parse_fault_list(const std::string &text, unsigned &faults, std::string &error)
-{
-    faults = 0;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', from);
-        const std::string word = text.substr(from, comma - from);
-        bool known = false;
-        if (word == "all")
-            faults |= FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, known = true;
-        if (word == "none")
-            known = true;
-        for (const FaultName &f : FAULT_NAMES)
-            if (word == f.name)
-                faults |= f.flag, known = true;
-        if (!known) {
-            error = "unknown fault '" + word + "' (known: drop, stale, late, outage, all, none)";
-            return false;
-        }
-        if (comma == std::string::npos)
-            return true;
-        from = comma + 1;
-    }
-}
-
-std::string fault_list_text(unsigned faults)
-{
-    std::string text;
-    for (const FaultName &f : FAULT_NAMES)
-        if (faults & f.flag)
-            text += (text.empty() ? "" : ",") + std::string(f.name);
-    return text.empty() ? "none" : text;
-}
 
 std::string sampling_text(const SimulationSettings &settings)
 {
@@ -88,7 +50,7 @@ std::string sampling_text(const SimulationSettings &settings)
 TelemetrySampler::TelemetrySampler(const SimulationSettings &settings)
     : settings_(settings), random_state_(settings.seed)
 {
-    if (settings_.faults & FAULT_OUTAGE) {
+    if (settings_.faults.has(Fault::outage)) {
         /* Its own generator, so that the outage does not shift the pattern
          * of the other faults. */
         std::uint64_t outage_random = settings_.seed ^ 0x6f75746167650000ULL;
@@ -126,8 +88,8 @@ void TelemetrySampler::time_tag(double sample_time, double &coarse, double &fine
 void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, TelemetryRow &row) const
 {
     for (int k = 0; k < 3; ++k) {
-        row.value[POS_X + k] = s.r[k];
-        row.value[VEL_X + k] = s.v[k];
+        row.value[Channel::pos_x + k] = s.r[k];
+        row.value[Channel::vel_x + k] = s.v[k];
     }
     double to_lvlh[3][3], lvlh_to_body[3][3], to_body[3][3];
     j2000_to_lvlh(s, to_lvlh);
@@ -143,13 +105,13 @@ void TelemetrySampler::fill_row(const OrbitState &s, double sample_time, Telemet
     quaternion_from_matrix(lvlh_to_body, q_lvlh);
     quaternion_from_matrix(to_body, q_j2000);
     for (int k = 0; k < 4; ++k) {
-        row.value[LVLH_0 + k] = q_lvlh[k];
-        row.value[J2000_0 + k] = q_j2000[k];
+        row.value[Channel::lvlh_0 + k] = q_lvlh[k];
+        row.value[Channel::j2000_0 + k] = q_j2000[k];
     }
     double sun[3];
     sun_direction_j2000(julian_date_utc(settings_.epoch_ms, sample_time), sun);
     for (int k = 0; k < 3; ++k)
-        row.value[SUN_X + k] =
+        row.value[Channel::sun_x + k] =
             to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];
 }
 
@@ -172,8 +134,8 @@ void TelemetrySampler::fill_given_attitude(const double q[4], const double to_lv
      * gives its own. */
     const double sign = q[0] < 0.0 ? -1.0 : 1.0;
     for (int k = 0; k < 4; ++k) {
-        row.value[LVLH_0 + k] = q_lvlh[k];
-        row.value[J2000_0 + k] = sign * q[k];
+        row.value[Channel::lvlh_0 + k] = q_lvlh[k];
+        row.value[Channel::j2000_0 + k] = sign * q[k];
     }
     double sun_gcrs[3], bias[3][3], sun[3];
     sun_from_ephemeris({settings_.epoch_ms, sample_time}, sun_gcrs);
@@ -181,7 +143,7 @@ void TelemetrySampler::fill_given_attitude(const double q[4], const double to_lv
     for (int k = 0; k < 3; ++k)
         sun[k] = bias[k][0] * sun_gcrs[0] + bias[k][1] * sun_gcrs[1] + bias[k][2] * sun_gcrs[2];
     for (int k = 0; k < 3; ++k)
-        row.value[SUN_X + k] =
+        row.value[Channel::sun_x + k] =
             to_body[k][0] * sun[0] + to_body[k][1] * sun[1] + to_body[k][2] * sun[2];
 }
 
@@ -195,22 +157,24 @@ const TelemetryRow &TelemetrySampler::next_sample(SampledOrbit &orbit)
     const bool late = uniform() < LATE_PROBABILITY;
     const bool drop = uniform() < DROP_PROBABILITY;
     const int dropped = static_cast<int>(uniform() * static_cast<double>(CHANNEL_COUNT));
-    const unsigned faults = settings_.faults;
+    const Faults faults = settings_.faults;
     ++index_;
 
     row_.time = t;
-    if (((faults & FAULT_OUTAGE) && t >= outage_start_ && t < outage_end_) || !orbit.known()) {
+    if ((faults.has(Fault::outage) && t >= outage_start_ && t < outage_end_) || !orbit.known()) {
         row_.readable = 0;
         return row_;
     }
-    if ((faults & FAULT_STALE) && stale && row_.readable != 0)
+    if (faults.has(Fault::stale) && stale && row_.readable != 0)
         return row_; /* the previous sample again, tag and all */
     const OrbitState source =
-        (faults & FAULT_LATE) && late ? orbit.state_before(LATE_DELAY) : orbit.state();
-    time_tag(t, row_.value[COARSE_TAG], row_.value[FINE_TAG]);
-    fill_row(source, (faults & FAULT_LATE) && late ? t - LATE_DELAY : t, row_);
+        faults.has(Fault::late) && late ? orbit.state_before(LATE_DELAY) : orbit.state();
+    time_tag(t, row_.value[Channel::coarse_tag], row_.value[Channel::fine_tag]);
+    fill_row(source, faults.has(Fault::late) && late ? t - LATE_DELAY : t, row_);
     row_.readable = ALL_CHANNELS;
-    if ((faults & FAULT_DROP) && drop)
+    if (faults.has(Fault::drop) && drop)
         row_.readable &= ~(1u << dropped);
     return row_;
 }
+
+} // namespace tavri_run

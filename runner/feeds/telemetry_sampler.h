@@ -14,20 +14,10 @@
 #include "astro/iss_orbit.h"
 #include "attitude_source.h"
 #include "model/telemetry_row.h"
+#include "telemetry_faults.h"
 
-/* Faults of the telemetry link, combinable. */
-enum Fault : unsigned {
-    FAULT_DROP = 1u,   /* single values missing from a sample */
-    FAULT_STALE = 2u,  /* a sample repeated with its old time tag */
-    FAULT_LATE = 4u,   /* a sample arriving a second late under a new tag */
-    FAULT_OUTAGE = 8u, /* a stretch with no telemetry at all */
-};
-
-/* Reads "drop,stale,late,outage" (any of them, comma separated), "all" or
- * "none" into a set of Fault flags; false with a reason in error. */
-bool parse_fault_list(const std::string &text, unsigned &faults, std::string &error);
-/* The names of a set of faults, comma separated, or "none". */
-std::string fault_list_text(unsigned faults);
+namespace tavri_run
+{
 
 /* Fault rates, per sample. */
 constexpr double DROP_PROBABILITY = 0.03;
@@ -40,7 +30,7 @@ constexpr double OUTAGE_LONGEST = 120.0; /* s */
 struct SimulationSettings {
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
     double sample_rate = 1.0;  /* samples per second of host time */
-    unsigned faults = 0;       /* Fault flags */
+    Faults faults;             /* of the link */
     std::uint64_t seed = 1;    /* of the fault pattern */
     double duration = 0.0;     /* s of host time, places the outage */
     /* The station's attitude (an attitude ephemeris), or null: LVLH with
@@ -97,5 +87,7 @@ class TelemetrySampler
     double outage_start_ = 0.0, outage_end_ = 0.0;
     TelemetryRow row_;
 };
+
+} // namespace tavri_run
 
 #endif

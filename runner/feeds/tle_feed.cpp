@@ -11,6 +11,9 @@
 #include "astro/utc_epoch.h"
 #include "io/run_signals.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -227,3 +230,5 @@ const TelemetryRow *TleFeed::advance(double t)
         row = &sampler_.next_sample(orbit_);
     return row;
 }
+
+} // namespace tavri_run

@@ -20,6 +20,9 @@
 #include "model/telemetry_feed.h"
 #include "telemetry_sampler.h"
 
+namespace tavri_run
+{
+
 /* Distance (days) between the run's epoch and the set's epoch beyond which
  * a run is warned about: SGP4's error grows by kilometres a day. */
 constexpr double TLE_AGE_WARNING_DAYS = 14.0;
@@ -109,5 +112,7 @@ class TleFeed : public TelemetryFeed
     TleOrbit orbit_;
     TelemetrySampler sampler_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -12,6 +12,9 @@
 #include "oem_reader.h"
 #include "tle_feed.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -85,3 +88,5 @@ bool open_truth_file(const std::string &path, const std::string &satellite, std:
     truth.source = std::make_unique<ElementSetTruth>(model, choice.set.epoch_unix, epoch_ms);
     return true;
 }
+
+} // namespace tavri_run

@@ -16,6 +16,9 @@
 
 #include "model/telemetry_feed.h"
 
+namespace tavri_run
+{
+
 struct TruthFile {
     std::unique_ptr<TruthSource> source;
     std::string description; /* one line: which truth, from where, its span */
@@ -44,5 +47,7 @@ class FeedWithTruth : public TelemetryFeed
     TelemetryFeed &inner_;
     const TruthSource &truth_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+namespace tavri_run
+{
+
 const char *file_kind(mode_t mode)
 {
     if (S_ISFIFO(mode))
@@ -19,3 +22,5 @@ const char *file_kind(mode_t mode)
         return "a directory";
     return "not a regular file";
 }
+
+} // namespace tavri_run

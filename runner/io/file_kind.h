@@ -6,8 +6,13 @@
 
 #include <sys/types.h>
 
+namespace tavri_run
+{
+
 /* "a pipe (FIFO)", "a character device", "a block device", "a socket",
  * "a directory", or "not a regular file", for the st_mode of stat(2). */
 const char *file_kind(mode_t mode);
+
+} // namespace tavri_run
 
 #endif

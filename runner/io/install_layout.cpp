@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+namespace tavri_run
+{
+
 #ifndef TAVRI_PLUGIN_DIR_FROM_BIN
 #error "TAVRI_PLUGIN_DIR_FROM_BIN must give the plug-in folder relative to bin/"
 #endif
@@ -116,3 +119,5 @@ std::string data_dir_note()
     note += d.found ? "; used " + d.path : "; none exists (TAVRI_DATA_DIR names another)";
     return note;
 }
+
+} // namespace tavri_run

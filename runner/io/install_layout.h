@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+namespace tavri_run
+{
+
 /* The folder of the running executable (/proc/self/exe), or "" when it
  * cannot be read. */
 std::string executable_dir();
@@ -47,5 +50,7 @@ std::string data_file(const std::string &relative);
 /* A note for error messages: which folders were searched for the data
  * and how TAVRI_DATA_DIR overrides them. */
 std::string data_dir_note();
+
+} // namespace tavri_run
 
 #endif

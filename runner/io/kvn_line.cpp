@@ -3,6 +3,9 @@
  */
 #include "kvn_line.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -147,3 +150,5 @@ std::vector<KvnWord> kvn_words(const KvnLine &line)
     }
     return words;
 }
+
+} // namespace tavri_run

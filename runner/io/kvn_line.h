@@ -26,6 +26,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tavri_run
+{
+
 enum class KvnKind {
     blank,       /* nothing but spaces and tabs */
     comment,     /* COMMENT and its text (value) */
@@ -75,5 +78,7 @@ struct KvnWord {
 /* Given: line, read by read_kvn_line.  Returned: the words of its text,
  * in order (none for a blank line). */
 std::vector<KvnWord> kvn_words(const KvnLine &line);
+
+} // namespace tavri_run
 
 #endif

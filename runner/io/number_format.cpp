@@ -18,6 +18,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -231,3 +234,5 @@ char *format_g17(char *first, double v)
     return std::to_chars(first, first + G17_MAX_CHARS, v, std::chars_format::general, PRECISION)
         .ptr;
 }
+
+} // namespace tavri_run

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tavri_run
+{
+
 /* Room a caller must give one formatted number (the longest %.17g text is
  * "-1.2345678901234567e-308", 24 characters). */
 constexpr int G17_MAX_CHARS = 32;
@@ -43,5 +46,7 @@ class CachedNumber
     std::uint8_t length_ = 0;
     char text_[G17_MAX_CHARS] = {};
 };
+
+} // namespace tavri_run
 
 #endif

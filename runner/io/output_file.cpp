@@ -13,6 +13,9 @@
 
 #include "start_thread.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 constexpr std::size_t BUFFER_SIZE = 1u << 20;
@@ -204,3 +207,5 @@ std::string output_failure(const std::string &path, const std::string &what, int
 {
     return path + ": writing " + what + " failed: " + failure_reason(error, written);
 }
+
+} // namespace tavri_run

@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+namespace tavri_run
+{
+
 class OutputFile
 {
   public:
@@ -98,5 +101,7 @@ std::string creation_failure(const std::string &path, int error);
  * bytes that reached the file. */
 std::string output_failure(const std::string &path, const std::string &what, int error,
                            std::int64_t written);
+
+} // namespace tavri_run
 
 #endif

@@ -13,6 +13,9 @@
 
 #include "file_kind.h"
 
+namespace tavri_run
+{
+
 int open_regular_file(const std::string &path, const char *reads, std::string &error)
 {
     /* Not blocking: a FIFO opens at once, and is refused below. */
@@ -73,3 +76,5 @@ bool read_regular_file(const std::string &path, const char *reads, std::size_t m
         error = path + ": cannot read: " + why;
     return read;
 }
+
+} // namespace tavri_run

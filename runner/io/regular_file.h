@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <string>
 
+namespace tavri_run
+{
+
 /* Given: path, and the refusal's reason for a file of another kind
  * ("element sets are read from a file").
  * Returned: a descriptor open for reading (close-on-exec), or -1 with
@@ -29,5 +32,7 @@ bool read_open_file(int fd, std::size_t size, std::string &text, std::string &wh
  * read, or larger than most bytes). */
 bool read_regular_file(const std::string &path, const char *reads, std::size_t most,
                        std::string &text, std::string &error);
+
+} // namespace tavri_run
 
 #endif

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <csignal>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -130,3 +133,5 @@ void block_in_this_thread()
 }
 
 } // namespace run_signals
+
+} // namespace tavri_run

@@ -9,6 +9,9 @@
 #ifndef TAVRI_RUN_RUN_SIGNALS_H
 #define TAVRI_RUN_RUN_SIGNALS_H
 
+namespace tavri_run
+{
+
 namespace run_signals
 {
 
@@ -47,5 +50,7 @@ const char *signal_name(int signal);
 void block_in_this_thread();
 
 } // namespace run_signals
+
+} // namespace tavri_run
 
 #endif

@@ -8,6 +8,9 @@
 
 #include <cerrno>
 
+namespace tavri_run
+{
+
 bool keep_standard_descriptors_open()
 {
     for (int fd = 0; fd <= 2; ++fd) {
@@ -25,3 +28,5 @@ bool keep_standard_descriptors_open()
     }
     return true;
 }
+
+} // namespace tavri_run

@@ -9,8 +9,13 @@
 #ifndef TAVRI_RUN_STANDARD_DESCRIPTORS_H
 #define TAVRI_RUN_STANDARD_DESCRIPTORS_H
 
+namespace tavri_run
+{
+
 /* Opens /dev/null onto each of descriptors 0, 1 and 2 that is closed.
  * False when one stays closed (/dev/null cannot be opened). */
 bool keep_standard_descriptors_open();
+
+} // namespace tavri_run
 
 #endif

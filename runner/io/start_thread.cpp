@@ -7,6 +7,9 @@
 #include <cstring>
 #include <system_error>
 
+namespace tavri_run
+{
+
 bool start_thread(std::thread &thread, std::function<void()> body, const std::string &what,
                   std::string &error)
 {
@@ -22,3 +25,5 @@ bool start_thread(std::thread &thread, std::function<void()> body, const std::st
         return false;
     }
 }
+
+} // namespace tavri_run

@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+namespace tavri_run
+{
+
 /* Starts thread running body.  Given: what the thread does, as the end of
  * "cannot start the thread that ..." (e.g. "writes the file").  Returns
  * false with error "cannot start the thread that WHAT: REASON" (the
@@ -17,5 +20,7 @@
  * system refuses; thread is then left as it was (not joinable). */
 bool start_thread(std::thread &thread, std::function<void()> body, const std::string &what,
                   std::string &error);
+
+} // namespace tavri_run
 
 #endif

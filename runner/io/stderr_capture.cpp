@@ -18,6 +18,9 @@
 #include "run_signals.h"
 #include "start_thread.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -274,3 +277,5 @@ StderrCapture::~StderrCapture()
     std::string ignored;
     stop(ignored);
 }
+
+} // namespace tavri_run

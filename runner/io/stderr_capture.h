@@ -25,6 +25,9 @@
 #include <string>
 #include <thread>
 
+namespace tavri_run
+{
+
 /* What the file holds, as failures name it. */
 constexpr const char *PLUGIN_STDERR = "the plug-in's standard error";
 
@@ -84,5 +87,7 @@ class StderrCapture
     int first_error_ = 0;      /* errno of the first failed write */
     bool gave_up_ = false;     /* the file took no more after a stop signal */
 };
+
+} // namespace tavri_run
 
 #endif

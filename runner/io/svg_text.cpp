@@ -6,6 +6,9 @@
 #include <cstdarg>
 #include <vector>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -109,3 +112,5 @@ std::string xml_escaped(const std::string &text)
     }
     return out;
 }
+
+} // namespace tavri_run

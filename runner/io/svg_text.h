@@ -10,6 +10,9 @@
 
 #include "output_file.h"
 
+namespace tavri_run
+{
+
 /* printf into the file; text of any length is written whole. */
 void svg_put(OutputFile &file, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -19,5 +22,7 @@ void svg_put(OutputFile &file, const char *format, ...) __attribute__((format(pr
  * carriage return) replaced by U+FFFD, so that any file name can be
  * shown. */
 std::string xml_escaped(const std::string &text);
+
+} // namespace tavri_run
 
 #endif

@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -71,3 +74,5 @@ std::vector<GroundTrack::Segment> GroundTrack::segments() const
         all.back().points.push_back(last_);
     return all;
 }
+
+} // namespace tavri_run

@@ -10,6 +10,9 @@
 
 #include "map_geometry.h"
 
+namespace tavri_run
+{
+
 /* Pixels per degree of the map, and the distance in pixels below which
  * track points are left out. */
 constexpr double MAP_SCALE = 4.0;
@@ -44,5 +47,7 @@ class GroundTrack
     bool last_kept_ = false;
     bool broken_ = true;
 };
+
+} // namespace tavri_run
 
 #endif

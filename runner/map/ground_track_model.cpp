@@ -14,6 +14,9 @@
 #include "io/install_layout.h"
 #include "solar_direction.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -80,7 +83,7 @@ void GroundTrackModel::add_marks(const FrameRecord &r, const GroundPoint &p)
         picture_.rejected.push_back(p);
         last_rejected_ = p;
     }
-    const double attrib = r.values[ISS_STATE_ATTRIB];
+    const double attrib = r.values[NodeValue::iss_state_attrib];
     if (std::isfinite(attrib) && (static_cast<long long>(attrib) & FAULT_FLAG) != 0 &&
         map_distance(p, last_faulted_) >= MARK_SPACING) {
         picture_.faulted.push_back(p);
@@ -100,8 +103,8 @@ void GroundTrackModel::add(const FrameRecord &r)
     last_instant_ = at;
     const bool placed = r.kind == FrameKind::fresh || r.kind == FrameKind::stale;
     if (placed) {
-        const GroundPoint p{r.values[EARTH_P], r.values[EARTH_Y]};
-        const double altitude = r.values[HORIZON_Z] - HORIZON_RADIUS_KM;
+        const GroundPoint p{r.values[NodeValue::earth_p], r.values[NodeValue::earth_y]};
+        const double altitude = r.values[NodeValue::horizon_z] - HORIZON_RADIUS_KM;
         if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !std::isfinite(altitude)) {
             track_.add(p.lat, p.lon);
             have_point_ = false;
@@ -174,3 +177,5 @@ bool GroundTrackModel::write(const std::string &path, std::string &error)
     picture_.land = nullptr;
     return ok;
 }
+
+} // namespace tavri_run

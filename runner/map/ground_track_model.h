@@ -15,6 +15,9 @@
 #include "ground_track_svg.h"
 #include "model/frame_observer.h"
 
+namespace tavri_run
+{
+
 class GroundTrackModel
 {
   public:
@@ -54,5 +57,7 @@ class GroundTrackModel
     double ephemeris_time_ = -1e300; /* host seconds of the cached ephemeris Sun */
     double ephemeris_sun_[3] = {};
 };
+
+} // namespace tavri_run
 
 #endif

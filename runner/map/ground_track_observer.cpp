@@ -8,6 +8,9 @@
 #include "ground_track_svg.h"
 #include "io/output_file.h"
 
+namespace tavri_run
+{
+
 bool GroundTrackObserver::open(std::string &error)
 {
     OutputFile file;
@@ -33,3 +36,5 @@ bool GroundTrackObserver::finish(std::string &error)
 {
     return map_.write(path_, error);
 }
+
+} // namespace tavri_run

@@ -10,6 +10,9 @@
 #include "ground_track_model.h"
 #include "model/frame_observer.h"
 
+namespace tavri_run
+{
+
 class GroundTrackObserver : public FrameObserver
 {
   public:
@@ -26,5 +29,7 @@ class GroundTrackObserver : public FrameObserver
     std::string path_;
     GroundTrackModel map_;
 };
+
+} // namespace tavri_run
 
 #endif

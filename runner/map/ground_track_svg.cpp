@@ -9,6 +9,9 @@
 
 #include "io/output_file.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -370,3 +373,5 @@ bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
     }
     return true;
 }
+
+} // namespace tavri_run

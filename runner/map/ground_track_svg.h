@@ -19,6 +19,9 @@
 #include "land_outlines.h"
 #include "map_geometry.h"
 
+namespace tavri_run
+{
+
 /* A tick across the track: where, the track's direction on the map
  * (degrees, clockwise from east, screen axes) and its label (may be empty). */
 struct TimeTick {
@@ -50,5 +53,7 @@ constexpr const char *GROUND_TRACK_MAP = "the ground-track map";
  * the file: REASON", or output_failure's line. */
 bool write_ground_track_svg(const std::string &path, const GroundTrack &track,
                             const GroundTrackPicture &picture, std::string &error);
+
+} // namespace tavri_run
 
 #endif

@@ -16,6 +16,9 @@
 
 #include "io/install_layout.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -114,3 +117,5 @@ std::string land_data_path()
 {
     return data_file("vendor/land-110m.json");
 }
+
+} // namespace tavri_run

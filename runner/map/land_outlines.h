@@ -11,6 +11,9 @@
 
 #include "map_geometry.h"
 
+namespace tavri_run
+{
+
 /* One polygon: its outer ring and holes, each made continuous in
  * longitude (map_geometry.h), with the span of longitudes they cover. */
 struct LandPolygon {
@@ -33,5 +36,7 @@ class LandOutlines
 /* Where land-110m.json is: vendor/ of tavri-run's data folder
  * (io/install_layout.h). */
 std::string land_data_path();
+
+} // namespace tavri_run
 
 #endif

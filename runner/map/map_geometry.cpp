@@ -7,6 +7,9 @@
 #include <cmath>
 #include <numbers>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -128,3 +131,5 @@ std::vector<double> ring_copies(double lon_min, double lon_max)
             offsets.push_back(offset);
     return offsets;
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 
 #include <vector>
 
+namespace tavri_run
+{
+
 struct GroundPoint {
     double lat, lon; /* degrees */
 };
@@ -64,5 +67,7 @@ std::vector<GroundPoint> continuous_ring(const std::vector<GroundPoint> &ring, i
 /* The longitude offsets (-360, 0, +360) at which a continuous ring
  * spanning lon_min..lon_max overlaps the map's -180..180. */
 std::vector<double> ring_copies(double lon_min, double lon_max);
+
+} // namespace tavri_run
 
 #endif

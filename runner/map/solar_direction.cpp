@@ -7,17 +7,21 @@
 
 #include "astro/station_attitude.h"
 
+namespace tavri_run
+{
+
 bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
 {
-    constexpr std::uint32_t needed =
-        (0xfu << J2000_0) | (1u << SUN_X) | (1u << SUN_Y) | (1u << SUN_Z);
+    constexpr std::uint32_t needed = J2000_CHANNELS | channel_bit(Channel::sun_x) |
+                                     channel_bit(Channel::sun_y) | channel_bit(Channel::sun_z);
     if ((row.readable & needed) != needed)
         return false;
     double q[4];
     for (int k = 0; k < 4; ++k)
-        q[k] = row.value[J2000_0 + k];
+        q[k] = row.value[Channel::j2000_0 + k];
     const double qn = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-    const double los[3] = {row.value[SUN_X], row.value[SUN_Y], row.value[SUN_Z]};
+    const double los[3] = {row.value[Channel::sun_x], row.value[Channel::sun_y],
+                           row.value[Channel::sun_z]};
     const double ln = std::sqrt(los[0] * los[0] + los[1] * los[1] + los[2] * los[2]);
     if (!(qn > 1e-9) || !(ln > 1e-9) || !std::isfinite(qn) || !std::isfinite(ln))
         return false;
@@ -30,3 +34,5 @@ bool sun_from_telemetry(const TelemetryRow &row, double sun_j2000[3])
         sun_j2000[i] = (c[0][i] * los[0] + c[1][i] * los[1] + c[2][i] * los[2]) / ln;
     return true;
 }
+
+} // namespace tavri_run

@@ -3,6 +3,9 @@
  */
 #include "frame_kind.h"
 
+namespace tavri_run
+{
+
 const char *frame_kind_name(FrameKind kind)
 {
     switch (kind) {
@@ -17,3 +20,5 @@ const char *frame_kind_name(FrameKind kind)
     }
     return "no_update";
 }
+
+} // namespace tavri_run

@@ -15,6 +15,9 @@
 #include "tavri_host.h"
 #include "telemetry_row.h"
 
+namespace tavri_run
+{
+
 /* What is known of a run before its first frame. */
 struct RunInfo {
     std::int64_t epoch_ms = 0; /* UTC of host time 0, Unix milliseconds */
@@ -30,7 +33,7 @@ struct FrameRecord {
     double time = 0.0;       /* host seconds, k / rate */
     std::int64_t utc_ms = 0; /* the plug-in clock's reading during the frame */
     FrameKind kind = FrameKind::no_update;
-    double values[NODE_VALUE_COUNT] = {}; /* node fields after the frame, frames-CSV order */
+    NodeValues values = {};               /* node fields after the frame, frames-CSV order */
     const TelemetryRow *sample = nullptr; /* the row that became current for this frame, or null */
     std::uint32_t readable = 0;           /* channels readable in the current row */
 };
@@ -65,5 +68,7 @@ class FrameObserver
      * when it could not. */
     virtual bool finish(std::string & /*error*/) { return true; }
 };
+
+} // namespace tavri_run
 
 #endif

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+namespace tavri_run
+{
+
 /* The pacer's answer to the frame loop at the end of a wait. */
 enum class Pace {
     go,      /* the frame runs (after the last frame: the run ends there) */
@@ -45,5 +48,7 @@ class FramePacer
         return Pace::go;
     }
 };
+
+} // namespace tavri_run
 
 #endif

@@ -5,35 +5,46 @@
 #ifndef TAVRI_RUN_NODE_VALUES_H
 #define TAVRI_RUN_NODE_VALUES_H
 
+#include "indexed_array.h"
 #include "tavri.h"
+
+namespace tavri_run
+{
 
 /* HORIZON.z is the altitude plus this radius, km. */
 constexpr double HORIZON_RADIUS_KM = 6371.0;
 
 /* The node fields of a row, in column order after frame and time. */
-enum NodeValue : int {
-    EARTH_P,
-    EARTH_Y,
-    EARTH_DIR_P,
-    EARTH_DIR_Y,
-    EARTH_DIR_R,
-    HORIZON_Z,
-    ISS_STATE_X,
-    ISS_STATE_ATTRIB,
-    ISS_INERTIAL_ATT_P,
-    ISS_INERTIAL_ATT_Y,
-    ISS_INERTIAL_ATT_R,
-    J2000_ATT_P,
-    J2000_ATT_Y,
-    J2000_ATT_R,
-    SOLAR_LOS_ATT_P,
-    SOLAR_LOS_ATT_Y,
-    SOLAR_LOS_ATT_R,
-    ISS_INERTIAL_POS_X,
-    ISS_INERTIAL_POS_Y,
-    ISS_INERTIAL_POS_Z,
-    NODE_VALUE_COUNT
+enum class NodeValue : int {
+    earth_p,
+    earth_y,
+    earth_dir_p,
+    earth_dir_y,
+    earth_dir_r,
+    horizon_z,
+    iss_state_x,
+    iss_state_attrib,
+    iss_inertial_att_p,
+    iss_inertial_att_y,
+    iss_inertial_att_r,
+    j2000_att_p,
+    j2000_att_y,
+    j2000_att_r,
+    solar_los_att_p,
+    solar_los_att_y,
+    solar_los_att_r,
+    iss_inertial_pos_x,
+    iss_inertial_pos_y,
+    iss_inertial_pos_z,
 };
+
+/* The number of node values. */
+constexpr int NODE_VALUE_COUNT = 20;
+static_assert(static_cast<int>(NodeValue::iss_inertial_pos_z) + 1 == NODE_VALUE_COUNT);
+
+/* The node values of a row: values[NodeValue::earth_p], or values[i] for
+ * column i after frame and time. */
+using NodeValues = IndexedArray<double, NodeValue, NODE_VALUE_COUNT>;
 
 /* The header line, without its newline. */
 extern const char *const FRAME_CSV_HEADER;
@@ -48,6 +59,8 @@ struct SceneNodes {
 };
 
 /* The twenty node values of a row, in column order. */
-void read_node_values(const SceneNodes &nodes, double values[NODE_VALUE_COUNT]);
+void read_node_values(const SceneNodes &nodes, NodeValues &values);
+
+} // namespace tavri_run
 
 #endif

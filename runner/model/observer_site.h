@@ -6,6 +6,9 @@
 #ifndef TAVRI_RUN_OBSERVER_SITE_H
 #define TAVRI_RUN_OBSERVER_SITE_H
 
+namespace tavri_run
+{
+
 /* A place of an observer: WGS 84 geodetic latitude and east longitude
  * (degrees) and height above the ellipsoid (m). */
 struct ObserverSite {
@@ -13,5 +16,7 @@ struct ObserverSite {
     double longitude_deg = 0.0;
     double height_m = 0.0;
 };
+
+} // namespace tavri_run
 
 #endif

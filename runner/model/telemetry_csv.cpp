@@ -11,6 +11,9 @@
 
 #include "io/number_format.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -290,3 +293,5 @@ void TelemetryCsvWriter::write(const TelemetryRow &row)
     *p++ = '\n';
     file_.commit(p);
 }
+
+} // namespace tavri_run

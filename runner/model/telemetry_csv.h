@@ -23,6 +23,9 @@
 #include "io/output_file.h"
 #include "telemetry_row.h"
 
+namespace tavri_run
+{
+
 /* Longest line read, in bytes (a full row is about 500). */
 constexpr std::size_t TELEMETRY_MAX_LINE = 65536;
 
@@ -106,5 +109,7 @@ class TelemetryCsvWriter
   private:
     OutputFile file_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -11,6 +11,9 @@
 
 #include "telemetry_row.h"
 
+namespace tavri_run
+{
+
 /* The station's true J2000 state at a host time, where the source knows
  * it (it made the telemetry itself). */
 struct TrueState {
@@ -58,5 +61,7 @@ class TelemetryFeed
     /* The truth behind the telemetry, or null when the source does not know it. */
     virtual const TruthSource *truth() const { return nullptr; }
 };
+
+} // namespace tavri_run
 
 #endif

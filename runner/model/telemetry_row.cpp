@@ -7,6 +7,9 @@
 
 #include "keshisp_standin.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -30,6 +33,11 @@ const std::vector<std::string> &name_strings()
 
 } // namespace
 
+const char *channel_name(Channel channel)
+{
+    return NAMES[static_cast<int>(channel)];
+}
+
 const char *channel_name(int channel)
 {
     return NAMES[channel];
@@ -47,3 +55,5 @@ int channel_of_name(const std::string &name)
             return c;
     return -1;
 }
+
+} // namespace tavri_run

@@ -3,6 +3,9 @@
  */
 #include "frame_csv_observer.h"
 
+namespace tavri_run
+{
+
 bool FrameCsvObserver::open(const std::string &path, std::string &error)
 {
     if (!file_.open(path, error, /*behind=*/true))
@@ -14,8 +17,7 @@ bool FrameCsvObserver::open(const std::string &path, std::string &error)
     return true;
 }
 
-void FrameCsvObserver::write_row(std::int64_t frame, double time,
-                                 const double values[NODE_VALUE_COUNT])
+void FrameCsvObserver::write_row(std::int64_t frame, double time, const NodeValues &values)
 {
     /* Each number writes at most G17_MAX_CHARS characters (the cache copies
      * that many), then a separator. */
@@ -38,3 +40,5 @@ bool FrameCsvObserver::finish(std::string &error)
     error = file_.failure_line(FRAME_VALUES);
     return false;
 }
+
+} // namespace tavri_run

@@ -12,6 +12,9 @@
 #include "io/output_file.h"
 #include "model/frame_observer.h"
 
+namespace tavri_run
+{
+
 /* What the file holds, as failures name it. */
 constexpr const char *FRAME_VALUES = "the frame values";
 
@@ -21,7 +24,7 @@ class FrameCsvObserver : public FrameObserver
     /* Creates the file and writes the header. */
     bool open(const std::string &path, std::string &error);
     bool is_open() const { return file_.is_open(); }
-    void write_row(std::int64_t frame, double time, const double values[NODE_VALUE_COUNT]);
+    void write_row(std::int64_t frame, double time, const NodeValues &values);
     bool close() { return file_.close(); }
 
     void on_frame(const FrameRecord &r, const FrameCounts &) override
@@ -34,5 +37,7 @@ class FrameCsvObserver : public FrameObserver
     OutputFile file_;
     CachedNumber columns_[NODE_VALUE_COUNT];
 };
+
+} // namespace tavri_run
 
 #endif

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+namespace tavri_run
+{
+
 std::string json_log_line(std::int64_t frame, double time, const tavri_host::LogEntry &entry)
 {
     nlohmann::ordered_json line;
@@ -31,3 +34,5 @@ bool HostLogObserver::finish(std::string &error)
     error = file_.failure_line(HOST_LOG);
     return false;
 }
+
+} // namespace tavri_run

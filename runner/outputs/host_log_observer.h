@@ -13,6 +13,9 @@
 #include "model/frame_observer.h"
 #include "tavri_host.h"
 
+namespace tavri_run
+{
+
 /* What the file holds, as failures name it. */
 constexpr const char *HOST_LOG = "the host log";
 
@@ -37,5 +40,7 @@ class HostLogObserver : public FrameObserver
   private:
     OutputFile file_;
 };
+
+} // namespace tavri_run
 
 #endif

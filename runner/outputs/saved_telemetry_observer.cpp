@@ -3,6 +3,9 @@
  */
 #include "saved_telemetry_observer.h"
 
+namespace tavri_run
+{
+
 bool SavedTelemetryObserver::open(const std::string &path, std::string &error)
 {
     return writer_.open(path, error);
@@ -21,3 +24,5 @@ bool SavedTelemetryObserver::finish(std::string &error)
     error = writer_.failure_line(SAVED_TELEMETRY);
     return false;
 }
+
+} // namespace tavri_run

@@ -10,6 +10,9 @@
 #include "model/frame_observer.h"
 #include "model/telemetry_csv.h"
 
+namespace tavri_run
+{
+
 /* What the file holds, as failures name it. */
 constexpr const char *SAVED_TELEMETRY = "the telemetry";
 
@@ -23,5 +26,7 @@ class SavedTelemetryObserver : public FrameObserver
   private:
     TelemetryCsvWriter writer_;
 };
+
+} // namespace tavri_run
 
 #endif

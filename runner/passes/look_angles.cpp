@@ -16,6 +16,9 @@
 #include <erfa.h>
 #include <erfam.h>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -61,3 +64,5 @@ LookAngles look_along(const ObserverSite &site, const double u[3])
 {
     return angles_of(site, u);
 }
+
+} // namespace tavri_run

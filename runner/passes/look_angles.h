@@ -8,6 +8,8 @@
 
 #include "model/observer_site.h"
 
+namespace tavri_run
+{
 
 /* Earth-fixed (ITRS) position, m, of a WGS 84 geodetic place
  * (eraGd2gc). */
@@ -28,5 +30,7 @@ LookAngles look_at_point(const ObserverSite &site, const double site_itrs[3],
 /* Azimuth and elevation of the Earth-fixed direction u (any length) seen
  * from the site; range 0. */
 LookAngles look_along(const ObserverSite &site, const double u[3]);
+
+} // namespace tavri_run
 
 #endif

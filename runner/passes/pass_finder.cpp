@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -151,3 +154,5 @@ void PassFinder::finish()
     passes_.push_back(current_);
     up_ = false;
 }
+
+} // namespace tavri_run

@@ -11,6 +11,9 @@
 
 #include "look_angles.h"
 
+namespace tavri_run
+{
+
 /* The observer's Sun is below this elevation (degrees) in civil twilight's
  * end: the sky is dark enough to see a sunlit station. */
 constexpr double DARK_SKY_SUN_ELEVATION_DEG = -6.0;
@@ -56,5 +59,7 @@ class PassFinder
     PassSample peak_before_, peak_, peak_after_;
     bool have_peak_after_ = false, have_peak_before_ = false;
 };
+
+} // namespace tavri_run
 
 #endif

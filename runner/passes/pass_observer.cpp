@@ -10,6 +10,9 @@
 #include "astro/utc_epoch.h"
 #include "model/node_values.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -74,8 +77,8 @@ void PassObserver::on_frame(const FrameRecord &r, const FrameCounts &)
     have_sample_ = true;
     next_sample_ms_ = r.utc_ms + SAMPLE_SPACING_MS;
 
-    const double lat = r.values[EARTH_P], lon = r.values[EARTH_Y];
-    const double alt_m = (r.values[HORIZON_Z] - HORIZON_RADIUS_KM) * 1000.0;
+    const double lat = r.values[NodeValue::earth_p], lon = r.values[NodeValue::earth_y];
+    const double alt_m = (r.values[NodeValue::horizon_z] - HORIZON_RADIUS_KM) * 1000.0;
     if (!std::isfinite(lat) || !std::isfinite(lon) || !std::isfinite(alt_m))
         return;
     double station[3];
@@ -108,3 +111,5 @@ bool PassObserver::finish(std::string &error)
     error = file_.failure_line(PASS_LIST);
     return false;
 }
+
+} // namespace tavri_run

@@ -16,6 +16,9 @@
 #include "model/frame_observer.h"
 #include "pass_finder.h"
 
+namespace tavri_run
+{
+
 /* Earth's equatorial radius (WGS 84), m: the radius of the cylinder of
  * its shadow. */
 constexpr double SHADOW_RADIUS_M = 6378137.0;
@@ -55,5 +58,7 @@ class PassObserver : public FrameObserver
 /* The header and one line of passes.csv. */
 extern const char *const PASSES_CSV_HEADER;
 std::string pass_csv_line(const Pass &p);
+
+} // namespace tavri_run
 
 #endif

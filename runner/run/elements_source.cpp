@@ -10,6 +10,9 @@
 #include "feeds/tle_feed.h"
 #include "source_kind.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -78,3 +81,5 @@ std::unique_ptr<SourceKind> make_elements_source()
 {
     return std::make_unique<ElementsSource>();
 }
+
+} // namespace tavri_run

@@ -9,6 +9,9 @@
 #include "feeds/oem_feed.h"
 #include "source_kind.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -71,3 +74,5 @@ std::unique_ptr<SourceKind> make_ephemeris_source()
 {
     return std::make_unique<EphemerisSource>();
 }
+
+} // namespace tavri_run

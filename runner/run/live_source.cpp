@@ -8,6 +8,9 @@
 #include "source_kind.h"
 #include "virtual_clock.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -88,3 +91,5 @@ std::unique_ptr<SourceKind> make_live_source()
 {
     return std::make_unique<LiveSource>();
 }
+
+} // namespace tavri_run

@@ -15,6 +15,9 @@
 #include "outputs/saved_telemetry_observer.h"
 #include "passes/pass_observer.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -217,3 +220,5 @@ std::span<const OutputRow> output_table()
 {
     return OUTPUT_TABLE;
 }
+
+} // namespace tavri_run

@@ -32,6 +32,9 @@
 #include "model/telemetry_feed.h"
 #include "run_options.h"
 
+namespace tavri_run
+{
+
 /* How the summary names the file. */
 enum class SummaryLine {
     plain,         /* "  LABEL      PATH" */
@@ -86,5 +89,7 @@ struct OutputRow {
 /* Every output, in the order of the summary's lines, of the check of
  * distinct files and of the making of each kind (Made). */
 std::span<const OutputRow> output_table();
+
+} // namespace tavri_run
 
 #endif

@@ -17,6 +17,9 @@
 #include "tavri_host.h"
 #include "virtual_clock.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -163,7 +166,7 @@ void note_ground(RunStatistics &s, double lat, double lon, double alt)
 /* The channels the plug-in reads before it can place the Earth: the time
  * tag, position and velocity; and those of the attitude. */
 constexpr std::uint32_t TAG_POSVEL_CHANNELS =
-    (1u << COARSE_TAG) | (1u << FINE_TAG) | POSVEL_CHANNELS;
+    channel_bit(Channel::coarse_tag) | channel_bit(Channel::fine_tag) | POSVEL_CHANNELS;
 constexpr std::uint32_t ATTITUDE_CHANNELS = ALL_CHANNELS & ~TAG_POSVEL_CHANNELS;
 
 /* Counts the frame under its kind; a frame without an update as one whose
@@ -276,11 +279,11 @@ Pace run_frames(const RunPlan &plan, const SceneNodes &nodes, LogContext &log,
         const std::int64_t reads = keshisp_standin::read_count() - reads_before;
         record.kind = classify_frame(counters.modified_calls - modified_before, reads,
                                      (record.readable & POSVEL_CHANNELS) == POSVEL_CHANNELS,
-                                     record.values[ISS_STATE_X]);
+                                     record.values[NodeValue::iss_state_x]);
         count_frame(counts, record.kind, record.readable, reads);
         if (record.kind == FrameKind::fresh || record.kind == FrameKind::stale)
-            note_ground(stats, record.values[EARTH_P], record.values[EARTH_Y],
-                        record.values[HORIZON_Z] - HORIZON_RADIUS_KM);
+            note_ground(stats, record.values[NodeValue::earth_p], record.values[NodeValue::earth_y],
+                        record.values[NodeValue::horizon_z] - HORIZON_RADIUS_KM);
         for (FrameObserver *observer : observers)
             observer->on_frame(record, counts);
         if ((k & 4095) == 0)
@@ -519,3 +522,5 @@ int run_plugin(const RunPlan &given, RunStatistics &stats, std::string &error)
     const bool input_changed = plan.feed->input_events().changed_after_line > 0;
     return end_run(plan, outputs, stats, input_changed ? EXIT_INPUT_CHANGED : 0);
 }
+
+} // namespace tavri_run

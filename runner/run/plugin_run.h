@@ -17,6 +17,9 @@
 #include "passes/pass_finder.h"
 #include "run_options.h"
 
+namespace tavri_run
+{
+
 /* What the frames did, for the summary: the counts the observers saw,
  * and the rest. */
 struct RunStatistics : FrameCounts {
@@ -83,5 +86,7 @@ constexpr int EXIT_INPUT_CHANGED = 4;
  * (run_signals::hold) when it returns, so that the caller's summary names
  * one that comes later. */
 int run_plugin(const RunPlan &plan, RunStatistics &stats, std::string &error);
+
+} // namespace tavri_run
 
 #endif

@@ -8,6 +8,9 @@
 
 #include "io/run_signals.h"
 
+namespace tavri_run
+{
+
 Pace RealtimePacer::wait_until(double t)
 {
     using Clock = std::chrono::steady_clock;
@@ -29,3 +32,5 @@ Pace RealtimePacer::wait_until(double t)
     }
     return Pace::stop;
 }
+
+} // namespace tavri_run

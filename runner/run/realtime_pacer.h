@@ -9,6 +9,9 @@
 
 #include "model/frame_pacer.h"
 
+namespace tavri_run
+{
+
 class RealtimePacer : public FramePacer
 {
   public:
@@ -26,5 +29,7 @@ class RealtimePacer : public FramePacer
     std::chrono::steady_clock::time_point start_{};
     bool started_ = false;
 };
+
+} // namespace tavri_run
 
 #endif

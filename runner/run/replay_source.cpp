@@ -8,6 +8,9 @@
 #include "feeds/replay_orbit.h"
 #include "source_kind.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -103,3 +106,5 @@ std::unique_ptr<SourceKind> make_replay_source()
 {
     return std::make_unique<ReplaySource>();
 }
+
+} // namespace tavri_run

@@ -9,6 +9,9 @@
 
 #include "output_table.h"
 
+namespace tavri_run
+{
+
 bool RunOutputs::open(const Options &o, const TelemetryFeed &feed, std::string &error)
 {
     for (const Made round : {Made::alone, Made::with_others})
@@ -88,3 +91,5 @@ void RunOutputs::discard()
     }
     created_.clear();
 }
+
+} // namespace tavri_run

@@ -17,6 +17,9 @@
 #include "passes/pass_observer.h"
 #include "run_options.h"
 
+namespace tavri_run
+{
+
 class RunOutputs
 {
   public:
@@ -45,5 +48,7 @@ class RunOutputs
     std::vector<std::unique_ptr<FrameObserver>> observers_;
     std::vector<std::string> created_;
 };
+
+} // namespace tavri_run
 
 #endif

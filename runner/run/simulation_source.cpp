@@ -7,6 +7,9 @@
 #include "feeds/simulation_feed.h"
 #include "source_kind.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -47,3 +50,5 @@ std::unique_ptr<SourceKind> make_simulation_source()
 {
     return std::make_unique<SimulationSource>();
 }
+
+} // namespace tavri_run

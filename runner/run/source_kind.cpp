@@ -6,6 +6,9 @@
 
 #include <cstdio>
 
+namespace tavri_run
+{
+
 SimulationSettings simulation_settings(const Options &o)
 {
     SimulationSettings sim;
@@ -32,3 +35,5 @@ void note_sample_spacing(double spacing, const char *what)
                  "1 km) and rejects samples: see docs/map-and-accuracy.md\n",
                  what, spacing, PLAUSIBLE_SPACING_MOST);
 }
+
+} // namespace tavri_run

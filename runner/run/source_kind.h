@@ -18,6 +18,9 @@
 #include "model/telemetry_feed.h"
 #include "run_options.h"
 
+namespace tavri_run
+{
+
 class SourceKind
 {
   public:
@@ -91,5 +94,7 @@ SimulationSettings simulation_settings(const Options &options);
 /* Says at start-up when the source's samples (spacing s apart; what
  * names them) are further apart than the plug-in can follow. */
 void note_sample_spacing(double spacing, const char *what);
+
+} // namespace tavri_run
 
 #endif

@@ -5,6 +5,9 @@
  */
 #include "source_table.h"
 
+namespace tavri_run
+{
+
 std::unique_ptr<SourceKind> make_live_source();
 std::unique_ptr<SourceKind> make_replay_source();
 std::unique_ptr<SourceKind> make_elements_source();
@@ -31,3 +34,5 @@ const SourceRow &chosen_source(const Options &o)
             return row;
     return SOURCE_TABLE[SOURCE_COUNT - 1];
 }
+
+} // namespace tavri_run

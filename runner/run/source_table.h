@@ -11,6 +11,9 @@
 #include "run_options.h"
 #include "source_kind.h"
 
+namespace tavri_run
+{
+
 struct SourceRow {
     const char *option;                    /* the option that asks for it ("" for the default) */
     bool (*chosen)(const Options &);       /* the options ask for this source */
@@ -25,5 +28,7 @@ extern const int SOURCE_COUNT;
 
 /* The row of the source the options ask for. */
 const SourceRow &chosen_source(const Options &options);
+
+} // namespace tavri_run
 
 #endif

@@ -11,6 +11,9 @@
 #include "plugin_run.h"
 #include "source_table.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -183,3 +186,5 @@ std::function<bool(double, double[3])> TelemetrySource::future_positions(const O
         return true;
     };
 }
+
+} // namespace tavri_run

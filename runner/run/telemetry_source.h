@@ -20,6 +20,9 @@
 #include "run_options.h"
 #include "source_kind.h"
 
+namespace tavri_run
+{
+
 class TelemetrySource
 {
   public:
@@ -100,5 +103,7 @@ class TelemetrySource
     std::unique_ptr<AemAttitudeSource> attitude_source_;
     std::string attitude_text_; /* its summary line */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -79,14 +82,16 @@ std::int64_t system_utc_ms()
 
 } // namespace virtual_clock
 
+} // namespace tavri_run
+
 /* The executable's clock_gettime: CLOCK_REALTIME from the virtual clock
  * while it runs, everything else from the system. */
 extern "C" __attribute__((visibility("default"))) int clock_gettime(clockid_t clock,
                                                                     struct timespec *tp) noexcept
 {
-    if (clock == CLOCK_REALTIME && clock_state.running) {
-        *tp = clock_state.reading;
+    if (clock == CLOCK_REALTIME && tavri_run::clock_state.running) {
+        *tp = tavri_run::clock_state.reading;
         return 0;
     }
-    return virtual_clock::system_clock_gettime(clock, tp);
+    return tavri_run::virtual_clock::system_clock_gettime(clock, tp);
 }

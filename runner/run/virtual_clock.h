@@ -16,6 +16,9 @@
 
 #include <cstdint>
 
+namespace tavri_run
+{
+
 namespace virtual_clock
 {
 
@@ -34,5 +37,7 @@ int system_clock_gettime(clockid_t clock, struct timespec *tp);
 std::int64_t system_utc_ms();
 
 } // namespace virtual_clock
+
+} // namespace tavri_run
 
 #endif

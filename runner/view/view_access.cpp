@@ -7,6 +7,9 @@
 #include <random>
 #include <vector>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -102,3 +105,5 @@ bool origin_allowed(const ViewAccess &access, const ViewRequest &request)
     return origin->compare(0, scheme.size(), scheme) == 0 &&
            is_own_host(access, request, origin->substr(scheme.size()));
 }
+
+} // namespace tavri_run

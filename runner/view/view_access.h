@@ -14,6 +14,9 @@
 
 #include "view_http.h"
 
+namespace tavri_run
+{
+
 /* The header that carries the token. */
 inline constexpr const char *VIEW_TOKEN_HEADER = "X-Tavri-Token";
 /* The stream a page's control comes with: the number its stream's answer
@@ -43,5 +46,7 @@ bool token_given(const ViewAccess &access, const ViewRequest &request, bool quer
  * if present, is http:// and an allowed Host, and Sec-Fetch-Site, if
  * present, is same-origin or none. */
 bool origin_allowed(const ViewAccess &access, const ViewRequest &request);
+
+} // namespace tavri_run
 
 #endif

@@ -3,6 +3,9 @@
  */
 #include "view_answer.h"
 
+namespace tavri_run
+{
+
 ViewResponse view_answer(int status, std::string body, const char *type)
 {
     ViewResponse r;
@@ -27,3 +30,5 @@ void view_guard_headers(ViewResponse &r)
                            "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
                            "frame-ancestors 'none'");
 }
+
+} // namespace tavri_run

@@ -9,6 +9,9 @@
 
 #include "view_http.h"
 
+namespace tavri_run
+{
+
 /* An answer with status, body and the Content-Type type. */
 ViewResponse view_answer(int status, std::string body, const char *type);
 
@@ -20,5 +23,7 @@ ViewResponse view_text_answer(int status, std::string text);
  * address holds the token), nothing of another origin loaded into it or
  * framing it. */
 void view_guard_headers(ViewResponse &r);
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 
 #include "io/install_layout.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -113,3 +116,5 @@ std::string default_scene_description()
 {
     return data_file("scene_description.json");
 }
+
+} // namespace tavri_run

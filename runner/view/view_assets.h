@@ -13,6 +13,9 @@
 #include <map>
 #include <string>
 
+namespace tavri_run
+{
+
 struct ViewAsset {
     std::string content_type;
     std::string body;
@@ -40,5 +43,7 @@ class ViewAssets
 std::string default_web_dir();
 std::string default_vendor_dir();
 std::string default_scene_description();
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+namespace tavri_run
+{
+
 bool view_bind_valid(const std::string &text)
 {
     in_addr v4;
@@ -79,3 +82,5 @@ std::string view_bind_problem(const std::string &bound)
     }
     return "";
 }
+
+} // namespace tavri_run

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+namespace tavri_run
+{
+
 /* True when text is an IPv4 address (127.0.0.1) or an IPv6 address
  * (::1) in numeric form. */
 bool view_bind_valid(const std::string &text);
@@ -28,5 +31,7 @@ std::vector<std::string> view_reachable_addresses(const std::string &bound);
  * address (::ffff:a.b.c.d), which the viewer's IPv6 socket (IPv6 only)
  * cannot bind. */
 std::string view_bind_problem(const std::string &bound);
+
+} // namespace tavri_run
 
 #endif

@@ -3,6 +3,9 @@
  */
 #include "view_body.h"
 
+namespace tavri_run
+{
+
 bool ViewBody::take(std::string_view piece, std::string &kept)
 {
     if (!refused_ && kept.size() + piece.size() > limit_) {
@@ -14,3 +17,5 @@ bool ViewBody::take(std::string_view piece, std::string &kept)
         kept.append(piece);
     return seen_ <= drain_;
 }
+
+} // namespace tavri_run

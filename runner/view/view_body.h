@@ -12,6 +12,9 @@
 #include <string>
 #include <string_view>
 
+namespace tavri_run
+{
+
 class ViewBody
 {
   public:
@@ -31,5 +34,7 @@ class ViewBody
     std::uint64_t seen_ = 0; /* bytes read */
     bool refused_ = false;
 };
+
+} // namespace tavri_run
 
 #endif

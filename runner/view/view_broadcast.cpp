@@ -7,6 +7,9 @@
 
 #include "view_events.h"
 
+namespace tavri_run
+{
+
 void ViewBroadcast::set_run(const RunInfo &info)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -207,3 +210,5 @@ bool ViewBroadcast::next(ViewCursor &c, std::string &out, std::chrono::milliseco
     }
     return true;
 }
+
+} // namespace tavri_run

@@ -21,6 +21,9 @@
 #include "model/frame_observer.h"
 #include "view_marks.h"
 
+namespace tavri_run
+{
+
 /* A place of the ground track: degrees; the plug-in clock's UTC (Unix ms)
  * and the distance from the Earth's centre (km), 0 where not known. */
 struct ViewTrackPoint {
@@ -128,5 +131,7 @@ class ViewBroadcast
     std::uint64_t streams_made_ = 0;
     std::function<void()> notify_;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -9,6 +9,9 @@
 #include "view_speed.h"
 #include "view_timeline.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -47,3 +50,5 @@ ViewResponse view_control(std::string_view action, const ViewRequest &request, V
     }
     return pacer_state(pacer);
 }
+
+} // namespace tavri_run

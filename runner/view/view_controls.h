@@ -16,8 +16,13 @@
 #include "view_http.h"
 #include "view_pacer.h"
 
+namespace tavri_run
+{
+
 /* Carries out the control named action with the request's parameters;
  * 404 for an action there is none of. */
 ViewResponse view_control(std::string_view action, const ViewRequest &request, ViewPacer &pacer);
+
+} // namespace tavri_run
 
 #endif

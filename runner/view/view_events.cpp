@@ -8,6 +8,9 @@
 #include "astro/utc_epoch.h"
 #include "io/number_format.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -72,9 +75,10 @@ std::string hello_event(const RunInfo &info, const std::vector<ViewTrackPoint> &
                           p.distance > 0.0 ? nlohmann::json(p.distance) : nlohmann::json(nullptr)});
     const bool endless = info.frames == INT64_MAX;
     const std::vector<std::string> names = node_value_names();
+    const auto name_of = [&](NodeValue v) { return names[static_cast<std::size_t>(v)]; };
     return event("hello",
                  {{"columns", names},
-                  {"track_columns", {names[EARTH_P], names[EARTH_Y]}},
+                  {"track_columns", {name_of(NodeValue::earth_p), name_of(NodeValue::earth_y)}},
                   {"run",
                    {{"epoch", format_utc_epoch(info.epoch_ms)},
                     {"epoch_ms", info.epoch_ms},
@@ -137,3 +141,5 @@ std::string end_event(std::int64_t last_frame)
 {
     return event("end", {{"frame", last_frame}});
 }
+
+} // namespace tavri_run

@@ -38,6 +38,9 @@
 #include "view_marks.h"
 #include "view_pacer.h"
 
+namespace tavri_run
+{
+
 /* The column names of the frames CSV after frame and time, in order. */
 std::vector<std::string> node_value_names();
 
@@ -51,5 +54,7 @@ std::string frame_event(const ViewFrame &frame, const double *sun_itrs = nullptr
 std::string log_event(const ViewLogEntry &entry);
 std::string state_event(const ViewPacerState &state);
 std::string end_event(std::int64_t last_frame);
+
+} // namespace tavri_run
 
 #endif

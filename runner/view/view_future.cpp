@@ -13,6 +13,9 @@
 #include "astro/erfa_sun.h"
 #include "passes/pass_observer.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -68,3 +71,5 @@ std::string view_future_event(const std::deque<ViewFuturePoint> &ticks, const st
     const nlohmann::json data = {{"how", how}, {"ticks", list}};
     return "event: future\ndata: " + data.dump() + "\n\n";
 }
+
+} // namespace tavri_run

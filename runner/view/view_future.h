@@ -17,6 +17,9 @@
 
 #include "astro/erfa_earth_orientation.h"
 
+namespace tavri_run
+{
+
 /* The station's J2000 position (m) at host time t (s) as the source knows
  * it; false where it does not know it.  Asked with t never decreasing. */
 using ViewFuturePositions = std::function<bool(double t, double position[3])>;
@@ -49,5 +52,7 @@ bool view_future_point(const ViewFuturePositions &positions, EarthOrientation &e
 /* The "future" event: the ticks as [time, utc_ms, lat, lon, height_km,
  * sunlit (1/0)] and how the track was found. */
 std::string view_future_event(const std::deque<ViewFuturePoint> &ticks, const std::string &how);
+
+} // namespace tavri_run
 
 #endif

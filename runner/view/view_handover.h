@@ -17,6 +17,9 @@
 
 #include "model/frame_observer.h"
 
+namespace tavri_run
+{
+
 /* What the viewer shows of one frame. */
 struct ViewFrame {
     std::uint64_t run = 0;   /* which start of the run (1, 2, ...: begun again) */
@@ -24,8 +27,8 @@ struct ViewFrame {
     double time = 0.0;       /* host seconds */
     std::int64_t utc_ms = 0; /* the plug-in clock's reading during the frame */
     FrameKind kind = FrameKind::no_update;
-    double values[NODE_VALUE_COUNT] = {}; /* frames-CSV order */
-    bool telemetry_sun = false;           /* a sample so far gave the Sun line of sight */
+    NodeValues values = {};     /* frames-CSV order */
+    bool telemetry_sun = false; /* a sample so far gave the Sun line of sight */
     FrameCounts counts;
 };
 
@@ -55,5 +58,7 @@ class FrameHandover
     alignas(64) std::atomic<unsigned> middle_{1};
     alignas(64) unsigned front_ = 2; /* the reader's */
 };
+
+} // namespace tavri_run
 
 #endif

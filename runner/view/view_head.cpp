@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -122,3 +125,5 @@ ViewHead view_head(const ViewRequest &request, std::size_t body_limit)
         return refused(411, "a POST needs a Content-Length (or chunked coding)");
     return h;
 }
+
+} // namespace tavri_run

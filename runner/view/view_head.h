@@ -14,6 +14,9 @@
 
 #include "view_http.h"
 
+namespace tavri_run
+{
+
 /* The verdict on a head: status 0 when the request is to be read on
  * (with chunked set when its body comes in chunks, else length_given
  * and length its Content-Length), or the status to answer at once, with
@@ -37,5 +40,7 @@ struct ViewHead {
 };
 
 ViewHead view_head(const ViewRequest &request, std::size_t body_limit);
+
+} // namespace tavri_run
 
 #endif

@@ -3,6 +3,9 @@
  */
 #include "view_http.h"
 
+namespace tavri_run
+{
+
 char ascii_lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -76,3 +79,5 @@ bool form_value(std::string_view text, std::string_view name, std::string &value
     }
     return false;
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace tavri_run
+{
+
 /* One request.  target is split at its first '?' into path and query,
  * neither decoded; header names keep the case sent, values have their
  * leading blanks removed (blanks at their end are kept, as the HTTP
@@ -60,5 +63,7 @@ const std::string *find_header(const ViewRequest &request, std::string_view name
  * urlencoded text (a query or a form body), %-decoded with '+' as blank;
  * false when name is absent or its value is not well-formed. */
 bool form_value(std::string_view text, std::string_view name, std::string &value);
+
+} // namespace tavri_run
 
 #endif

@@ -14,6 +14,9 @@
 
 #include "view_bind.h"
 
+namespace tavri_run
+{
+
 int view_listen(const std::string &address, int port, int &bound_port, std::string &error)
 {
     sockaddr_storage where{};
@@ -64,3 +67,5 @@ int view_listen(const std::string &address, int port, int &bound_port, std::stri
     bound_port = ntohs(where.ss_family == AF_INET6 ? v6->sin6_port : v4->sin_port);
     return fd;
 }
+
+} // namespace tavri_run

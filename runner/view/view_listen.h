@@ -9,10 +9,15 @@
 
 #include <string>
 
+namespace tavri_run
+{
+
 /* A non-blocking socket listening on address (an IPv4 or IPv6 address in
  * numeric form) and port (0: any free port), with the port bound in
  * bound_port; -1 with the reason in error ("--view: port N is in use ..."
  * when another socket listens there). */
 int view_listen(const std::string &address, int port, int &bound_port, std::string &error);
+
+} // namespace tavri_run
 
 #endif

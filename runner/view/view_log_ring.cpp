@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -40,3 +43,5 @@ std::int64_t ViewLogRing::since(std::int64_t after, std::vector<ViewLogEntry> &o
         out.push_back(ring_[(n - 1) % CAPACITY]);
     return count_;
 }
+
+} // namespace tavri_run

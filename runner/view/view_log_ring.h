@@ -14,6 +14,9 @@
 
 #include "tavri_host.h"
 
+namespace tavri_run
+{
+
 /* One entry as the viewer shows it; longer texts are cut. */
 struct ViewLogEntry {
     std::int64_t number = 0; /* 1, 2, ... in the order logged */
@@ -40,5 +43,7 @@ class ViewLogRing
     ViewLogEntry ring_[CAPACITY];
     std::int64_t count_ = 0;
 };
+
+} // namespace tavri_run
 
 #endif

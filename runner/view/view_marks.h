@@ -23,6 +23,9 @@
 #include "model/frame_observer.h"
 #include "model/node_values.h"
 
+namespace tavri_run
+{
+
 struct ViewMark {
     double lat = 0.0, lon = 0.0; /* degrees */
     bool fault = false;          /* else a rejected sample */
@@ -48,14 +51,14 @@ class ViewMarks
     void note(const FrameRecord &r)
     {
         if (r.kind == FrameKind::fresh || r.kind == FrameKind::stale) {
-            ground_lat_ = r.values[EARTH_P], ground_lon_ = r.values[EARTH_Y];
+            ground_lat_ = r.values[NodeValue::earth_p], ground_lon_ = r.values[NodeValue::earth_y];
             have_ground_ = true;
         }
         if (!have_ground_ || !std::isfinite(ground_lat_) || !std::isfinite(ground_lon_))
             return;
         if (r.kind == FrameKind::rejected)
             add({ground_lat_, ground_lon_, false});
-        const double attrib = r.values[ISS_STATE_ATTRIB];
+        const double attrib = r.values[NodeValue::iss_state_attrib];
         if (std::isfinite(attrib) && std::fabs(attrib) < 9e15 &&
             (static_cast<long long>(attrib) & FAULT_FLAG) != 0)
             add({ground_lat_, ground_lon_, true});
@@ -99,5 +102,7 @@ class ViewMarks
     std::uint64_t count_ = 0;
     std::uint64_t run_ = 0;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -3,7 +3,8 @@
  */
 #include "view_observer.h"
 
-#include <cstring>
+namespace tavri_run
+{
 
 void ViewObserver::on_start(const RunInfo &info)
 {
@@ -25,11 +26,12 @@ void ViewObserver::on_frame(const FrameRecord &record, const FrameCounts &counts
     scratch_.time = record.time;
     scratch_.utc_ms = record.utc_ms;
     scratch_.kind = record.kind;
-    std::memcpy(scratch_.values, record.values, sizeof scratch_.values);
+    scratch_.values = record.values;
     scratch_.counts = counts;
     /* The Sun line of sight and the attitude it is turned back with. */
-    constexpr std::uint32_t SUN_CHANNELS =
-        (0xfu << J2000_0) | (1u << SUN_X) | (1u << SUN_Y) | (1u << SUN_Z);
+    constexpr std::uint32_t SUN_CHANNELS = J2000_CHANNELS | channel_bit(Channel::sun_x) |
+                                           channel_bit(Channel::sun_y) |
+                                           channel_bit(Channel::sun_z);
     if ((record.readable & SUN_CHANNELS) == SUN_CHANNELS)
         telemetry_sun_ = true;
     scratch_.telemetry_sun = telemetry_sun_;
@@ -51,3 +53,5 @@ bool ViewObserver::run_info(RunInfo &info, std::uint64_t &starts) const
     starts = starts_;
     return starts_ > 0;
 }
+
+} // namespace tavri_run

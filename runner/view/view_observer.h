@@ -14,6 +14,9 @@
 #include "view_log_ring.h"
 #include "view_marks.h"
 
+namespace tavri_run
+{
+
 class ViewObserver : public FrameObserver
 {
   public:
@@ -45,5 +48,7 @@ class ViewObserver : public FrameObserver
     std::uint64_t starts_ = 0;
     std::atomic<bool> ended_{false};
 };
+
+} // namespace tavri_run
 
 #endif

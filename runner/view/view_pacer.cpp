@@ -8,6 +8,9 @@
 
 #include "io/run_signals.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -246,3 +249,5 @@ void ViewPacer::release()
     released_.store(true);
     changed();
 }
+
+} // namespace tavri_run

@@ -21,6 +21,9 @@
 
 #include "model/frame_pacer.h"
 
+namespace tavri_run
+{
+
 /* What the viewer shows of the pacer. */
 struct ViewPacerState {
     double speed = 1.0;
@@ -128,5 +131,7 @@ class ViewPacer : public FramePacer
     double anchor_time_ = 0.0;        /* host seconds ... */
     Clock::time_point anchor_wall_{}; /* ... due at this wall time */
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 #include "astro/utc_epoch.h"
 #include "passes/pass_observer.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -101,3 +104,5 @@ std::string view_passes_event(const ObserverSite &site, std::int64_t from_ms, st
         {"passes", list}};
     return "event: passes\ndata: " + data.dump() + "\n\n";
 }
+
+} // namespace tavri_run

@@ -13,6 +13,9 @@
 #include "passes/pass_finder.h"
 #include "view_future.h"
 
+namespace tavri_run
+{
+
 /* How far ahead the passes are looked for, and how densely: at the ISS's
  * speed the elevation changes by at most about 1 degree a second; rise and
  * set are interpolated between samples, the culmination fitted. */
@@ -31,5 +34,7 @@ std::vector<Pass> view_passes(const ViewFuturePositions &positions, EarthOrienta
  * pass as passes.csv has it. */
 std::string view_passes_event(const ObserverSite &site, std::int64_t from_ms, std::int64_t until_ms,
                               const std::vector<Pass> &passes);
+
+} // namespace tavri_run
 
 #endif

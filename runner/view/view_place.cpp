@@ -10,6 +10,9 @@
 
 #include "view_answer.h"
 
+namespace tavri_run
+{
+
 void ViewPlace::set(const ObserverSite &site)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -74,3 +77,5 @@ ViewResponse place_control(const ViewRequest &request, ViewPlace &place)
                   v[2]);
     return view_answer(200, body, "application/json");
 }
+
+} // namespace tavri_run

@@ -16,6 +16,9 @@
 #include "model/observer_site.h"
 #include "view_http.h"
 
+namespace tavri_run
+{
+
 /* The place, shared by the server's threads (which set it) and the pump
  * (which finds the passes over it). */
 class ViewPlace
@@ -33,5 +36,7 @@ class ViewPlace
 
 /* Reads the place from the request's query or form body and sets it. */
 ViewResponse place_control(const ViewRequest &request, ViewPlace &place);
+
+} // namespace tavri_run
 
 #endif

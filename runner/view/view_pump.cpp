@@ -11,6 +11,9 @@
 #include "view_events.h"
 #include "view_passes.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -185,8 +188,8 @@ bool ViewPump::round()
         if (!f->telemetry_sun)
             sun_.itrs(f->utc_ms, sun);
         broadcast_.publish_frame(frame_event(*f, f->telemetry_sun ? nullptr : sun), on_ground,
-                                 f->values[EARTH_P], f->values[EARTH_Y], f->utc_ms,
-                                 f->values[HORIZON_Z]);
+                                 f->values[NodeValue::earth_p], f->values[NodeValue::earth_y],
+                                 f->utc_ms, f->values[NodeValue::horizon_z]);
         last_time_ = f->time;
         have_time_ = true;
     }
@@ -201,3 +204,5 @@ bool ViewPump::round()
     broadcast_.close(end_event(last_frame_));
     return false;
 }
+
+} // namespace tavri_run

@@ -24,6 +24,9 @@
 #include "view_place.h"
 #include "view_sun.h"
 
+namespace tavri_run
+{
+
 class ViewPump
 {
   public:
@@ -84,5 +87,7 @@ class ViewPump
     double passes_from_ = 0.0;
     std::chrono::steady_clock::time_point passes_made_{};
 };
+
+} // namespace tavri_run
 
 #endif

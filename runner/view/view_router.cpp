@@ -6,6 +6,9 @@
 #include "view_answer.h"
 #include "view_controls.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -129,3 +132,5 @@ ViewResponse ViewRouter::control(const ViewRequest &request)
         return place_control(request, *place_);
     return view_control(action, request, pacer_);
 }
+
+} // namespace tavri_run

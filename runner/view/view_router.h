@@ -25,6 +25,9 @@
 #include "view_pacer.h"
 #include "view_place.h"
 
+namespace tavri_run
+{
+
 class ViewRouter
 {
   public:
@@ -59,5 +62,7 @@ class ViewRouter
 
 /* The seconds a page refused for too many viewers is told to wait. */
 inline constexpr int VIEW_RETRY_AFTER_S = 1;
+
+} // namespace tavri_run
 
 #endif

@@ -27,6 +27,9 @@
 #include "view_head.h"
 #include "view_listen.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -524,3 +527,5 @@ ViewServer::Counters ViewServer::counters() const
     n.empty_reads = empty_reads_.load();
     return n;
 }
+
+} // namespace tavri_run

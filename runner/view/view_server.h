@@ -31,6 +31,9 @@
 #include "view_broadcast.h"
 #include "view_router.h"
 
+namespace tavri_run
+{
+
 class ViewServer
 {
   public:
@@ -99,5 +102,7 @@ class ViewServer
     std::string token_;
     int port_ = 0;
 };
+
+} // namespace tavri_run
 
 #endif

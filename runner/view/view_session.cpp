@@ -8,6 +8,9 @@
 #include "io/install_layout.h"
 #include "view_bind.h"
 
+namespace tavri_run
+{
+
 ViewSession::ViewSession()
     : pacer_(1.0), pump_(stream_, pacer_, broadcast_), router_(assets_, broadcast_, pacer_),
       server_(router_, broadcast_)
@@ -97,3 +100,5 @@ std::string ViewSession::summary_lines() const
            counted(n.streams_served, "stream", "streams") + ", " +
            counted(n.made_room, "connection", "connections") + " shut to make room";
 }
+
+} // namespace tavri_run

@@ -21,6 +21,9 @@
 #include "view_router.h"
 #include "view_server.h"
 
+namespace tavri_run
+{
+
 class ViewSession
 {
   public:
@@ -62,5 +65,7 @@ class ViewSession
     bool started_ = false;
     bool served_ = false;
 };
+
+} // namespace tavri_run
 
 #endif

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace tavri_run
+{
+
 const char *const VIEW_SPEED_RULE =
     "the speed is a number of host seconds per wall-clock second, from 0 (as fast as the "
     "machine allows) up to 1e6";
@@ -31,3 +34,5 @@ bool parse_view_speed(const std::string &text, double &speed)
     speed = v == 0.0 ? 0.0 : v; /* "-0" is 0, not a negative zero */
     return true;
 }
+
+} // namespace tavri_run

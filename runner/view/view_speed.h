@@ -7,6 +7,9 @@
 
 #include <string>
 
+namespace tavri_run
+{
+
 /* The largest speed, host seconds per wall second (about 11.6 days of host
  * time per second). */
 constexpr double VIEW_SPEED_MAX = 1e6;
@@ -20,5 +23,7 @@ bool view_speed_valid(double speed);
 /* Reads a speed written as a decimal number, the whole text; false when
  * text is not one or the speed is not valid. */
 bool parse_view_speed(const std::string &text, double &speed);
+
+} // namespace tavri_run
 
 #endif

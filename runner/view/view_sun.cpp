@@ -9,6 +9,9 @@
 
 #include "astro/erfa_sun.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -30,3 +33,5 @@ void ViewSun::itrs(std::int64_t utc_ms, double sun[3])
     earth_.celestial_to_terrestrial(at, c2t);
     eraRxp(c2t, gcrs_, sun);
 }
+
+} // namespace tavri_run

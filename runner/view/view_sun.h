@@ -10,6 +10,9 @@
 
 #include "astro/erfa_earth_orientation.h"
 
+namespace tavri_run
+{
+
 class ViewSun
 {
   public:
@@ -25,5 +28,7 @@ class ViewSun
     std::int64_t gcrs_ms_ = 0;
     double gcrs_[3] = {};
 };
+
+} // namespace tavri_run
 
 #endif

@@ -10,6 +10,9 @@
 
 #include "view_answer.h"
 
+namespace tavri_run
+{
+
 namespace
 {
 
@@ -140,3 +143,5 @@ ViewResponse timeline_control(std::string_view action, const ViewRequest &reques
     }
     return view_answer(200, pacer_state_json(pacer.state()), "application/json");
 }
+
+} // namespace tavri_run

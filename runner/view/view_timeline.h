@@ -18,6 +18,9 @@
 #include "view_http.h"
 #include "view_pacer.h"
 
+namespace tavri_run
+{
+
 /* action: "step" or "go", its parameters in the request's query or form
  * body.  200 with the pacer's state (JSON), else the reason (text). */
 ViewResponse timeline_control(std::string_view action, const ViewRequest &request,
@@ -26,5 +29,7 @@ ViewResponse timeline_control(std::string_view action, const ViewRequest &reques
 /* The pacer's state as the control replies give it:
  * {"speed":x,"paused":b,"frame":k,"target":n}. */
 std::string pacer_state_json(const ViewPacerState &state);
+
+} // namespace tavri_run
 
 #endif

@@ -17,8 +17,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The probe's helper name must be one the runner really has, or the second
 # check would pass without testing anything.
 symbols=$(nm -C "$run")
-grep -q ' T xml_escaped(std::__cxx11::basic_string' <<<"$symbols" ||
-  fail "tavri-run has no function xml_escaped any more: give the probe another name"
+grep -q ' T tavri_run::xml_escaped(std::__cxx11::basic_string' <<<"$symbols" ||
+  fail "tavri-run has no function tavri_run::xml_escaped any more: give the probe another name"
 
 # Defined dynamic symbols of a file, without version suffixes.
 defined() { nm -D --defined-only "$1" | awk '{print $3}' | sed 's/@.*//' | sort -u; }
@@ -38,6 +38,6 @@ grep -q "symbol probe: probe's own helper for <" "$out/stderr" ||
   fail "the plug-in's helper was replaced by the runner's: $(grep 'symbol probe' "$out/stderr" || true)"
 grep -qF "refused to run (TVF_InitializePluginCB returned 0)" "$out/stderr" ||
   fail "no refusal message: $(cat "$out/stderr")"
-grep -qxF "  the plug-in logged: warning: symbol probe: refusing to run, as a probe does (symbol_probe_plugin.cpp:27)" \
+grep -qxF "  the plug-in logged: warning: symbol probe: refusing to run, as a probe does (symbol_probe_plugin.cpp:31)" \
   "$out/stderr" || fail "the refusal does not give the plug-in's warning: $(cat "$out/stderr")"
 echo "tavri-run exports clock_gettime alone; the probe kept its own helper; its refusal gives its warning"

@@ -46,16 +46,16 @@ inline bool eventually(const std::function<bool()> &condition)
 
 /* Waits until feed has read `lines` lines of its input (header, blank and
  * malformed ones included); false when PATIENCE passed first. */
-inline bool lines_read(const LiveTelemetryFeed &feed, std::int64_t lines)
+inline bool lines_read(const tavri_run::LiveTelemetryFeed &feed, std::int64_t lines)
 {
     return eventually([&] { return feed.lines_read() >= lines; });
 }
 
 /* A live feed's settings for following its file by name, looked at every
  * millisecond so that a test's change to the file is soon seen. */
-inline LiveTelemetryFeed::Settings followed_settings()
+inline tavri_run::LiveTelemetryFeed::Settings followed_settings()
 {
-    LiveTelemetryFeed::Settings settings;
+    tavri_run::LiveTelemetryFeed::Settings settings;
     settings.follow = true;
     settings.follow_interval = std::chrono::milliseconds(1);
     return settings;
@@ -63,14 +63,14 @@ inline LiveTelemetryFeed::Settings followed_settings()
 
 /* The run's clock, driven by the test: before frame k it calls step(k).
  * A step that failed fatally stops the run, as an interrupt would. */
-class ScriptedClock : public FramePacer
+class ScriptedClock : public tavri_run::FramePacer
 {
   public:
     explicit ScriptedClock(std::function<void(std::int64_t)> step) : step_(std::move(step)) {}
-    Pace wait_until(double) override
+    tavri_run::Pace wait_until(double) override
     {
         step_(frame_++);
-        return ::testing::Test::HasFatalFailure() ? Pace::stop : Pace::go;
+        return ::testing::Test::HasFatalFailure() ? tavri_run::Pace::stop : tavri_run::Pace::go;
     }
 
   private:
@@ -80,10 +80,10 @@ class ScriptedClock : public FramePacer
 
 /* A run of the plug-in module with options o on feed, its frames paced by
  * clock: frames of them (INT64_MAX: until the feed ends). */
-inline RunPlan scripted_run(const Options &o, TelemetryFeed &feed, FramePacer &clock,
-                            std::int64_t frames)
+inline tavri_run::RunPlan scripted_run(const tavri_run::Options &o, tavri_run::TelemetryFeed &feed,
+                                       tavri_run::FramePacer &clock, std::int64_t frames)
 {
-    RunPlan plan;
+    tavri_run::RunPlan plan;
     plan.options = &o;
     plan.plugin_path = TAVRI_VENDRA_MODULE;
     plan.frames = frames;

@@ -17,18 +17,20 @@
  * reading that file (its encoding told from its content). */
 inline bool choose_element_set_in_text(std::string_view text, const std::string &label,
                                        const std::string &selector, double run_epoch_unix,
-                                       ElementSetChoice &choice, std::string &error)
+                                       tavri_run::ElementSetChoice &choice, std::string &error)
 {
-    return choose_element_set_in_any_text(text, label, selector, run_epoch_unix, choice, error);
+    return tavri_run::choose_element_set_in_any_text(text, label, selector, run_epoch_unix, choice,
+                                                     error);
 }
 
 /* The choice among sets read already, in file order. */
-inline bool choose_element_set_among(const std::vector<ElementSet> &sets, const std::string &label,
-                                     const std::string &selector, double run_epoch_unix,
-                                     ElementSetChoice &choice, std::string &error)
+inline bool choose_element_set_among(const std::vector<tavri_run::ElementSet> &sets,
+                                     const std::string &label, const std::string &selector,
+                                     double run_epoch_unix, tavri_run::ElementSetChoice &choice,
+                                     std::string &error)
 {
-    ElementSetChooser chooser(label, selector, run_epoch_unix);
-    for (const ElementSet &set : sets)
+    tavri_run::ElementSetChooser chooser(label, selector, run_epoch_unix);
+    for (const tavri_run::ElementSet &set : sets)
         chooser.take(set);
     return chooser.choose(choice, error);
 }

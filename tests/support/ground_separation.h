@@ -12,7 +12,7 @@
 
 /* Angular distance (degrees) between two map points on the sphere
  * (eraSeps, latitude and longitude taken as spherical coordinates). */
-inline double angular_distance(const GroundPoint &a, const GroundPoint &b)
+inline double angular_distance(const tavri_run::GroundPoint &a, const tavri_run::GroundPoint &b)
 {
     return eraSeps(a.lon * ERFA_DD2R, a.lat * ERFA_DD2R, b.lon * ERFA_DD2R, b.lat * ERFA_DD2R) /
            ERFA_DD2R;

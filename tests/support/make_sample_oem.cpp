@@ -16,6 +16,8 @@
 #include "oem_reference.h"
 #include "oem_text_writer.h"
 
+using namespace tavri_run;
+
 int main(int argc, char **argv)
 {
     if (argc != 3) {

@@ -25,10 +25,12 @@ namespace oem_reference
 /* The J2 orbit from the simulation's start elements, one state a second
  * for the given seconds; at impulse_time (s, a whole second) the velocity
  * gains impulse m/s along itself. */
-inline std::vector<OrbitState> orbit(int seconds, double impulse_time = -1.0, double impulse = 0.0)
+inline std::vector<tavri_run::OrbitState> orbit(int seconds, double impulse_time = -1.0,
+                                                double impulse = 0.0)
 {
-    std::vector<OrbitState> out;
-    OrbitState s = state_from_elements(iss_start_elements(), EARTH_GM);
+    std::vector<tavri_run::OrbitState> out;
+    tavri_run::OrbitState s =
+        tavri_run::state_from_elements(tavri_run::iss_start_elements(), tavri_run::EARTH_GM);
     for (int t = 0; t <= seconds; ++t) {
         if (t == static_cast<int>(impulse_time) && impulse != 0.0) {
             const double speed = std::sqrt(s.v[0] * s.v[0] + s.v[1] * s.v[1] + s.v[2] * s.v[2]);
@@ -36,7 +38,7 @@ inline std::vector<OrbitState> orbit(int seconds, double impulse_time = -1.0, do
                 c += impulse * c / speed;
         }
         out.push_back(s);
-        rk4_step(s, 1.0);
+        tavri_run::rk4_step(s, 1.0);
     }
     return out;
 }

@@ -13,14 +13,15 @@
  * field: kinetic energy plus the potential U = -GM/r (1 - J2 (Re/r)^2
  * P2(sin lat)), P2(x) = (3x^2 - 1)/2, the zonal geopotential whose
  * gradient the integrated field is. */
-inline double j2_energy(const OrbitState &s)
+inline double j2_energy(const tavri_run::OrbitState &s)
 {
     const double r = std::sqrt(s.r[0] * s.r[0] + s.r[1] * s.r[1] + s.r[2] * s.r[2]);
     const double v2 = s.v[0] * s.v[0] + s.v[1] * s.v[1] + s.v[2] * s.v[2];
     const double sin_lat = s.r[2] / r;
-    const double ratio = EARTH_EQUATOR_RADIUS / r;
+    const double ratio = tavri_run::EARTH_EQUATOR_RADIUS / r;
     const double potential =
-        -EARTH_GM / r * (1.0 - EARTH_J2 * ratio * ratio * (1.5 * sin_lat * sin_lat - 0.5));
+        -tavri_run::EARTH_GM / r *
+        (1.0 - tavri_run::EARTH_J2 * ratio * ratio * (1.5 * sin_lat * sin_lat - 0.5));
     return 0.5 * v2 + potential;
 }
 

@@ -21,6 +21,8 @@
 #include "model/telemetry_feed.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -265,7 +267,7 @@ TEST(RunnerAccuracyTruth, SimulationTruthBetweenSamplesIsItsIntegration)
         ASSERT_TRUE(truth->truth_at(t, state));
         if (row != nullptr) {
             for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(state.position[k], row->value[POS_X + k]) << t;
+                EXPECT_EQ(state.position[k], row->value[Channel::pos_x + k]) << t;
         }
         while (fine_time < t - 1e-9) {
             rk4_step(fine, 0.01);

@@ -20,6 +20,8 @@
 #include "elements/tle_parse.h"
 #include "sgp4_verification_data.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -13,6 +13,8 @@
 
 #include "astro/teme_to_j2000.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

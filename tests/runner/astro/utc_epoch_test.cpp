@@ -10,6 +10,8 @@
 #include "astro/erfa_earth_orientation.h"
 #include "astro/utc_epoch.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -23,6 +23,8 @@
 #include "omm_text.h"
 #include "sgp4_verification_data.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

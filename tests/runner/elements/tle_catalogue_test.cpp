@@ -20,6 +20,8 @@
 #include "iss_element_set.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -19,6 +19,8 @@
 #include "iss_element_set.h"
 #include "sgp4_verification_data.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -24,6 +24,8 @@
 #include "run/telemetry_source.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

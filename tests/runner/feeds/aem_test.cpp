@@ -15,6 +15,8 @@
 #include "feeds/aem_attitude.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -28,6 +28,8 @@
 #include "feeds/live_telemetry_feed.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -163,7 +165,7 @@ TEST_P(RunnerFollowedFile, EventsAreReportedCountedAndNoLaterRowIsLost)
     auto take = [&] {
         if (const TelemetryRow *row = feed.advance(1000.0)) {
             current_time = row->time;
-            current_x = row->value[POS_X];
+            current_x = row->value[Channel::pos_x];
         }
     };
     ASSERT_TRUE(eventually([&] {
@@ -282,7 +284,7 @@ TEST_P(RunnerFollowedAnew, RowsGoOnFromTheLastRowsTime)
     const TelemetryRow *row = feed.advance(100.0);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->time, 6.0);
-    EXPECT_EQ(row->value[POS_X], 4.0);
+    EXPECT_EQ(row->value[Channel::pos_x], 4.0);
     EXPECT_EQ(feed.skipped_lines(), 2);
     const InputEvents e = feed.input_events();
     const InputEvents expected = expected_events();
@@ -320,7 +322,7 @@ TEST_P(RunnerFollowedAnew, LinesReadCountOn)
     for (int taken = 0; taken < 4; ++taken) {
         const TelemetryRow *row = feed.advance(1.0 + taken + (taken > 0 ? 3 : 0));
         ASSERT_NE(row, nullptr) << taken;
-        EXPECT_EQ(row->value[POS_X], 2.0 + taken);
+        EXPECT_EQ(row->value[Channel::pos_x], 2.0 + taken);
         const std::int64_t queued = taken < 3 ? 5 + taken : 7;
         ASSERT_TRUE(lines_read(feed, queued)) << "row " << taken << ": " << feed.lines_read();
         EXPECT_EQ(feed.lines_read(), queued) << "row " << taken;
@@ -434,7 +436,7 @@ TEST_P(RunnerFollowedNotAFile, ReportedNotReadAndTheNextFileIsRead)
         << report.text();
     if (row != nullptr) {
         EXPECT_EQ(row->time, 2.0);
-        EXPECT_EQ(row->value[POS_X], 20.0);
+        EXPECT_EQ(row->value[Channel::pos_x], 20.0);
     }
     const std::string text = report.text();
     EXPECT_EQ(text.find(said), text.rfind(said)) << "told once\n" << text;

@@ -30,6 +30,8 @@
 #include "feeds/live_telemetry_feed.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -251,7 +253,7 @@ void RunnerFollowedNameModel::catch_up(const std::string &step)
             << step << ": row " << n << " was never read\n"
             << report.text();
         EXPECT_EQ(row->time, n) << step << ": another row where row " << n << " was due";
-        EXPECT_EQ(row->value[POS_X], 10.0 * n) << step;
+        EXPECT_EQ(row->value[Channel::pos_x], 10.0 * n) << step;
     }
     const std::int64_t looked = feed.name_looks();
     ASSERT_TRUE(eventually([&] { return feed.name_looks() >= looked + 2; })) << step;

@@ -19,6 +19,8 @@
 #include "feeds/iss_simulation.h"
 #include "orbit_energy.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -31,7 +33,7 @@ double norm(const double v[3])
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-std::vector<TelemetryRow> simulate(unsigned faults, double seconds, std::uint64_t seed = 1,
+std::vector<TelemetryRow> simulate(Faults faults, double seconds, std::uint64_t seed = 1,
                                    double sample_rate = 1.0)
 {
     SimulationSettings s;
@@ -51,7 +53,7 @@ OrbitState state_of(const TelemetryRow &row)
 {
     OrbitState s;
     for (int k = 0; k < 3; ++k)
-        s.r[k] = row.value[POS_X + k], s.v[k] = row.value[VEL_X + k];
+        s.r[k] = row.value[Channel::pos_x + k], s.v[k] = row.value[Channel::vel_x + k];
     return s;
 }
 
@@ -62,14 +64,16 @@ std::vector<double> ascending_nodes(const std::vector<TelemetryRow> &rows,
 {
     std::vector<double> times;
     for (std::size_t j = 1; j < rows.size(); ++j) {
-        const double z0 = rows[j - 1].value[POS_Z], z1 = rows[j].value[POS_Z];
+        const double z0 = rows[j - 1].value[Channel::pos_z], z1 = rows[j].value[Channel::pos_z];
         if (z0 < 0.0 && z1 >= 0.0) {
             const double f = -z0 / (z1 - z0);
             times.push_back(rows[j - 1].time + f * (rows[j].time - rows[j - 1].time));
             const double x =
-                rows[j - 1].value[POS_X] + f * (rows[j].value[POS_X] - rows[j - 1].value[POS_X]);
+                rows[j - 1].value[Channel::pos_x] +
+                f * (rows[j].value[Channel::pos_x] - rows[j - 1].value[Channel::pos_x]);
             const double y =
-                rows[j - 1].value[POS_Y] + f * (rows[j].value[POS_Y] - rows[j - 1].value[POS_Y]);
+                rows[j - 1].value[Channel::pos_y] +
+                f * (rows[j].value[Channel::pos_y] - rows[j - 1].value[Channel::pos_y]);
             right_ascensions->push_back(std::atan2(y, x));
         }
     }
@@ -107,7 +111,7 @@ TEST(RunnerIssOrbit, StartStateHasTheStartElements)
 
 TEST(RunnerIssOrbit, PeriodNodalRegressionAndInclinationAsJ2Theory)
 {
-    const std::vector<TelemetryRow> rows = simulate(0, 4.0 * 86400.0 / 15.5);
+    const std::vector<TelemetryRow> rows = simulate({}, 4.0 * 86400.0 / 15.5);
     std::vector<double> raan;
     const std::vector<double> nodes = ascending_nodes(rows, &raan);
     ASSERT_GE(nodes.size(), 3u);
@@ -169,10 +173,12 @@ TEST(RunnerIssOrbit, GeodeticAltitudeAbout410KilometresByErfa)
      * serves for the Earth-fixed one; the J2000 pole lies within 0.15
      * degree of the true pole in 2019, which moves heights by less than
      * 0.1 km. */
-    const std::vector<TelemetryRow> rows = simulate(0, 2.0 * iss_nominal_period());
+    const std::vector<TelemetryRow> rows = simulate({}, 2.0 * iss_nominal_period());
     double lowest = 1e9, highest = -1e9, sum = 0.0;
     for (const TelemetryRow &row : rows) {
-        double xyz[3] = {row.value[POS_X], row.value[POS_Y], row.value[POS_Z]}, lon, lat, height;
+        double xyz[3] = {row.value[Channel::pos_x], row.value[Channel::pos_y],
+                         row.value[Channel::pos_z]},
+               lon, lat, height;
         ASSERT_EQ(eraGc2gde(6378137.0, 1.0 / 298.257223563, xyz, &lon, &lat, &height), 0);
         lowest = std::fmin(lowest, height), highest = std::fmax(highest, height);
         sum += height;
@@ -224,12 +230,13 @@ TEST(RunnerStationAttitude, QuaternionsOfRandomTurnsComeBack)
 
 TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
 {
-    const std::vector<TelemetryRow> rows = simulate(0, 600.0);
+    const std::vector<TelemetryRow> rows = simulate({}, 600.0);
     for (const TelemetryRow &row : rows) {
         const OrbitState s = state_of(row);
         double q_lvlh[4], q_j2000[4];
         for (int k = 0; k < 4; ++k)
-            q_lvlh[k] = row.value[LVLH_0 + k], q_j2000[k] = row.value[J2000_0 + k];
+            q_lvlh[k] = row.value[Channel::lvlh_0 + k],
+            q_j2000[k] = row.value[Channel::j2000_0 + k];
         double body_from_lvlh[3][3], body_from_j2000[3][3];
         matrix_from_quaternion(q_lvlh, body_from_lvlh);
         matrix_from_quaternion(q_j2000, body_from_j2000);
@@ -258,7 +265,8 @@ TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
         for (int a = 0; a < 3; ++a)
             EXPECT_GT(body_from_lvlh[a][a], std::cos(5.0 * DEG));
         /* The Sun line of sight is a unit vector in the body frame. */
-        const double sun[3] = {row.value[SUN_X], row.value[SUN_Y], row.value[SUN_Z]};
+        const double sun[3] = {row.value[Channel::sun_x], row.value[Channel::sun_y],
+                               row.value[Channel::sun_z]};
         EXPECT_NEAR(norm(sun), 1.0, 1e-12);
     }
 }
@@ -266,16 +274,17 @@ TEST(RunnerStationAttitude, TelemetryOfAStationFlyingLvlh)
 TEST(RunnerIssSimulation, TimeTagsAreGpsSecondsChangingEverySample)
 {
     for (double rate : {1.0, 4.0, 0.5}) {
-        const std::vector<TelemetryRow> rows = simulate(0, 30.0, 1, rate);
+        const std::vector<TelemetryRow> rows = simulate({}, 30.0, 1, rate);
         for (std::size_t j = 0; j < rows.size(); ++j) {
             const TelemetryRow &row = rows[j];
             EXPECT_EQ(row.readable, ALL_CHANNELS);
             EXPECT_EQ(row.time, static_cast<double>(j) / rate);
             /* GPS seconds of 2019-12-09T18:00:00Z: 1259949600 + 18 leap seconds */
-            EXPECT_EQ(row.value[COARSE_TAG] + row.value[FINE_TAG], 1259949618.0 + row.time);
-            EXPECT_NE(row.value[COARSE_TAG], 0.0);
-            EXPECT_GE(row.value[FINE_TAG], 0.0);
-            EXPECT_LT(row.value[FINE_TAG], 1.0);
+            EXPECT_EQ(row.value[Channel::coarse_tag] + row.value[Channel::fine_tag],
+                      1259949618.0 + row.time);
+            EXPECT_NE(row.value[Channel::coarse_tag], 0.0);
+            EXPECT_GE(row.value[Channel::fine_tag], 0.0);
+            EXPECT_LT(row.value[Channel::fine_tag], 1.0);
         }
     }
 }
@@ -326,7 +335,8 @@ TEST(RunnerIssSimulation, TimeTagsCarryTheLeapSecondsOfTheirDate)
         IssSimulation sim(s);
         const double since_gps = static_cast<double>(s.epoch_ms - GPS_EPOCH_UNIX_MS) / 1000.0;
         const TelemetryRow &row = sim.next_sample();
-        EXPECT_EQ(row.value[COARSE_TAG] + row.value[FINE_TAG], since_gps + erfa_gps_minus_utc(c))
+        EXPECT_EQ(row.value[Channel::coarse_tag] + row.value[Channel::fine_tag],
+                  since_gps + erfa_gps_minus_utc(c))
             << c.year << "-" << c.month << "-" << c.day;
     }
     /* From 2012-06-30T23:59:58Z: 15 s, then 16 s from 2012-07-01. */
@@ -337,20 +347,20 @@ TEST(RunnerIssSimulation, TimeTagsCarryTheLeapSecondsOfTheirDate)
     const double expected[] = {since_gps + 15.0, since_gps + 16.0, since_gps + 18.0,
                                since_gps + 19.0};
     for (const double tag : expected)
-        EXPECT_EQ(sim.next_sample().value[COARSE_TAG], tag);
+        EXPECT_EQ(sim.next_sample().value[Channel::coarse_tag], tag);
 }
 
 TEST(RunnerIssSimulation, SunLineOfSightFollowsTheEphemerisInTheBodyFrame)
 {
-    const std::vector<TelemetryRow> rows = simulate(0, 100.0);
+    const std::vector<TelemetryRow> rows = simulate({}, 100.0);
     for (const TelemetryRow &row : rows) {
-        double q[4] = {row.value[J2000_0], row.value[J2000_1], row.value[J2000_2],
-                       row.value[J2000_3]};
+        double q[4] = {row.value[Channel::j2000_0], row.value[Channel::j2000_1],
+                       row.value[Channel::j2000_2], row.value[Channel::j2000_3]};
         double c[3][3], sun[3];
         matrix_from_quaternion(q, c);
         sun_direction_j2000(julian_date_utc(EPOCH_MS, row.time), sun);
         for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(row.value[SUN_X + i],
+            EXPECT_NEAR(row.value[Channel::sun_x + i],
                         c[i][0] * sun[0] + c[i][1] * sun[1] + c[i][2] * sun[2], 1e-12);
     }
 }
@@ -362,28 +372,28 @@ TEST(RunnerIssFaults, ListsReadAsFlags)
     struct Case {
         const char *text;
         bool ok;
-        unsigned faults;
+        Faults faults;
     };
-    const Case cases[] = {{"drop", true, FAULT_DROP},
-                          {"stale,late", true, FAULT_STALE | FAULT_LATE},
-                          {"outage,drop,outage", true, FAULT_OUTAGE | FAULT_DROP},
-                          {"all", true, FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE},
-                          {"none", true, 0},
-                          {"late,", false, 0},
-                          {"Drop", false, 0},
-                          {"", false, 0},
-                          {"jitter", false, 0}};
+    const Case cases[] = {{"drop", true, Fault::drop},
+                          {"stale,late", true, Fault::stale | Fault::late},
+                          {"outage,drop,outage", true, Fault::outage | Fault::drop},
+                          {"all", true, Fault::drop | Fault::stale | Fault::late | Fault::outage},
+                          {"none", true, {}},
+                          {"late,", false, {}},
+                          {"Drop", false, {}},
+                          {"", false, {}},
+                          {"jitter", false, {}}};
     for (const Case &c : cases) {
-        unsigned faults = 99;
+        Faults faults = Fault::stale | Fault::outage; /* replaced, not added to */
         std::string error;
         EXPECT_EQ(parse_fault_list(c.text, faults, error), c.ok) << c.text;
         if (c.ok) {
-            EXPECT_EQ(faults, c.faults) << c.text;
+            EXPECT_EQ(faults, c.faults) << c.text << ": " << fault_list_text(faults);
         } else {
             EXPECT_NE(error.find("unknown fault"), std::string::npos);
         }
     }
-    EXPECT_EQ(fault_list_text(FAULT_LATE | FAULT_DROP), "drop,late");
+    EXPECT_EQ(fault_list_text(Fault::late | Fault::drop), "drop,late");
 }
 
 bool same_row(const TelemetryRow &a, const TelemetryRow &b)
@@ -398,9 +408,9 @@ bool same_row(const TelemetryRow &a, const TelemetryRow &b)
 
 TEST(RunnerIssFaults, SameSeedSamePatternOtherSeedOtherPattern)
 {
-    const auto a = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 7);
-    const auto b = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 7);
-    const auto c = simulate(FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE, 3000.0, 8);
+    const auto a = simulate(Fault::drop | Fault::stale | Fault::late | Fault::outage, 3000.0, 7);
+    const auto b = simulate(Fault::drop | Fault::stale | Fault::late | Fault::outage, 3000.0, 7);
+    const auto c = simulate(Fault::drop | Fault::stale | Fault::late | Fault::outage, 3000.0, 8);
     ASSERT_EQ(a.size(), b.size());
     int differing = 0;
     for (std::size_t j = 0; j < a.size(); ++j) {
@@ -414,10 +424,10 @@ TEST(RunnerIssFaults, SameSeedSamePatternOtherSeedOtherPattern)
 TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
 {
     const double seconds = 5000.0;
-    const auto clean = simulate(0, seconds, 3);
+    const auto clean = simulate({}, seconds, 3);
     const auto n = static_cast<double>(clean.size());
 
-    const auto dropped = simulate(FAULT_DROP, seconds, 3);
+    const auto dropped = simulate(Fault::drop, seconds, 3);
     int drops = 0;
     for (std::size_t j = 0; j < clean.size(); ++j) {
         const unsigned missing = ALL_CHANNELS & ~dropped[j].readable;
@@ -426,7 +436,7 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
     }
     EXPECT_NEAR(drops / n, DROP_PROBABILITY, 0.015);
 
-    const auto stale = simulate(FAULT_STALE, seconds, 3);
+    const auto stale = simulate(Fault::stale, seconds, 3);
     int repeats = 0;
     for (std::size_t j = 1; j < clean.size(); ++j) {
         if (same_row(stale[j], stale[j - 1]))
@@ -436,13 +446,14 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
     }
     EXPECT_NEAR(repeats / n, STALE_PROBABILITY, 0.02);
 
-    const auto late = simulate(FAULT_LATE, seconds, 3);
+    const auto late = simulate(Fault::late, seconds, 3);
     int lates = 0;
     for (std::size_t j = 0; j < clean.size(); ++j) {
-        EXPECT_EQ(late[j].value[COARSE_TAG], clean[j].value[COARSE_TAG]) << "a new time tag";
-        const double d[3] = {late[j].value[POS_X] - clean[j].value[POS_X],
-                             late[j].value[POS_Y] - clean[j].value[POS_Y],
-                             late[j].value[POS_Z] - clean[j].value[POS_Z]};
+        EXPECT_EQ(late[j].value[Channel::coarse_tag], clean[j].value[Channel::coarse_tag])
+            << "a new time tag";
+        const double d[3] = {late[j].value[Channel::pos_x] - clean[j].value[Channel::pos_x],
+                             late[j].value[Channel::pos_y] - clean[j].value[Channel::pos_y],
+                             late[j].value[Channel::pos_z] - clean[j].value[Channel::pos_z]};
         if (norm(d) == 0.0)
             continue;
         ++lates;
@@ -453,14 +464,14 @@ TEST(RunnerIssFaults, EachFaultDoesWhatItSays)
 
     SimulationSettings settings;
     settings.epoch_ms = EPOCH_MS;
-    settings.faults = FAULT_OUTAGE;
+    settings.faults = Fault::outage;
     settings.seed = 3;
     settings.duration = seconds;
     IssSimulation sim(settings);
     EXPECT_DOUBLE_EQ(sim.outage_end() - sim.outage_start(), OUTAGE_LONGEST);
     EXPECT_GE(sim.outage_start(), 0.2 * seconds);
     EXPECT_LE(sim.outage_start(), 0.5 * seconds);
-    const auto outage = simulate(FAULT_OUTAGE, seconds, 3);
+    const auto outage = simulate(Fault::outage, seconds, 3);
     for (std::size_t j = 0; j < clean.size(); ++j) {
         const bool inside =
             outage[j].time >= sim.outage_start() && outage[j].time < sim.outage_end();

@@ -28,6 +28,8 @@
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -89,7 +91,7 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     EXPECT_EQ(feed.advance(0.25), nullptr) << "read, but its time has not come";
     const TelemetryRow *row = feed.advance(0.5);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->value[POS_X], 1.0);
+    EXPECT_EQ(row->value[Channel::pos_x], 1.0);
     EXPECT_EQ(feed.advance(0.75), nullptr) << "current once, not again";
 
     pipe.write("0.75,oops,1\n");
@@ -99,7 +101,7 @@ TEST(RunnerLiveFeed, RowsBecomeCurrentOnceReadAndDueMalformedOnesAreSkipped)
     ASSERT_TRUE(lines_read(feed, 6));
     row = feed.advance(4.0);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->value[POS_X], 3.0);
+    EXPECT_EQ(row->value[Channel::pos_x], 3.0);
     EXPECT_EQ(feed.skipped_lines(), 3);
     EXPECT_EQ(report.text(),
               "tavri-run: standard input: line 3, column 2 (CDT_PS_PDInertPosX): \"oops\" is not "
@@ -174,10 +176,10 @@ TEST_P(RunnerLiveLead, RowTooFarAheadIsSkippedAndLaterRowsAreTaken)
         EXPECT_NE(report.text().find("does not increase"), std::string::npos) << report.text();
         row = feed.advance(c.time);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->value[POS_X], 2.0);
+        EXPECT_EQ(row->value[Channel::pos_x], 2.0);
     } else {
         ASSERT_NE(row, nullptr) << report.text();
-        EXPECT_EQ(row->value[POS_X], 3.0) << "the row after the one skipped is taken";
+        EXPECT_EQ(row->value[Channel::pos_x], 3.0) << "the row after the one skipped is taken";
         char line[320];
         std::snprintf(line, sizeof line,
                       "tavri-run: standard input: line 3, column 1 (time): time %.17g is more "
@@ -213,12 +215,12 @@ TEST(RunnerLiveFeed, BoundedQueueHoldsBackTheReaderAndStopsWithTheInputOpen)
         ASSERT_TRUE(lines_read(feed, 4));
         const TelemetryRow *newest = feed.advance(100.0);
         ASSERT_NE(newest, nullptr);
-        EXPECT_EQ(newest->value[POS_X], 2.0) << "the queue holds three rows";
+        EXPECT_EQ(newest->value[Channel::pos_x], 2.0) << "the queue holds three rows";
         for (int i = 3; i < 10; ++i) {
             ASSERT_TRUE(lines_read(feed, i + 2));
             const TelemetryRow *row = feed.advance(i);
             ASSERT_NE(row, nullptr) << i;
-            EXPECT_EQ(row->value[POS_X], i) << "in order, none lost";
+            EXPECT_EQ(row->value[Channel::pos_x], i) << "in order, none lost";
         }
         pipe.write(row_line(20, 20));
         pipe.write(row_line(21, 21));
@@ -279,11 +281,11 @@ TEST(RunnerLiveFeed, FollowedFileIsReadAsItGrows)
     ASSERT_TRUE(lines_read(feed, 3));
     const TelemetryRow *row = feed.advance(1);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->value[POS_X], 2.0);
+    EXPECT_EQ(row->value[Channel::pos_x], 2.0);
     /* The half-written row was not taken as a line of its own: the row has
      * its y, and no line "1" was found malformed. */
-    EXPECT_NE(row->readable & (1u << POS_Y), 0u);
-    EXPECT_EQ(row->value[POS_Y], 1.0);
+    EXPECT_NE(row->readable & channel_bit(Channel::pos_y), 0u);
+    EXPECT_EQ(row->value[Channel::pos_y], 1.0);
     EXPECT_EQ(feed.skipped_lines(), 0);
     EXPECT_FALSE(feed.ended()) << "following: the end of the file is not the end of the input";
     std::fclose(f);

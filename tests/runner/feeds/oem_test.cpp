@@ -17,6 +17,8 @@
 #include "oem_reference.h"
 #include "oem_text_writer.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

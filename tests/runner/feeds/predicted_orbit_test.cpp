@@ -11,6 +11,8 @@
 #include "feeds/predicted_orbit.h"
 #include "feeds/simulation_feed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -81,16 +83,16 @@ TEST(PredictedOrbit, a_row_without_a_whole_state_is_not_taken)
     EXPECT_FALSE(latest.take(time, state));
     TelemetryRow row;
     row.time = 5.0;
-    row.value[POS_X] = 6.7e6;
-    row.value[VEL_Y] = 7.6e3;
-    row.readable = POSVEL_CHANNELS & ~(1u << VEL_Z);
+    row.value[Channel::pos_x] = 6.7e6;
+    row.value[Channel::vel_y] = 7.6e3;
+    row.readable = POSVEL_CHANNELS & ~channel_bit(Channel::vel_z);
     latest.put(row);
     EXPECT_FALSE(latest.take(time, state));
     row.readable = POSVEL_CHANNELS;
-    row.value[POS_Y] = std::nan("");
+    row.value[Channel::pos_y] = std::nan("");
     latest.put(row);
     EXPECT_FALSE(latest.take(time, state));
-    row.value[POS_Y] = 0.0;
+    row.value[Channel::pos_y] = 0.0;
     latest.put(row);
     ASSERT_TRUE(latest.take(time, state));
     EXPECT_EQ(time, 5.0);

@@ -24,6 +24,8 @@
 #include "run/telemetry_source.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -166,7 +168,7 @@ TEST_P(RunnerReplayChange, SeenAndTheReplayEndsAtTheLastRowReadBeforeIt)
     double last = 0.0;
     for (int t = 1; t < ROWS && !feed.ended(); ++t)
         if ((row = feed.advance(t)) != nullptr)
-            last = row->value[POS_X];
+            last = row->value[Channel::pos_x];
     ASSERT_TRUE(feed.ended()) << "the change was never seen";
     const std::int64_t after = feed.input_events().changed_after_line;
     EXPECT_EQ(after, static_cast<std::int64_t>(last) + 2) << "the line of the last row current";

@@ -17,6 +17,8 @@
 #include "feeds/telemetry_csv_reader.h"
 #include "model/telemetry_feed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -35,24 +37,31 @@ TEST(RunnerTelemetryCsv, ReadsValuesEmptyCellsAndMissingNames)
     std::string error;
     ASSERT_TRUE(parse_telemetry_csv(text, "rec.csv", table, error)) << error;
     ASSERT_EQ(table.rows.size(), 4u);
-    EXPECT_EQ(table.columns, (std::vector<int>{COARSE_TAG, POS_X, LVLH_0}));
+    /* the columns by channel number */
+    EXPECT_EQ(table.columns, (std::vector<int>{static_cast<int>(Channel::coarse_tag),
+                                               static_cast<int>(Channel::pos_x),
+                                               static_cast<int>(Channel::lvlh_0)}));
 
     const TelemetryRow &r0 = table.rows[0];
     EXPECT_EQ(r0.time, 0.0);
-    EXPECT_EQ(r0.readable, (1u << COARSE_TAG) | (1u << POS_X) | (1u << LVLH_0));
-    EXPECT_EQ(r0.value[POS_X], 6778137.123456789); /* full precision */
+    EXPECT_EQ(r0.readable, channel_bit(Channel::coarse_tag) | channel_bit(Channel::pos_x) |
+                               channel_bit(Channel::lvlh_0));
+    EXPECT_EQ(r0.value[Channel::pos_x], 6778137.123456789); /* full precision */
 
     const TelemetryRow &r1 = table.rows[1];
     EXPECT_EQ(r1.time, 0.5);
-    EXPECT_EQ(r1.value[COARSE_TAG], 101.0);
-    EXPECT_FALSE(r1.readable & (1u << POS_X)) << "an empty cell cannot be read";
-    EXPECT_TRUE(std::isnan(r1.value[LVLH_0]) && (r1.readable & (1u << LVLH_0))) << "nan is a value";
-    EXPECT_FALSE(r1.readable & (1u << FINE_TAG)) << "a name missing from the header cannot be read";
+    EXPECT_EQ(r1.value[Channel::coarse_tag], 101.0);
+    EXPECT_FALSE(r1.readable & channel_bit(Channel::pos_x)) << "an empty cell cannot be read";
+    EXPECT_TRUE(std::isnan(r1.value[Channel::lvlh_0]) &&
+                (r1.readable & channel_bit(Channel::lvlh_0)))
+        << "nan is a value";
+    EXPECT_FALSE(r1.readable & channel_bit(Channel::fine_tag))
+        << "a name missing from the header cannot be read";
 
-    EXPECT_EQ(table.rows[2].value[POS_X], -INFINITY);
-    EXPECT_EQ(table.rows[2].value[LVLH_0], 0.5);
-    EXPECT_EQ(table.rows[3].value[POS_X], 1e-310);
-    EXPECT_TRUE(std::signbit(table.rows[3].value[LVLH_0]));
+    EXPECT_EQ(table.rows[2].value[Channel::pos_x], -INFINITY);
+    EXPECT_EQ(table.rows[2].value[Channel::lvlh_0], 0.5);
+    EXPECT_EQ(table.rows[3].value[Channel::pos_x], 1e-310);
+    EXPECT_TRUE(std::signbit(table.rows[3].value[Channel::lvlh_0]));
 }
 
 TEST(RunnerTelemetryCsv, HeaderOnlyHasNoRows)
@@ -172,7 +181,7 @@ TEST(RunnerTelemetryCsv, OneSignAtMostAndTheWordsNanAndInf)
         }
         if (!ok || table.rows.size() != 1)
             continue;
-        const double v = table.rows[0].value[POS_X];
+        const double v = table.rows[0].value[Channel::pos_x];
         if (std::isnan(c.value)) {
             EXPECT_TRUE(std::isnan(v)) << c.cell;
         } else {
@@ -217,7 +226,7 @@ TEST(RunnerTelemetryCsv, ByteOrderMarkAndCrLfLineEndsAreAccepted)
                                     table, error))
         << error;
     ASSERT_EQ(table.rows.size(), 2u) << "a last line without line end is read too";
-    EXPECT_EQ(table.rows[1].value[POS_X], 3.0);
+    EXPECT_EQ(table.rows[1].value[Channel::pos_x], 3.0);
 }
 
 TEST(RunnerTelemetryCsv, LineNumbersBeyondThirtyTwoBits)
@@ -244,7 +253,7 @@ TEST(RunnerTelemetryCsv, ReaderGoesOnAfterMalformedAndOverlongLines)
     for (bool done = false; !done;) {
         switch (reader.next(row, error)) {
         case TelemetryCsvReader::Next::row:
-            seen.push_back("row " + std::to_string(row.value[POS_X]));
+            seen.push_back("row " + std::to_string(row.value[Channel::pos_x]));
             break;
         case TelemetryCsvReader::Next::malformed:
             seen.push_back(error);
@@ -294,7 +303,7 @@ TEST(RunnerTelemetryCsv, LongestLineIs65536Bytes)
                 if (bytes <= 65536) {
                     ASSERT_TRUE(taken) << bytes << " bytes, piece " << piece << ": " << error;
                     ASSERT_GE(table.rows.size(), 1u);
-                    EXPECT_EQ(table.rows[0].value[POS_X], 1.0);
+                    EXPECT_EQ(table.rows[0].value[Channel::pos_x], 1.0);
                 } else {
                     EXPECT_FALSE(taken) << bytes << " bytes, piece " << piece;
                     EXPECT_EQ(error, "long.csv: line 2: the line is longer than 65536 bytes")
@@ -337,7 +346,7 @@ TEST(RunnerReplayFeed, RowsBecomeCurrentAtTheirTimesReadAcrossBufferRefills)
         const TelemetryRow *row = feed.advance(i * 0.5 + 0.25);
         ASSERT_NE(row, nullptr) << i;
         EXPECT_EQ(row->time, whole.rows[i].time);
-        EXPECT_EQ(row->value[POS_X], whole.rows[i].value[POS_X]);
+        EXPECT_EQ(row->value[Channel::pos_x], whole.rows[i].value[Channel::pos_x]);
         EXPECT_EQ(row->readable, whole.rows[i].readable);
         EXPECT_EQ(feed.advance(i * 0.5 + 0.4), nullptr) << "no new row before the next time";
     }

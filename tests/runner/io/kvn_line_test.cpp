@@ -12,6 +12,8 @@
 
 #include "io/kvn_line.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

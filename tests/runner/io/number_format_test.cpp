@@ -15,6 +15,8 @@
 
 #include "io/number_format.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

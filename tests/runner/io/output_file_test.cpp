@@ -15,6 +15,8 @@
 
 #include "io/output_file.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

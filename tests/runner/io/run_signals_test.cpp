@@ -11,6 +11,8 @@
 
 #include "io/run_signals.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

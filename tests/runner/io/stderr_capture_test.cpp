@@ -20,6 +20,8 @@
 #include "io/stderr_capture.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

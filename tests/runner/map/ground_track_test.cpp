@@ -9,6 +9,8 @@
 
 #include "map/ground_track_svg.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -7,6 +7,8 @@
 #include "map/land_outlines.h"
 #include "map_svg_reader.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -15,6 +15,8 @@
 #include "map/map_geometry.h"
 #include "map/solar_direction.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

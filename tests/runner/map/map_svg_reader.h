@@ -36,8 +36,8 @@ struct Fix {
 inline std::string map_of(std::int64_t epoch_ms, const std::vector<Fix> &fixes,
                           const std::string &name)
 {
-    GroundTrackModel model;
-    RunInfo info;
+    tavri_run::GroundTrackModel model;
+    tavri_run::RunInfo info;
     info.epoch_ms = epoch_ms;
     info.rate = 1.0;
     info.frames = static_cast<std::int64_t>(fixes.size());
@@ -45,14 +45,14 @@ inline std::string map_of(std::int64_t epoch_ms, const std::vector<Fix> &fixes,
     model.start(info);
     std::int64_t k = 0;
     for (const Fix &f : fixes) {
-        FrameRecord r;
+        tavri_run::FrameRecord r;
         r.frame = k++;
         r.time = f.time;
         r.utc_ms = epoch_ms + static_cast<std::int64_t>(std::floor(f.time * 1000.0));
-        r.kind = FrameKind::fresh;
-        r.values[EARTH_P] = f.lat;
-        r.values[EARTH_Y] = f.lon;
-        r.values[HORIZON_Z] = HORIZON_RADIUS_KM + f.alt;
+        r.kind = tavri_run::FrameKind::fresh;
+        r.values[tavri_run::NodeValue::earth_p] = f.lat;
+        r.values[tavri_run::NodeValue::earth_y] = f.lon;
+        r.values[tavri_run::NodeValue::horizon_z] = tavri_run::HORIZON_RADIUS_KM + f.alt;
         model.add(r);
     }
     const std::string path = ::testing::TempDir() + name + ".svg";

@@ -5,12 +5,17 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "accuracy/accuracy_plot.h"
+#include "map_svg_reader.h"
 #include "runner_test_util.h"
+
+using namespace tavri_run;
 
 namespace
 {
@@ -192,6 +197,57 @@ TEST(RunnerMapSvg, AccuracyPlotShowsItsTitleAndNoteAsText)
     EXPECT_EQ(shown_text(path, "text", "accuracy of"), title);
     EXPECT_EQ(shown_text(path, "text", "from x&y"), "from x&y<z>\"q'\xEF\xBF\xBD.csv");
     EXPECT_EQ(elements_named(path, "ISS"), 0);
+}
+
+// Each series is drawn in its legend's colour, in its panel: the altitude
+// error in the lower one, the four others above it, the ground distance the
+// boldest line.
+TEST(RunnerMapSvg, AccuracyPlotDrawsEachSeriesInItsPanelAndColour)
+{
+    AccuracyPlot plot;
+    for (int k = 0; k < 100; ++k) {
+        const double errors[SERIES_COUNT] = {0.1 * k, 0.05 * k, -0.02 * k, 0.01 * k, 0.001 * k};
+        plot.add(k, errors, false, false);
+    }
+    const std::string path = ::testing::TempDir() + "series-accuracy.svg";
+    std::string error;
+    ASSERT_TRUE(plot.write_svg(path, "accuracy", "note", error)) << error;
+    const std::string svg = read_file(path);
+
+    /* The series' lines: stroke, width and the range of their y. */
+    struct Line {
+        std::string colour, width;
+        double y_low = 1e300, y_high = -1e300;
+    };
+    std::vector<Line> lines;
+    const std::string start = "<polyline fill=\"none\"";
+    for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        Line l{map_svg::attribute(svg, at, "stroke"), map_svg::attribute(svg, at, "stroke-width")};
+        std::istringstream points(map_svg::attribute(svg, at, "points"));
+        double x, y;
+        char comma;
+        while (points >> x >> comma >> y)
+            l.y_low = std::min(l.y_low, y), l.y_high = std::max(l.y_high, y);
+        lines.push_back(l);
+    }
+    const char *const legend[SERIES_COUNT] = {"ground distance", "along-track", "cross-track",
+                                              "drift since the last sample", "altitude"};
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(SERIES_COUNT));
+    /* A legend entry: its line, then its label. */
+    const auto legend_colour = [&](const std::string &label) {
+        const std::size_t text = svg.find(">" + label + "</text>");
+        const std::size_t line = svg.rfind("<line ", text);
+        return text == std::string::npos || line == std::string::npos
+                   ? std::string()
+                   : map_svg::attribute(svg, line, "stroke");
+    };
+    for (int s = 0; s < SERIES_COUNT; ++s) {
+        EXPECT_EQ(lines[s].colour, legend_colour(legend[s])) << legend[s];
+        EXPECT_EQ(lines[s].width, s == 0 ? "1.3" : "1") << legend[s];
+        if (s != 4) { /* SVG's y grows downwards: the lower panel's y are the larger */
+            EXPECT_LT(lines[s].y_high, lines[4].y_low) << legend[s] << " is not above the altitude";
+        }
+    }
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include "passes/pass_finder.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -16,6 +16,8 @@
 #include "run/plugin_run.h"
 #include "vendra_test_support.h"
 
+using namespace tavri_run;
+
 namespace ks = keshisp_standin;
 
 namespace

@@ -21,6 +21,8 @@
 #include "run/output_table.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 /* A row prints as its option in test listings. */
 void PrintTo(const OutputRow &row, std::ostream *os)
 {

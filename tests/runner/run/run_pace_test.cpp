@@ -19,6 +19,8 @@
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -100,7 +102,7 @@ PacedRun run_paced(const std::string &name, FramePacer *pacer, bool can_begin_ag
     const std::string dir = test_directory();
     Options o;
     o.epoch_ms = 1575914400000; /* 2019-12-09T18:00:00Z */
-    o.faults = FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE;
+    o.faults = Fault::drop | Fault::stale | Fault::late | Fault::outage;
     o.seed = 7;
     o.out = dir + "/" + name + ".csv";
     SimulationSettings sim;
@@ -149,7 +151,7 @@ bool same_frame(const FrameRecord &a, const FrameRecord &b)
 {
     return a.frame == b.frame && a.kind == b.kind && a.utc_ms == b.utc_ms &&
            a.readable == b.readable && std::memcmp(&a.time, &b.time, sizeof a.time) == 0 &&
-           std::memcmp(a.values, b.values, sizeof a.values) == 0;
+           std::memcmp(a.values.data(), b.values.data(), sizeof a.values) == 0;
 }
 
 struct PaceCase {

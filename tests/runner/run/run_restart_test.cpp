@@ -24,6 +24,8 @@
 #include "run/plugin_run.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

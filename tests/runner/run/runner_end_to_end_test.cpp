@@ -18,6 +18,8 @@
 #include "runner_test_util.h"
 #include "vendra_test_support.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -17,6 +17,8 @@
 #include "astro/utc_epoch.h"
 #include "runner_test_util.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -21,6 +21,8 @@
 #include "run/source_table.h"
 #include "run/telemetry_source.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -31,7 +33,7 @@ std::string write_recording()
     const int fd = mkstemp(path);
     EXPECT_GE(fd, 0);
     const std::string text =
-        std::string("time,") + channel_name(POS_X) + "\n0,6700000\n1,6700001\n2,6700002\n";
+        std::string("time,") + channel_name(Channel::pos_x) + "\n0,6700000\n1,6700001\n2,6700002\n";
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     close(fd);
     return path;
@@ -70,7 +72,7 @@ std::vector<double> first_rows(TelemetryFeed &feed, const Options &o, std::int64
     for (std::int64_t k = 0; k < frames && k < 300; ++k)
         if (const TelemetryRow *row = feed.advance(static_cast<double>(k) / o.rate)) {
             rows.push_back(row->time);
-            rows.push_back(row->value[POS_X]);
+            rows.push_back(row->value[Channel::pos_x]);
         }
     return rows;
 }

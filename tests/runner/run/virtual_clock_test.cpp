@@ -12,6 +12,8 @@
 
 #include "run/virtual_clock.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -37,6 +37,8 @@
 #include "view/view_router.h"
 #include "view/view_server.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -25,6 +25,8 @@
 #include "view/view_pacer.h"
 #include "view/view_speed.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -179,13 +181,14 @@ TEST(ViewPacer, PauseHoldsTheFrameUntilResumedAndReleaseEndsTheWait)
 TEST(ViewEvents, FrameValuesAreTheFramesCsvText)
 {
     ViewFrame f = frame_numbered(12);
-    f.values[EARTH_P] = 51.599998474121094;
-    f.values[EARTH_Y] = -0.0;
-    f.values[HORIZON_Z] = std::nan("");
-    f.values[ISS_INERTIAL_POS_X] = 1.0 / 3.0;
+    f.values[NodeValue::earth_p] = 51.599998474121094;
+    f.values[NodeValue::earth_y] = -0.0;
+    f.values[NodeValue::horizon_z] = std::nan("");
+    f.values[NodeValue::iss_inertial_pos_x] = 1.0 / 3.0;
     const std::string e = frame_event(f);
-    for (const double v : {f.values[EARTH_P], f.values[EARTH_Y], f.values[HORIZON_Z],
-                           f.values[ISS_INERTIAL_POS_X]}) {
+    for (const double v :
+         {f.values[NodeValue::earth_p], f.values[NodeValue::earth_y],
+          f.values[NodeValue::horizon_z], f.values[NodeValue::iss_inertial_pos_x]}) {
         char text[G17_MAX_CHARS];
         const std::string csv(text, format_g17(text, v));
         EXPECT_NE(e.find("\"" + csv + "\""), std::string::npos) << csv << "\n" << e;
@@ -225,9 +228,9 @@ FrameRecord record_at(FrameKind kind, double lat, double lon, double attrib = 0.
 {
     FrameRecord r;
     r.kind = kind;
-    r.values[EARTH_P] = lat;
-    r.values[EARTH_Y] = lon;
-    r.values[ISS_STATE_ATTRIB] = attrib;
+    r.values[NodeValue::earth_p] = lat;
+    r.values[NodeValue::earth_y] = lon;
+    r.values[NodeValue::iss_state_attrib] = attrib;
     return r;
 }
 

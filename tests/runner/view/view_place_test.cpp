@@ -9,6 +9,8 @@
 
 #include "view/view_place.h"
 
+using namespace tavri_run;
+
 namespace
 {
 

@@ -23,6 +23,8 @@
 #include "view/view_pacer.h"
 #include "view/view_timeline.h"
 
+using namespace tavri_run;
+
 namespace
 {
 
@@ -297,7 +299,7 @@ TEST(ViewTimelineRun, ARunBegunAgainRunsTheFramesOfAFreshRun)
                          RunStatistics &stats) {
         Options o;
         o.epoch_ms = 1575914400000; /* 2019-12-09T18:00:00Z */
-        o.faults = FAULT_DROP | FAULT_STALE | FAULT_LATE | FAULT_OUTAGE;
+        o.faults = Fault::drop | Fault::stale | Fault::late | Fault::outage;
         o.seed = 11;
         o.out = dir + "/" + name + ".csv";
         o.log = dir + "/" + name + ".log";
