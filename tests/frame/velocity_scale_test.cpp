@@ -23,7 +23,6 @@ namespace
 {
 
 constexpr std::int64_t EPOCH_UNIX = 1710936000; // 2024-03-20T12:00:00Z
-constexpr double MU = 3.986012e14;
 
 const std::string DEGENERATE = "Degenerate ISS position or velocity sample rejected\n";
 const std::string NO_POS_VEL = "Ack Unable to get Position and / or Velocity. \n";
@@ -89,6 +88,8 @@ std::vector<Param> params()
 class VelocityScaleTest : public FrameCycleTest, public ::testing::WithParamInterface<Param>
 {
   protected:
+    static constexpr double MU = 3.986012e14; /* m^3/s^2, the plug-in's gravity */
+
     void SetUp() override
     {
         FrameCycleTest::SetUp();
