@@ -37,6 +37,7 @@
 
 #include "earth_orientation_reference.h"
 #include "rnp.h"
+#include "ulp_comparison.h"
 
 namespace
 {
@@ -48,7 +49,7 @@ double from_bits(std::uint64_t b)
     return std::bit_cast<double>(b);
 }
 
-constexpr double ULP_OF_ONE = std::numeric_limits<double>::epsilon();
+using identity_test::ULP_OF_ONE;
 constexpr double DEG = 0.01745329; /* the model's degree */
 
 /* The plug-in's values may differ from the frozen ones by this many units
@@ -92,15 +93,15 @@ Scales scales_of(const RNP &R, const ReferenceCase &c, double jed, double gmst)
 
 /* Compares a record with a frozen one and keeps the worst difference, in
  * units of the tolerance's ulp. */
-class FrozenComparison
+class FrozenComparison : public identity_test::UlpComparison
 {
   public:
-    double worst_ulps = 0.0;
+    FrozenComparison() : UlpComparison(TOLERANCE_ULPS) {}
 
     ::testing::AssertionResult check(const RNP_OUT &got, const ReferenceRecord &want,
                                      const Scales &s, bool constant_rate)
     {
-        failures_.clear();
+        failures.clear();
         const double eps_scale = std::fabs(from_bits(want.scalar[4])) + s.series_eps;
         const double np_scale = 1.0 + s.series_psi + s.series_eps;
         const double turn = constant_rate ? s.angle : s.gast;
@@ -139,41 +140,12 @@ class FrozenComparison
                           .c_str(),
                       matrix[m][i / 3][i % 3], from_bits(want.matrix[m][i]), matrix_scale[m],
                       false);
-        if (!failures_.empty())
-            return ::testing::AssertionFailure() << failures_;
+        if (!failures.empty())
+            return ::testing::AssertionFailure() << failures;
         return ::testing::AssertionSuccess();
     }
 
   private:
-    std::string failures_;
-
-    /* Not a number where the reference is, the same infinity, else within
-     * the tolerance (an angle reduced to one turn: modulo the turn). */
-    void value(const char *name, double got, double want, double scale, bool turn)
-    {
-        bool ok;
-        double ulps = 0.0;
-        if (std::isnan(want)) {
-            ok = std::isnan(got);
-        } else if (std::isinf(want)) {
-            ok = got == want;
-        } else {
-            double d = std::fabs(got - want);
-            if (turn)
-                d = std::min(d, std::fabs(d - 2.0 * M_PI));
-            ulps = scale > 0.0 ? d / (ULP_OF_ONE * scale) : (d == 0.0 ? 0.0 : INFINITY);
-            ok = std::isfinite(got) && ulps <= TOLERANCE_ULPS;
-        }
-        if (std::isfinite(ulps))
-            worst_ulps = std::max(worst_ulps, ulps);
-        if (!ok) {
-            char line[200];
-            std::snprintf(line, sizeof line, "\n  %s: %.17g, frozen %.17g (%.3g ulp of %.3g)", name,
-                          got, want, ulps, scale);
-            failures_ += line;
-        }
-    }
-
     /* The hours, minutes and seconds of gast, as the time of day they
      * make (a rounding may carry a minute into the seconds). */
     void time_of_day(const RNP_OUT &got, const ReferenceRecord &want, double gast_scale)
@@ -184,8 +156,8 @@ class FrozenComparison
             return;
         }
         if (got.GAST_HR < 0 || got.GAST_HR > 23 || got.GAST_MIN < 0 || got.GAST_MIN > 59)
-            failures_ += "\n  GAST_HR, GAST_MIN out of range: " + std::to_string(got.GAST_HR) +
-                         " " + std::to_string(got.GAST_MIN);
+            failures += "\n  GAST_HR, GAST_MIN out of range: " + std::to_string(got.GAST_HR) + " " +
+                        std::to_string(got.GAST_MIN);
         const double day = 86400.0;
         const double got_s = 3600.0 * got.GAST_HR + 60.0 * got.GAST_MIN + got.GAST_SEC;
         const double want_s = 3600.0 * want.gast_hr + 60.0 * want.gast_min + want_sec;
@@ -193,8 +165,8 @@ class FrozenComparison
         const double ulps = std::min(d, day - d) / (ULP_OF_ONE * gast_scale * day / (2.0 * M_PI));
         worst_ulps = std::max(worst_ulps, ulps);
         if (!(ulps <= TOLERANCE_ULPS))
-            failures_ += "\n  GAST time of day: " + std::to_string(got_s) + " s, frozen " +
-                         std::to_string(want_s) + " s";
+            failures += "\n  GAST time of day: " + std::to_string(got_s) + " s, frozen " +
+                        std::to_string(want_s) + " s";
     }
 };
 

@@ -43,6 +43,7 @@
 #include "orbit_propagation_reference.h"
 #include "tavri_host.h"
 #include "tavri_vendra.h"
+#include "ulp_comparison.h"
 
 namespace
 {
@@ -226,41 +227,16 @@ double from_bits(std::uint64_t b)
  * libm whose functions are within 2 ulp the room for their errors to add
  * along the state's few products. */
 constexpr double TOLERANCE_ULPS = 8.0;
-constexpr double ULP_OF_ONE = std::numeric_limits<double>::epsilon();
 
-class FrozenComparison
+/* The plug-in's values against the frozen ones: an anomaly compared
+ * modulo the turn the plug-in's own pi makes, 2 ORBIT_PI. */
+class FrozenComparison : public identity_test::UlpComparison
 {
   public:
-    double worst_ulps = 0.0;
-    std::string failures;
-
-    /* Not a number where the frozen value is, the same infinity, else
-     * within TOLERANCE_ULPS of scale (an angle in [0, 2 pi): modulo the
-     * turn). */
+    FrozenComparison() : UlpComparison(TOLERANCE_ULPS) {}
     void value(const char *name, double got, std::uint64_t frozen, double scale, bool turn = false)
     {
-        const double want = from_bits(frozen);
-        bool ok;
-        double ulps = 0.0;
-        if (std::isnan(want)) {
-            ok = std::isnan(got);
-        } else if (std::isinf(want)) {
-            ok = got == want;
-        } else {
-            double d = std::fabs(got - want);
-            if (turn)
-                d = std::min(d, std::fabs(d - 2.0 * ORBIT_PI));
-            ulps = scale > 0.0 ? d / (ULP_OF_ONE * scale) : (d == 0.0 ? 0.0 : INFINITY);
-            ok = std::isfinite(got) && ulps <= TOLERANCE_ULPS;
-        }
-        if (std::isfinite(ulps))
-            worst_ulps = std::max(worst_ulps, ulps);
-        if (!ok) {
-            char line[200];
-            std::snprintf(line, sizeof line, "\n  %s: %.17g, frozen %.17g (%.3g ulp of %.3g)", name,
-                          got, want, ulps, scale);
-            failures += line;
-        }
+        UlpComparison::value(name, got, from_bits(frozen), scale, turn, 2.0 * ORBIT_PI);
     }
 };
 
