@@ -6,7 +6,12 @@
  * its negative are one attitude), or Lagrange on the components, then
  * normalised, where the segment asks for it.
  *
- * Read by read_aem_text (aem_reader.cpp).  Accepted: ATTITUDE_TYPE
+ * Read by read_aem_text from its Keyword = Value Notation (KVN,
+ * aem_reader.cpp) or its XML (CCSDS 505.0-B, the NDM/XML schema's aem
+ * element, aem_xml.cpp, by pugixml), told apart by the first character
+ * that is not blank ('<': XML); both through AemBuilder (aem_builder.h),
+ * so a message and its twin in the other notation give the same
+ * AemAttitude.  Accepted: ATTITUDE_TYPE
  * QUATERNION, QUATERNION/DERIVATIVE and QUATERNION/ANGVEL (v1's
  * QUATERNION/RATE too), the quaternion used; REF_FRAME_A = EME2000;
  * ATTITUDE_DIR A2B or B2A; the scalar last in version 2, first or last
@@ -58,9 +63,12 @@ struct AemAttitude {
     std::string useable_text() const;
 };
 
-/* Given: a whole message in KVN.  Returned: out; false with error "line
- * L, column C: what". */
+/* Given: a whole message, KVN or XML.  Returned: out; false with error
+ * "line L, column C: what". */
 bool read_aem_text(std::string_view text, AemAttitude &out, std::string &error);
+/* The KVN reading alone and the XML reading alone. */
+bool read_aem_kvn(std::string_view text, AemAttitude &out, std::string &error);
+bool read_aem_xml(std::string_view text, AemAttitude &out, std::string &error);
 /* The largest attitude ephemeris file read. */
 constexpr std::size_t AEM_FILE_MOST = 512u << 20;
 /* The same from a regular file of at most AEM_FILE_MOST bytes; error
