@@ -143,8 +143,8 @@ bool four_components(const pugi::xml_node &parent, const std::string &suffix, co
                       q3 = "Q3" + suffix;
     if (parts.size() != 4)
         return refuse(places.of(parent),
-                      "a " + what + " has " + qc + ", " + q1 + ", " + q2 + ", " + q3 + " or " + q1 +
-                          ", " + q2 + ", " + q3 + ", " + qc + "; found " +
+                      "the " + what + " element has " + qc + ", " + q1 + ", " + q2 + ", " + q3 +
+                          " or " + q1 + ", " + q2 + ", " + q3 + ", " + qc + "; found " +
                           std::to_string(parts.size()) + " elements",
                       error);
     scalar_first = local_name(parts[0]) == qc;
@@ -201,7 +201,7 @@ bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &b
     const std::size_t wanted = kind->rates ? 3 : 2;
     if (parts.size() != wanted)
         return refuse(places.of(inner[0]),
-                      std::string("a ") + kind->element + " has EPOCH, quaternion" +
+                      std::string("the ") + kind->element + " element has EPOCH, quaternion" +
                           (kind->rates ? std::string(", ") + kind->rates : std::string()) +
                           "; found " + std::to_string(parts.size()) + " elements",
                       error);
@@ -239,8 +239,8 @@ bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &b
             const std::vector<pugi::xml_node> r = values_of(parts[2]);
             if (r.size() != 3)
                 return refuse(places.of(parts[2]),
-                              std::string("a ") + kind->rates + " has " + kind->names[0] + ", " +
-                                  kind->names[1] + ", " + kind->names[2] + "; found " +
+                              std::string("the ") + kind->rates + " element has " + kind->names[0] +
+                                  ", " + kind->names[1] + ", " + kind->names[2] + "; found " +
                                   std::to_string(r.size()) + " elements",
                               error);
             for (std::size_t k = 0; k < 3; ++k) {
