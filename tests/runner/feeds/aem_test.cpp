@@ -514,6 +514,36 @@ TEST(RunnerAttitude, TheSimulationsOwnAttitudeReplayedGivesItBack)
     EXPECT_LE(sun_worst, 3e-4);
 }
 
+TEST(RunnerAttitude, TheSampleAndItsXmlTwinGiveTheSameRun)
+{
+    /* data/iss-sample-aem.xml is data/make_aem_xml.py's twin of the KVN
+     * sample: two segments (A2B linear, B2A Lagrange of degree 5). */
+    const std::string data = TAVRI_DATA_DIR;
+    AemAttitude kvn, xml;
+    std::string error;
+    ASSERT_TRUE(read_aem_file(data + "/iss-sample-aem.txt", kvn, error)) << error;
+    ASSERT_TRUE(read_aem_file(data + "/iss-sample-aem.xml", xml, error)) << error;
+    ASSERT_EQ(kvn.segments.size(), 2u);
+    EXPECT_TRUE(kvn.segments[1].lagrange);
+    expect_same(kvn, xml, "the sample");
+
+    const std::string dir = test_directory();
+    const std::string common = " --epoch 2027-01-02T00:00:00Z --duration 1200 --rate 1 --attitude ";
+    const auto a = run_tavri(dir, common + data + "/iss-sample-aem.txt --out-dir kvn");
+    ASSERT_EQ(a.status, 0) << a.err;
+    const auto b = run_tavri(dir, common + data + "/iss-sample-aem.xml --out-dir xml");
+    ASSERT_EQ(b.status, 0) << b.err;
+    const auto lvlh = run_tavri(dir, " --epoch 2027-01-02T00:00:00Z --duration 1200 --rate 1 "
+                                     "--out-dir lvlh");
+    ASSERT_EQ(lvlh.status, 0) << lvlh.err;
+    const std::string frames = read_file(dir + "/kvn/frames.csv");
+    EXPECT_GT(frames.size(), 1000u);
+    EXPECT_TRUE(frames == read_file(dir + "/xml/frames.csv"))
+        << "the XML twin's frames.csv differs from the KVN sample's";
+    /* The attitude reaches the frames: without it they differ. */
+    EXPECT_FALSE(frames == read_file(dir + "/lvlh/frames.csv"));
+}
+
 TEST(RunnerAttitude, ARunBeyondItsSpanIsRefused)
 {
     const std::string dir = test_directory();
