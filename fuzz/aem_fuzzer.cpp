@@ -3,7 +3,8 @@
  * its interpolation.
  *
  * Input: a first byte choosing the mode.
- * - Even: the rest is a KVN message as it comes.  Besides running without
+ * - Even: the rest is a message as it comes, KVN or XML (its first
+ *   character not blank '<').  Besides running without
  *   a sanitizer report: a refusal names "line L, column C: " with L at most
  *   one past the last line; the same text with CR LF line ends reads the
  *   same; an accepted message has unit quaternions in time order, and
@@ -13,7 +14,12 @@
  *   written four ways: version 2 A2B (scalar last), version 1 with
  *   QUATERNION_TYPE LAST and FIRST, and version 2 B2A with the conjugates,
  *   each line's sign flipped at random.  All four read the same attitudes
- *   (as rotations) at every line and between them.
+ *   (as rotations) at every line and between them.  Each is written in
+ *   XML too (QC where the layout puts the scalar, in a form the input
+ *   chooses: comments, a namespace prefix, an ndm element, blanks around
+ *   values, CDATA), and reads bit for bit as its KVN; so does version 2
+ *   with QC written first and no QUATERNION_TYPE, the components known
+ *   by their names.
  */
 #include <array>
 #include <cmath>
@@ -100,6 +106,77 @@ std::string number(double v)
     return t;
 }
 
+/* The XML twin of a layout's message: the same values' texts. */
+std::string xml_message(bool v1, bool first, bool b2a, unsigned form, const std::string &stop,
+                        const std::vector<std::string> &epochs,
+                        const std::vector<std::array<std::string, 4>> &q)
+{
+    const bool comments = form & 1u, prefix = form & 2u, ndm = form & 4u, blanks = form & 8u,
+               cdata = form & 16u;
+    const std::string p = prefix ? "a:" : "";
+    auto value = [&](const std::string &name, const std::string &text) {
+        std::string v = cdata ? "<![CDATA[" + text + "]]>" : text;
+        if (blanks)
+            v = "\n   " + v + " \t";
+        return "<" + p + name + ">" + v + "</" + p + name + ">\n";
+    };
+    std::string t = "<?xml version=\"1.0\"?>\n";
+    if (ndm)
+        t += "<ndm>\n";
+    t += "<" + p + "aem" + (prefix ? " xmlns:a=\"urn:ccsds:aem\"" : "") + " version=\"" +
+         (v1 ? "1.0" : "2.0") + "\">\n<" + p + "header>\n" +
+         (comments ? value("COMMENT", "made by the fuzz target") : "") +
+         value("CREATION_DATE", "2027-01-01T00:00:00") + value("ORIGINATOR", "F") + "</" + p +
+         "header>\n<" + p + "body>\n<" + p + "segment>\n<" + p + "metadata>\n" +
+         (comments ? value("COMMENT", "m") : "") + value("OBJECT_NAME", "ISS") +
+         value("OBJECT_ID", "1998-067-A") + value("REF_FRAME_A", "EME2000") +
+         value("REF_FRAME_B", "SC_BODY_1") + value("ATTITUDE_DIR", b2a ? "B2A" : "A2B") +
+         value("TIME_SYSTEM", "UTC") + value("START_TIME", "2027-01-02T00:00:00") +
+         value("STOP_TIME", stop) + value("ATTITUDE_TYPE", "QUATERNION") +
+         (v1 ? value("QUATERNION_TYPE", first ? "FIRST" : "LAST") : "") + "</" + p +
+         "metadata>\n<" + p + "data>\n";
+    const char *const names[4] = {"QC", "Q1", "Q2", "Q3"};
+    for (std::size_t i = 0; i < epochs.size(); ++i) {
+        t += "<" + p + "attitudeState><" + p + "quaternionEphemeris>" + value("EPOCH", epochs[i]) +
+             (comments ? "<!-- a remark -->" : "") + "<" + p + "quaternion>";
+        for (int k = 0; k < 4; ++k) {
+            const int slot = first ? k : (k + 1) % 4;
+            t += value(names[slot], q[i][static_cast<std::size_t>(slot)]);
+        }
+        t += "</" + p + "quaternion></" + p + "quaternionEphemeris></" + p + "attitudeState>\n";
+    }
+    t += "</" + p + "data>\n</" + p + "segment>\n</" + p + "body>\n</" + p + "aem>\n";
+    if (ndm)
+        t += "</ndm>\n";
+    return t;
+}
+
+/* Two readings alike bit for bit: every line, and the attitude at 33
+ * instants. */
+void same_reading(const AemAttitude &a, const AemAttitude &b, const std::string &name)
+{
+    const AemSegment &x = a.segments.at(0), &y = b.segments.at(0);
+    if (x.nodes.size() != y.nodes.size() || x.useable_start != y.useable_start ||
+        x.useable_stop != y.useable_stop || x.frame_b != y.frame_b || a.version != b.version)
+        fail(name + ": the XML's segment differs from the KVN's");
+    for (std::size_t i = 0; i < x.nodes.size(); ++i) {
+        if (x.nodes[i].tt != y.nodes[i].tt)
+            fail(name + ": an XML epoch differs from the KVN's");
+        for (int k = 0; k < 4; ++k)
+            if (x.nodes[i].q[k] != y.nodes[i].q[k])
+                fail(name + ": an XML quaternion differs from the KVN's");
+    }
+    for (int k = 0; k <= 32; ++k) {
+        const double tt = x.useable_start + (x.useable_stop - x.useable_start) * k / 32.0;
+        double p[4], q[4];
+        if (!a.attitude_at(tt, p) || !b.attitude_at(tt, q))
+            fail(name + ": no attitude inside the span");
+        for (int c = 0; c < 4; ++c)
+            if (p[c] != q[c])
+                fail(name + ": the XML interpolates otherwise than the KVN");
+    }
+}
+
 void built_message(const std::uint8_t *data, std::size_t size)
 {
     std::size_t at = 0;
@@ -121,6 +198,7 @@ void built_message(const std::uint8_t *data, std::size_t size)
         t += 1 + static_cast<int>(next() % 120);
         flip.push_back(next() % 2 == 1);
     }
+    const unsigned form = next();
     const char *const layouts[4] = {"v2 A2B", "v1 LAST", "v1 FIRST", "v2 B2A"};
     AemAttitude read[4];
     for (int layout = 0; layout < 4; ++layout) {
@@ -139,6 +217,8 @@ void built_message(const std::uint8_t *data, std::size_t size)
             (v1 ? std::string("QUATERNION_TYPE = ") + (first ? "FIRST" : "LAST") + "\n"
                 : std::string()) +
             "META_STOP\nDATA_START\n";
+        std::vector<std::string> epochs;
+        std::vector<std::array<std::string, 4>> texts;
         for (int i = 0; i < lines; ++i) {
             const auto &x = q[static_cast<std::size_t>(i)];
             const double s = flip[static_cast<std::size_t>(i)] ? -1.0 : 1.0;
@@ -148,19 +228,37 @@ void built_message(const std::uint8_t *data, std::size_t size)
                           seconds[static_cast<std::size_t>(i)] / 3600,
                           seconds[static_cast<std::size_t>(i)] % 3600 / 60,
                           seconds[static_cast<std::size_t>(i)] % 60);
+            std::array<std::string, 4> c;
+            c[0] = number(s * x[0]);
+            for (std::size_t k = 1; k < 4; ++k)
+                c[k] = number(s * v * x[k]);
             text += epoch;
             if (first)
-                text += " " + number(s * x[0]);
-            for (int k = 1; k < 4; ++k)
-                text += " " + number(s * v * x[static_cast<std::size_t>(k)]);
+                text += " " + c[0];
+            for (std::size_t k = 1; k < 4; ++k)
+                text += " " + c[k];
             if (!first)
-                text += " " + number(s * x[0]);
+                text += " " + c[0];
             text += "\n";
+            epochs.emplace_back(epoch);
+            texts.push_back(c);
         }
         text += "DATA_STOP\n";
         std::string error;
         if (!read_aem_text(text, read[layout], error))
             fail(std::string(layouts[layout]) + " refused: " + error);
+        const std::string name = std::string(layouts[layout]) + " in XML";
+        AemAttitude xml;
+        if (!read_aem_text(xml_message(v1, first, b2a, form, stop, epochs, texts), xml, error))
+            fail(name + " refused: " + error);
+        same_reading(read[layout], xml, name);
+        if (layout == 0) {
+            /* Version 2 with QC first: known by its name. */
+            if (!read_aem_text(xml_message(false, true, false, form, stop, epochs, texts), xml,
+                               error))
+                fail("v2 QC first in XML refused: " + error);
+            same_reading(read[0], xml, "v2 QC first in XML");
+        }
     }
     const AemSegment &s = read[0].segments.at(0);
     for (int i = 0; i < lines; ++i)

@@ -32,7 +32,7 @@ namespace
 class Places
 {
   public:
-    explicit Places(std::string_view text)
+    explicit Places(std::string_view text) : text_(text)
     {
         starts_.push_back(0);
         for (std::size_t i = 0; i < text.size(); ++i)
@@ -43,6 +43,10 @@ class Places
     {
         if (offset < 0)
             offset = 0;
+        /* The end of a line is where its CR LF begins. */
+        const std::size_t o = static_cast<std::size_t>(offset);
+        if (o > 0 && o < text_.size() && text_[o] == '\n' && text_[o - 1] == '\r')
+            --offset;
         const auto after =
             std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
         const std::size_t line = static_cast<std::size_t>(after - starts_.begin());
@@ -60,6 +64,7 @@ class Places
     AemPlace end() const { return {static_cast<int>(starts_.size()), 1}; }
 
   private:
+    std::string_view text_;
     std::vector<std::size_t> starts_;
 };
 
@@ -98,8 +103,8 @@ std::vector<pugi::xml_node> values_of(const pugi::xml_node &parent)
     return out;
 }
 
-/* A value element's text, outer blanks off; refused where it holds
- * elements. */
+/* A value element's text, its CDATA sections with it, outer blanks off;
+ * refused where it holds elements. */
 bool leaf(const pugi::xml_node &node, const Places &places, AemField &out, std::string &error)
 {
     if (!elements(node).empty())
@@ -107,7 +112,11 @@ bool leaf(const pugi::xml_node &node, const Places &places, AemField &out, std::
                       "unexpected element " + local_name(elements(node).front()) + " in " +
                           local_name(node),
                       error);
-    std::string t = node.child_value();
+    /* Its text and CDATA sections together. */
+    std::string t;
+    for (const pugi::xml_node &part : node.children())
+        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
+            t += part.value();
     const std::size_t a = t.find_first_not_of(" \t\r\n");
     const std::size_t b = t.find_last_not_of(" \t\r\n");
     out.text = a == std::string::npos ? "" : t.substr(a, b - a + 1);
