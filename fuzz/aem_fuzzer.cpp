@@ -17,10 +17,12 @@
  *   (as rotations) at every line and between them.  Each is written in
  *   XML too (QC where the layout puts the scalar, in a form the input
  *   chooses: comments, a namespace prefix, an ndm element, blanks around
- *   values, CDATA), and reads bit for bit as its KVN; so does version 2
+ *   values, a value part text and part CDATA), and reads bit for bit as its KVN; so does version 2
  *   with QC written first and no QUATERNION_TYPE, the components known
- *   by their names.
+ *   by their names.  A Q2 of the XML made no number is refused at the
+ *   line and column counted here.
  */
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -115,7 +117,8 @@ std::string xml_message(bool v1, bool first, bool b2a, unsigned form, const std:
                cdata = form & 16u;
     const std::string p = prefix ? "a:" : "";
     auto value = [&](const std::string &name, const std::string &text) {
-        std::string v = cdata ? "<![CDATA[" + text + "]]>" : text;
+        /* Text and a CDATA section make one value. */
+        std::string v = cdata ? text.substr(0, 1) + "<![CDATA[" + text.substr(1) + "]]>" : text;
         if (blanks)
             v = "\n   " + v + " \t";
         return "<" + p + name + ">" + v + "</" + p + name + ">\n";
@@ -177,10 +180,32 @@ void same_reading(const AemAttitude &a, const AemAttitude &b, const std::string 
     }
 }
 
+/* A Q2 of the XML made no number (an x before its text): refused at
+ * its text's place, found here by counting the lines before it. */
+void misplaced_number(std::string text, bool prefix, unsigned which)
+{
+    const std::string tag = prefix ? "<a:Q2>" : "<Q2>";
+    std::size_t at = text.find(tag);
+    for (unsigned k = 0; k < which % 4 && text.find(tag, at + 1) != std::string::npos; ++k)
+        at = text.find(tag, at + 1);
+    at += tag.size();
+    text.insert(at, "x");
+    const std::size_t newline = text.rfind('\n', at);
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + at, '\n'));
+    const int column = static_cast<int>(newline == std::string::npos ? at + 1 : at - newline);
+    AemAttitude a;
+    std::string error;
+    const std::string expected =
+        "line " + std::to_string(line) + ", column " + std::to_string(column) + ": 'x";
+    if (read_aem_text(text, a, error) || error.compare(0, expected.size(), expected) != 0)
+        fail("a Q2 that is no number not refused at its place (" + expected + "): " + error);
+}
+
 void built_message(const std::uint8_t *data, std::size_t size)
 {
     std::size_t at = 0;
     auto next = [&]() -> unsigned { return at < size ? data[at++] : 0u; };
+    const unsigned form = next();
     const int lines = 2 + static_cast<int>(next() % 10);
     std::vector<std::array<double, 4>> q(static_cast<std::size_t>(lines));
     std::vector<int> seconds;
@@ -198,7 +223,6 @@ void built_message(const std::uint8_t *data, std::size_t size)
         t += 1 + static_cast<int>(next() % 120);
         flip.push_back(next() % 2 == 1);
     }
-    const unsigned form = next();
     const char *const layouts[4] = {"v2 A2B", "v1 LAST", "v1 FIRST", "v2 B2A"};
     AemAttitude read[4];
     for (int layout = 0; layout < 4; ++layout) {
@@ -252,6 +276,9 @@ void built_message(const std::uint8_t *data, std::size_t size)
         if (!read_aem_text(xml_message(v1, first, b2a, form, stop, epochs, texts), xml, error))
             fail(name + " refused: " + error);
         same_reading(read[layout], xml, name);
+        if (layout == 0)
+            misplaced_number(xml_message(v1, first, b2a, form, stop, epochs, texts),
+                             (form & 2u) != 0, form >> 5);
         if (layout == 0) {
             /* Version 2 with QC first: known by its name. */
             if (!read_aem_text(xml_message(false, true, false, form, stop, epochs, texts), xml,
