@@ -483,7 +483,7 @@ CommandLine parse_command_line(int argc, const char *const *argv, Options &o, st
         ->type_name("FILE");
     app.add_option("--attitude", o.attitude,
                    "Simulation, --tle and --ephemeris: the station's attitude from a CCSDS "
-                   "attitude ephemeris (AEM, KVN, quaternions from EME2000) instead of LVLH")
+                   "attitude ephemeris (AEM, KVN or XML, quaternions from EME2000) instead of LVLH")
         ->type_name("FILE")
         ->excludes(telemetry);
     app.add_flag("--follow", o.follow,
