@@ -168,16 +168,19 @@ bool four_components(const pugi::xml_node &parent, const std::string &suffix, co
     return true;
 }
 
-/* The state elements by attitude type: the element, its rates' element,
- * their names and units. */
+/* The state elements by attitude type: the element, its rates' element
+ * (and the other name it goes by), their names and units. */
 struct StateKind {
     const char *type, *element, *rates;
     const char *names[3];
     const char *units;
+    const char *rates_also = nullptr;
 };
 const StateKind KINDS[] = {
     {"QUATERNION", "quaternionEphemeris", nullptr, {}, ""},
-    {"QUATERNION/DERIVATIVE", "quaternionDerivative", "quaternionRate", {}, "1/s"},
+    /* The rates' element is quaternionRate in the first issue's schema,
+     * quaternionDot in the second's. */
+    {"QUATERNION/DERIVATIVE", "quaternionDerivative", "quaternionRate", {}, "1/s", "quaternionDot"},
     {"QUATERNION/RATE",
      "quaternionEulerRate",
      "rotationRates",
@@ -233,7 +236,8 @@ bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &b
     const AemPlace first_at = q[scalar_first ? 0 : 1].at;
     std::vector<AemField> rates;
     if (kind->rates) {
-        if (local_name(parts[2]) != kind->rates)
+        const std::string rates_name = local_name(parts[2]);
+        if (rates_name != kind->rates && (!kind->rates_also || rates_name != kind->rates_also))
             return refuse(places.of(parts[2]),
                           "unexpected element " + local_name(parts[2]) + " (expected " +
                               kind->rates + ")",

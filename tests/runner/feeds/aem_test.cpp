@@ -347,6 +347,8 @@ TEST(AemXml, AcceptsTheSchemasForms)
          1},
         {"QUATERNION/ANGVEL", with_rates(good, false), 0},
         {"QUATERNION/DERIVATIVE", with_rates(good, true), 0},
+        {"QUATERNION/DERIVATIVE, the rates as quaternionDot",
+         replaced(with_rates(good, true), "quaternionRate>", "quaternionDot>"), 0},
     };
     for (const Case &c : cases) {
         const std::string &text = c.text;
