@@ -44,7 +44,9 @@ install(FILES include/tavri.h standin_host/tavri_host.h
 install(DIRECTORY web/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/web COMPONENT tavri-run)
 install(FILES standin_host/scene_description.json DESTINATION ${TAVRI_DATA_INSTALL_DIR}
   COMPONENT tavri-run)
-install(DIRECTORY data/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/data COMPONENT tavri-run)
+# The samples only: the script that writes a sample's XML twin stays in the source.
+install(DIRECTORY data/ DESTINATION ${TAVRI_DATA_INSTALL_DIR}/data COMPONENT tavri-run
+  PATTERN "*.py" EXCLUDE)
 tavri_install_from_node_modules("${TAVRI_VENDOR_FILES}" ${TAVRI_DATA_INSTALL_DIR}/vendor)
 
 # ---- Documentation and licences -----------------------------------------
