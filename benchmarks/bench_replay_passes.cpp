@@ -10,6 +10,7 @@
  * made them all along.
  */
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -130,6 +131,9 @@ void BM_ReplayOrbitRefresh(benchmark::State &state)
     benchmark::DoNotOptimize(orbit_refresh(*r, t0 - 300.0));
     for (auto _ : state)
         benchmark::DoNotOptimize(orbit_refresh(*r, t0));
+    struct stat st = {};
+    if (::stat(r->options.telemetry.c_str(), &st) == 0)
+        state.counters["recording_MB"] = static_cast<double>(st.st_size) / 1e6;
     state.SetLabel(std::to_string(hours) + " h at 1 Hz, refresh at " +
                    std::to_string(static_cast<int>(t0)) + " s");
 }
