@@ -49,19 +49,16 @@ std::uint64_t ReplayOrbitIndex::wanted_from(const ReplayOrbitFile &file)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     hold(file);
-    return marks_.empty() ? REPLAY_ORBIT_MARK_SPACING
-                          : marks_.back().offset + REPLAY_ORBIT_MARK_SPACING;
+    return marks_.empty() ? spacing_ : marks_.back().offset + spacing_;
 }
 
 std::uint64_t ReplayOrbitIndex::add(const ReplayOrbitFile &file, const ReplayOrbitMark &mark)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     hold(file);
-    if (marks_.empty() ? mark.offset >= REPLAY_ORBIT_MARK_SPACING
-                       : mark.offset >= marks_.back().offset + REPLAY_ORBIT_MARK_SPACING)
+    if (mark.offset >= (marks_.empty() ? spacing_ : marks_.back().offset + spacing_))
         marks_.push_back(mark);
-    return marks_.empty() ? REPLAY_ORBIT_MARK_SPACING
-                          : marks_.back().offset + REPLAY_ORBIT_MARK_SPACING;
+    return marks_.empty() ? spacing_ : marks_.back().offset + spacing_;
 }
 
 std::size_t ReplayOrbitIndex::size() const

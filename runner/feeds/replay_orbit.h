@@ -60,13 +60,17 @@ struct ReplayOrbitMark {
 class ReplayOrbitIndex
 {
   public:
+    /* spacing: bytes from one mark to the next, at least. */
+    explicit ReplayOrbitIndex(std::uint64_t spacing = REPLAY_ORBIT_MARK_SPACING) : spacing_(spacing)
+    {
+    }
     /* The last mark of file whose state is before host time t, in mark;
      * false when there is none (the marks of another file are dropped). */
     bool find(const ReplayOrbitFile &file, double t, ReplayOrbitMark &mark);
     /* The offset from which a mark of file is wanted next. */
     std::uint64_t wanted_from(const ReplayOrbitFile &file);
-    /* Keeps mark of file when it is at least REPLAY_ORBIT_MARK_SPACING
-     * after the last one; gives the offset wanted next. */
+    /* Keeps mark of file when it is at least the spacing after the last
+     * one; gives the offset wanted next. */
     std::uint64_t add(const ReplayOrbitFile &file, const ReplayOrbitMark &mark);
     std::size_t size() const;
 
@@ -74,6 +78,7 @@ class ReplayOrbitIndex
     /* The marks of file from now on (those of another file dropped). */
     void hold(const ReplayOrbitFile &file);
 
+    const std::uint64_t spacing_;
     mutable std::mutex mutex_;
     ReplayOrbitFile file_;
     std::vector<ReplayOrbitMark> marks_; /* in growing offset */
