@@ -59,16 +59,17 @@ class ReplaySource : public SourceKind
         return replay;
     }
 
-    /* The recording's rows ahead, read by a reader of their own; none
-     * without the position and velocity columns, or when the file can no
-     * longer be opened. */
+    /* The recording's rows ahead, read by a reader of their own from the
+     * last place marked before the first time asked (each refresh of the
+     * viewer's passes is a fresh orbit); none without the position and
+     * velocity columns, or when the file can no longer be opened. */
     std::unique_ptr<TelemetryFeed> orbit_feed(const SimulationSettings &) const override
     {
         if (!has_states_)
             return nullptr;
         auto orbit = std::make_unique<ReplayOrbitFeed>();
         std::string error;
-        if (!orbit->open(path_, error))
+        if (!orbit->open(path_, error, orbit_index_))
             return nullptr;
         return orbit;
     }
@@ -98,6 +99,8 @@ class ReplaySource : public SourceKind
     std::string last_row_place_;
     std::string path_;
     bool has_states_ = false;
+    /* Where the orbits read the recording on from. */
+    std::shared_ptr<ReplayOrbitIndex> orbit_index_ = std::make_shared<ReplayOrbitIndex>();
 };
 
 } // namespace
