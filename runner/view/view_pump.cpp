@@ -27,9 +27,10 @@ constexpr auto FUTURE_SPACING = std::chrono::milliseconds(500);
 /* A track predicted from the newest sample is made whole again this often
  * (host seconds), from the sample newest then. */
 constexpr double PREDICTED_AGE_S = 30.0;
-/* The passes likewise, found over again from the run's start by a fresh
- * orbit: after 5 minutes of host time, at most every 2 s of the wall
- * clock; at once for a new place. */
+/* The passes likewise, found anew from the current time by a fresh orbit
+ * (over a recording, read on from the place marked nearest before it):
+ * after 5 minutes of host time, at most every 2 s of the wall clock; at
+ * once for a new place. */
 constexpr double PASSES_AGE_S = 300.0;
 constexpr auto PASSES_SPACING = std::chrono::seconds(2);
 
