@@ -1,5 +1,6 @@
 /* earth_orientation_reference.h - written by make_earth_orientation_reference.py;
  * do not edit. */
+// clang-format off
 #ifndef VENDRA_TEST_EARTH_ORIENTATION_REFERENCE_H
 #define VENDRA_TEST_EARTH_ORIENTATION_REFERENCE_H
 

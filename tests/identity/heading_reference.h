@@ -1,4 +1,5 @@
 /* heading_reference.h - written by make_heading_reference.py; do not edit. */
+// clang-format off
 #ifndef VENDRA_TEST_HEADING_REFERENCE_H
 #define VENDRA_TEST_HEADING_REFERENCE_H
 

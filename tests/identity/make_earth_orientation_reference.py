@@ -385,6 +385,7 @@ def main():
     w = out.append
     w("/* earth_orientation_reference.h - written by make_earth_orientation_reference.py;")
     w(" * do not edit. */")
+    w("// clang-format off")
     w("#ifndef VENDRA_TEST_EARTH_ORIENTATION_REFERENCE_H")
     w("#define VENDRA_TEST_EARTH_ORIENTATION_REFERENCE_H")
     w("")

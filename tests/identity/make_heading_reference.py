@@ -106,6 +106,7 @@ def main():
     # The rounds reach every count the smoothing has, 1 to 200.
     assert rounds_ring.counts == set(range(1, 201)), "not every count reached"
     print("/* heading_reference.h - written by make_heading_reference.py; do not edit. */")
+    print("// clang-format off")
     print("#ifndef VENDRA_TEST_HEADING_REFERENCE_H")
     print("#define VENDRA_TEST_HEADING_REFERENCE_H")
     print()

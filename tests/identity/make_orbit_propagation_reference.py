@@ -219,6 +219,7 @@ def main():
     w = out.append
     w("/* orbit_propagation_reference.h - written by make_orbit_propagation_reference.py;")
     w(" * do not edit. */")
+    w("// clang-format off")
     w("#ifndef VENDRA_TEST_ORBIT_PROPAGATION_REFERENCE_H")
     w("#define VENDRA_TEST_ORBIT_PROPAGATION_REFERENCE_H")
     w("")

@@ -118,6 +118,7 @@ def gps_blocks(block):
 
 def main():
     print("/* time_reference.h - written by make_time_reference.py; do not edit. */")
+    print("// clang-format off")
     print("#ifndef VENDRA_TEST_TIME_REFERENCE_H")
     print("#define VENDRA_TEST_TIME_REFERENCE_H")
     print()

@@ -1,5 +1,6 @@
 /* orbit_propagation_reference.h - written by make_orbit_propagation_reference.py;
  * do not edit. */
+// clang-format off
 #ifndef VENDRA_TEST_ORBIT_PROPAGATION_REFERENCE_H
 #define VENDRA_TEST_ORBIT_PROPAGATION_REFERENCE_H
 

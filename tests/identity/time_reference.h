@@ -1,4 +1,5 @@
 /* time_reference.h - written by make_time_reference.py; do not edit. */
+// clang-format off
 #ifndef VENDRA_TEST_TIME_REFERENCE_H
 #define VENDRA_TEST_TIME_REFERENCE_H
 
