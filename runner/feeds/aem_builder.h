@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "aem_attitude.h"
+#include "text_place.h"
 
 namespace tavri_run
 {
 
 /* A place in the message: line and column from 1. */
-struct AemPlace {
-    int line = 0, column = 0;
-};
+using AemPlace = TextPlace;
 
 /* A value as written, with its place. */
 struct AemField {

@@ -13,14 +13,11 @@
  *     quaternionAngVel (EPOCH, quaternion, angVel), as ATTITUDE_TYPE says;
  *   quaternion: QC, Q1, Q2, Q3 or Q1, Q2, Q3, QC.
  */
-#include <pugixml.hpp>
-
-#include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "aem_attitude.h"
 #include "aem_builder.h"
+#include "ndm_xml.h"
 
 namespace tavri_run
 {
@@ -28,76 +25,11 @@ namespace tavri_run
 namespace
 {
 
-/* Line and column of a byte offset, from the offsets where lines begin. */
-class Places
-{
-  public:
-    explicit Places(std::string_view text) : text_(text)
-    {
-        starts_.push_back(0);
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (text[i] == '\n')
-                starts_.push_back(i + 1);
-    }
-    AemPlace at(std::ptrdiff_t offset) const
-    {
-        if (offset < 0)
-            offset = 0;
-        /* The end of a line is where its CR LF begins. */
-        const std::size_t o = static_cast<std::size_t>(offset);
-        if (o > 0 && o < text_.size() && text_[o] == '\n' && text_[o - 1] == '\r')
-            --offset;
-        const auto after =
-            std::upper_bound(starts_.begin(), starts_.end(), static_cast<std::size_t>(offset));
-        const std::size_t line = static_cast<std::size_t>(after - starts_.begin());
-        return {static_cast<int>(line),
-                static_cast<int>(static_cast<std::size_t>(offset) - starts_[line - 1]) + 1};
-    }
-    AemPlace of(const pugi::xml_node &node) const
-    {
-        /* The element's text where it has one, else the element. */
-        const pugi::xml_node text = node.first_child();
-        if (text && (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata))
-            return at(text.offset_debug());
-        return at(node.offset_debug());
-    }
-    AemPlace end() const { return {static_cast<int>(starts_.size()), 1}; }
-
-  private:
-    std::string_view text_;
-    std::vector<std::size_t> starts_;
-};
-
-/* The element's name without its namespace prefix. */
-std::string local_name(const pugi::xml_node &node)
-{
-    const char *name = node.name();
-    const char *colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
-}
-
-bool refuse(AemPlace at, const std::string &what, std::string &error)
-{
-    error =
-        "line " + std::to_string(at.line) + ", column " + std::to_string(at.column) + ": " + what;
-    return false;
-}
-
-/* The elements of a parent, comments of the document aside. */
-std::vector<pugi::xml_node> elements(const pugi::xml_node &parent)
-{
-    std::vector<pugi::xml_node> out;
-    for (pugi::xml_node n : parent.children())
-        if (n.type() == pugi::node_element)
-            out.push_back(n);
-    return out;
-}
-
 /* The elements of a parent but its COMMENT elements. */
 std::vector<pugi::xml_node> values_of(const pugi::xml_node &parent)
 {
     std::vector<pugi::xml_node> out;
-    for (const pugi::xml_node &n : elements(parent))
+    for (const pugi::xml_node &n : child_elements(parent))
         if (local_name(n) != "COMMENT")
             out.push_back(n);
     return out;
@@ -105,57 +37,51 @@ std::vector<pugi::xml_node> values_of(const pugi::xml_node &parent)
 
 /* A value element's text, its CDATA sections with it, outer blanks off;
  * refused where it holds elements. */
-bool leaf(const pugi::xml_node &node, const Places &places, AemField &out, std::string &error)
+bool leaf(const pugi::xml_node &node, const XmlPlaces &places, AemField &out, std::string &error)
 {
-    if (!elements(node).empty())
-        return refuse(places.at(elements(node).front().offset_debug()),
-                      "unexpected element " + local_name(elements(node).front()) + " in " +
-                          local_name(node),
-                      error);
-    /* Its text and CDATA sections together. */
-    std::string t;
-    for (const pugi::xml_node &part : node.children())
-        if (part.type() == pugi::node_pcdata || part.type() == pugi::node_cdata)
-            t += part.value();
-    const std::size_t a = t.find_first_not_of(" \t\r\n");
-    const std::size_t b = t.find_last_not_of(" \t\r\n");
-    out.text = a == std::string::npos ? "" : t.substr(a, b - a + 1);
+    if (!child_elements(node).empty())
+        return refuse_at(places.at(child_elements(node).front().offset_debug()),
+                         "unexpected element " + local_name(child_elements(node).front()) + " in " +
+                             local_name(node),
+                         error);
+    out.text = element_text(node);
     out.at = places.of(node);
     return true;
 }
 
 /* A value element of given name and units ("" where it has none). */
 bool named_leaf(const pugi::xml_node &node, const char *name, const char *units,
-                const Places &places, AemField &out, std::string &error)
+                const XmlPlaces &places, AemField &out, std::string &error)
 {
     if (local_name(node) != name)
-        return refuse(places.of(node),
-                      "unexpected element " + local_name(node) + " (expected " + name + ")", error);
+        return refuse_at(places.of(node),
+                         "unexpected element " + local_name(node) + " (expected " + name + ")",
+                         error);
     const pugi::xml_attribute given = node.attribute("units");
     if (given && std::string(given.value()) != units)
-        return refuse(places.at(node.offset_debug()),
-                      std::string(name) + " in units '" + given.value() + "': " +
-                          (*units ? std::string("only ") + units + " is read"
-                                  : std::string("it has no units")),
-                      error);
+        return refuse_at(places.at(node.offset_debug()),
+                         std::string(name) + " in units '" + given.value() + "': " +
+                             (*units ? std::string("only ") + units + " is read"
+                                     : std::string("it has no units")),
+                         error);
     return leaf(node, places, out, error);
 }
 
 /* The four components of a quaternion (or of its rate, with suffix
  * "_DOT"), scalar first in q; scalar_first tells how they were written. */
 bool four_components(const pugi::xml_node &parent, const std::string &suffix, const char *units,
-                     const Places &places, AemField q[4], bool &scalar_first, std::string &error)
+                     const XmlPlaces &places, AemField q[4], bool &scalar_first, std::string &error)
 {
     const std::vector<pugi::xml_node> parts = values_of(parent);
     const std::string what = local_name(parent);
     const std::string qc = "QC" + suffix, q1 = "Q1" + suffix, q2 = "Q2" + suffix,
                       q3 = "Q3" + suffix;
     if (parts.size() != 4)
-        return refuse(places.of(parent),
-                      "the " + what + " element has " + qc + ", " + q1 + ", " + q2 + ", " + q3 +
-                          " or " + q1 + ", " + q2 + ", " + q3 + ", " + qc + "; found " +
-                          std::to_string(parts.size()) + " elements",
-                      error);
+        return refuse_at(places.of(parent),
+                         "the " + what + " element has " + qc + ", " + q1 + ", " + q2 + ", " + q3 +
+                             " or " + q1 + ", " + q2 + ", " + q3 + ", " + qc + "; found " +
+                             std::to_string(parts.size()) + " elements",
+                         error);
     scalar_first = local_name(parts[0]) == qc;
     const std::string names[4] = {qc, q1, q2, q3};
     for (int k = 0; k < 4; ++k) {
@@ -193,7 +119,7 @@ const StateKind KINDS[] = {
      "deg/s"},
 };
 
-bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &build,
+bool read_state(const pugi::xml_node &state, const XmlPlaces &places, AemBuilder &build,
                 std::string &error)
 {
     const StateKind *kind = nullptr;
@@ -201,47 +127,47 @@ bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &b
         if (build.attitude_type() == k.type)
             kind = &k;
     if (!kind)
-        return refuse(places.of(state), "ATTITUDE_TYPE " + build.attitude_type() + " is not read",
-                      error);
+        return refuse_at(places.of(state),
+                         "ATTITUDE_TYPE " + build.attitude_type() + " is not read", error);
     const std::vector<pugi::xml_node> inner = values_of(state);
     if (inner.size() != 1 || local_name(inner[0]) != kind->element)
-        return refuse(inner.empty() ? places.of(state) : places.of(inner[0]),
-                      std::string("an attitudeState of ATTITUDE_TYPE ") + kind->type +
-                          " holds one " + kind->element,
-                      error);
+        return refuse_at(inner.empty() ? places.of(state) : places.of(inner[0]),
+                         std::string("an attitudeState of ATTITUDE_TYPE ") + kind->type +
+                             " holds one " + kind->element,
+                         error);
     const std::vector<pugi::xml_node> parts = values_of(inner[0]);
     const std::size_t wanted = kind->rates ? 3 : 2;
     if (parts.size() != wanted)
-        return refuse(places.of(inner[0]),
-                      std::string("the ") + kind->element + " element has EPOCH, quaternion" +
-                          (kind->rates ? std::string(", ") + kind->rates : std::string()) +
-                          "; found " + std::to_string(parts.size()) + " elements",
-                      error);
+        return refuse_at(places.of(inner[0]),
+                         std::string("the ") + kind->element + " element has EPOCH, quaternion" +
+                             (kind->rates ? std::string(", ") + kind->rates : std::string()) +
+                             "; found " + std::to_string(parts.size()) + " elements",
+                         error);
     AemField epoch, q[4];
     if (!named_leaf(parts[0], "EPOCH", "", places, epoch, error))
         return false;
     if (local_name(parts[1]) != "quaternion")
-        return refuse(places.of(parts[1]),
-                      "unexpected element " + local_name(parts[1]) + " (expected quaternion)",
-                      error);
+        return refuse_at(places.of(parts[1]),
+                         "unexpected element " + local_name(parts[1]) + " (expected quaternion)",
+                         error);
     bool scalar_first = false;
     if (!four_components(parts[1], "", "", places, q, scalar_first, error))
         return false;
     if (build.order_given() && scalar_first != build.scalar_first())
-        return refuse(places.of(parts[1]),
-                      std::string("QUATERNION_TYPE is ") +
-                          (build.scalar_first() ? "FIRST" : "LAST") + " but QC is written " +
-                          (scalar_first ? "first" : "last"),
-                      error);
+        return refuse_at(places.of(parts[1]),
+                         std::string("QUATERNION_TYPE is ") +
+                             (build.scalar_first() ? "FIRST" : "LAST") + " but QC is written " +
+                             (scalar_first ? "first" : "last"),
+                         error);
     const AemPlace first_at = q[scalar_first ? 0 : 1].at;
     std::vector<AemField> rates;
     if (kind->rates) {
         const std::string rates_name = local_name(parts[2]);
         if (rates_name != kind->rates && (!kind->rates_also || rates_name != kind->rates_also))
-            return refuse(places.of(parts[2]),
-                          "unexpected element " + local_name(parts[2]) + " (expected " +
-                              kind->rates + ")",
-                          error);
+            return refuse_at(places.of(parts[2]),
+                             "unexpected element " + local_name(parts[2]) + " (expected " +
+                                 kind->rates + ")",
+                             error);
         if (kind->names[0] == nullptr) {
             AemField dot[4];
             bool dot_first = false;
@@ -251,11 +177,12 @@ bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &b
         } else {
             const std::vector<pugi::xml_node> r = values_of(parts[2]);
             if (r.size() != 3)
-                return refuse(places.of(parts[2]),
-                              std::string("the ") + kind->rates + " element has " + kind->names[0] +
-                                  ", " + kind->names[1] + ", " + kind->names[2] + "; found " +
-                                  std::to_string(r.size()) + " elements",
-                              error);
+                return refuse_at(places.of(parts[2]),
+                                 std::string("the ") + kind->rates + " element has " +
+                                     kind->names[0] + ", " + kind->names[1] + ", " +
+                                     kind->names[2] + "; found " + std::to_string(r.size()) +
+                                     " elements",
+                                 error);
             for (std::size_t k = 0; k < 3; ++k) {
                 AemField f;
                 if (!named_leaf(r[k], kind->names[k], kind->units, places, f, error))
@@ -267,23 +194,23 @@ bool read_state(const pugi::xml_node &state, const Places &places, AemBuilder &b
     return build.state(epoch, q, rates, first_at, error);
 }
 
-bool read_segment(const pugi::xml_node &segment, const Places &places, AemBuilder &build,
+bool read_segment(const pugi::xml_node &segment, const XmlPlaces &places, AemBuilder &build,
                   std::string &error)
 {
     if (!build.begin_segment(places.at(segment.offset_debug()), error))
         return false;
     pugi::xml_node metadata, data;
-    for (const pugi::xml_node &n : elements(segment)) {
+    for (const pugi::xml_node &n : child_elements(segment)) {
         const std::string name = local_name(n);
         if (name == "metadata" && !metadata && !data)
             metadata = n;
         else if (name == "data" && metadata && !data)
             data = n;
         else
-            return refuse(places.of(n), "unexpected element " + name + " in segment", error);
+            return refuse_at(places.of(n), "unexpected element " + name + " in segment", error);
     }
     if (!metadata)
-        return refuse(places.at(segment.offset_debug()), "a segment without metadata", error);
+        return refuse_at(places.at(segment.offset_debug()), "a segment without metadata", error);
     for (const pugi::xml_node &n : values_of(metadata)) {
         AemField value;
         if (!leaf(n, places, value, error) ||
@@ -294,10 +221,11 @@ bool read_segment(const pugi::xml_node &segment, const Places &places, AemBuilde
     if (!build.end_metadata(places.at(metadata.offset_debug()), error))
         return false;
     if (!data)
-        return refuse(places.at(segment.offset_debug()), "a segment without data", error);
+        return refuse_at(places.at(segment.offset_debug()), "a segment without data", error);
     for (const pugi::xml_node &n : values_of(data)) {
         if (local_name(n) != "attitudeState")
-            return refuse(places.of(n), "unexpected element " + local_name(n) + " in data", error);
+            return refuse_at(places.of(n), "unexpected element " + local_name(n) + " in data",
+                             error);
         if (!read_state(n, places, build, error))
             return false;
     }
@@ -309,64 +237,38 @@ bool read_segment(const pugi::xml_node &segment, const Places &places, AemBuilde
 bool read_aem_xml(std::string_view text, AemAttitude &out, std::string &error)
 {
     out = AemAttitude{};
-    const Places places(text);
+    const XmlPlaces places(text);
     pugi::xml_document document;
-    const pugi::xml_parse_result parsed =
-        document.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!parsed)
-        return refuse(places.at(parsed.offset),
-                      std::string("the XML does not read: ") + parsed.description(), error);
-    pugi::xml_node root = document.document_element();
-    if (local_name(root) == "ndm") {
-        pugi::xml_node inner;
-        for (const pugi::xml_node &n : elements(root))
-            if (local_name(n) == "aem") {
-                inner = n;
-                break;
-            }
-        if (!inner)
-            return refuse(places.at(root.offset_debug()), "an ndm element without an aem element",
-                          error);
-        root = inner;
-    }
-    if (local_name(root) != "aem")
-        return refuse(places.at(root.offset_debug()),
-                      "the document's element is " + local_name(root) + ", not aem", error);
+    pugi::xml_node root;
+    if (!read_ndm_message(text, places, "aem", document, root, error))
+        return false;
     AemBuilder build(out);
     const pugi::xml_attribute version = root.attribute("version");
     if (!version)
-        return refuse(places.at(root.offset_debug()), "the aem element has no version attribute",
-                      error);
+        return refuse_at(places.at(root.offset_debug()), "the aem element has no version attribute",
+                         error);
     if (!build.header_value("CCSDS_AEM_VERS", version.value(), places.at(root.offset_debug()),
                             error))
         return false;
     pugi::xml_node header, body;
-    for (const pugi::xml_node &n : elements(root)) {
-        const std::string name = local_name(n);
-        if (name == "header" && !header && !body)
-            header = n;
-        else if (name == "body" && header && !body)
-            body = n;
-        else
-            return refuse(places.of(n), "unexpected element " + name + " in aem", error);
-    }
-    if (!header)
-        return refuse(places.at(root.offset_debug()), "the aem element has no header", error);
+    if (!message_header_and_body(root, places, header, body, error))
+        return false;
     for (const pugi::xml_node &n : values_of(header)) {
         const std::string name = local_name(n);
         if (name == "CCSDS_AEM_VERS")
-            return refuse(places.of(n), "CCSDS_AEM_VERS is the aem element's version attribute",
-                          error);
+            return refuse_at(places.of(n), "CCSDS_AEM_VERS is the aem element's version attribute",
+                             error);
         AemField value;
         if (!leaf(n, places, value, error) ||
             !build.header_value(name, value.text, value.at, error))
             return false;
     }
     if (!body)
-        return refuse(places.at(root.offset_debug()), "the aem element has no body", error);
-    for (const pugi::xml_node &n : elements(body)) {
+        return refuse_at(places.at(root.offset_debug()), "the aem element has no body", error);
+    for (const pugi::xml_node &n : child_elements(body)) {
         if (local_name(n) != "segment")
-            return refuse(places.of(n), "unexpected element " + local_name(n) + " in body", error);
+            return refuse_at(places.of(n), "unexpected element " + local_name(n) + " in body",
+                             error);
         if (!read_segment(n, places, build, error))
             return false;
     }

@@ -18,6 +18,7 @@
 #include "astro/ephemeris_frames.h"
 #include "astro/ephemeris_time.h"
 #include "astro/iss_orbit.h"
+#include "text_place.h"
 
 namespace tavri_run
 {
@@ -89,9 +90,7 @@ struct OemEphemeris {
 };
 
 /* Where in the file a value was written: line and column from 1. */
-struct OemPlace {
-    int line = 0, column = 0;
-};
+using OemPlace = TextPlace;
 
 /* Builds an OemEphemeris from the keywords, data lines and comments of a
  * message in the order the file gives them, checking each against the

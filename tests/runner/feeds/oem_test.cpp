@@ -6,6 +6,7 @@
  * calls, read back and interpolated at every second against the
  * integration.
  */
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -535,6 +536,42 @@ TEST(OemXmlRefusals, NameTheLineAndColumn)
         std::string error;
         EXPECT_FALSE(read_oem_xml(replaced(xml, c.from, c.to), e, error)) << c.to;
         EXPECT_EQ(error.substr(0, c.expected.size()), c.expected) << c.to << ": " << error;
+    }
+}
+
+/* A value written in parts, text and CDATA, is the value; a file of CR LF
+ * lines is refused at the places of its LF twin (a place at a line's end
+ * is the AEM fuzz target's to find: it writes such places). */
+TEST(OemXml, CdataAndCrLfLinesReadAsWritten)
+{
+    OemTextMessage m;
+    m.segments.push_back(segment_of(plain_orbit(), 0, 1200, Written{}));
+    const std::string xml = oem_xml_text(m);
+    const std::size_t x = xml.find("<X units=\"km\">") + std::strlen("<X units=\"km\">");
+    const std::size_t end = xml.find("</X>", x);
+    ASSERT_GT(end, x + 2);
+    std::string split = xml;
+    split.replace(x, end - x,
+                  xml.substr(x, 2) + "<![CDATA[" + xml.substr(x + 2, end - x - 2) + "]]>");
+    OemEphemeris plain, parts;
+    std::string error;
+    ASSERT_TRUE(read_oem_xml(xml, plain, error)) << error;
+    ASSERT_TRUE(read_oem_xml(split, parts, error)) << error;
+    EXPECT_EQ(parts.segments[0].states[0].r[0], plain.segments[0].states[0].r[0]);
+
+    const std::string broken[] = {
+        replaced(xml, "</ORIGINATOR>", "</ORIGINATR>"),
+        replaced(xml, "<REF_FRAME>EME2000</REF_FRAME>", "<REF_FRAME>EME2000"),
+        replaced(xml, "</header>", "</header"),
+        replaced(xml, "version=\"2.0\">", "version=\"2.0\""),
+        replaced(xml, "<header>", "<header><!-- never closed"),
+    };
+    for (const std::string &lf : broken) {
+        std::string lf_error, crlf_error;
+        OemEphemeris e;
+        ASSERT_FALSE(read_oem_xml(lf, e, lf_error));
+        ASSERT_FALSE(read_oem_xml(replaced(lf, "\n", "\r\n"), e, crlf_error));
+        EXPECT_EQ(crlf_error, lf_error);
     }
 }
 
