@@ -104,8 +104,8 @@ struct StateKind {
 };
 const StateKind KINDS[] = {
     {"QUATERNION", "quaternionEphemeris", nullptr, {}, ""},
-    /* The rates' element is quaternionRate in the first issue's schema,
-     * quaternionDot in the second's. */
+    /* The rates' element: quaternionRate in the schema of AEM version 1.0,
+     * quaternionDot in that of version 2.0. */
     {"QUATERNION/DERIVATIVE", "quaternionDerivative", "quaternionRate", {}, "1/s", "quaternionDot"},
     {"QUATERNION/RATE",
      "quaternionEulerRate",
