@@ -7,22 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "astro/ephemeris_interpolation.h"
 #include "telemetry_csv_reader.h"
 
 namespace tavri_run
 {
-
-namespace
-{
-
-/* Bytes asked of read(2) at a time, at least. */
-constexpr std::size_t CHUNK = 256 * 1024;
-
-} // namespace
 
 void ReplayOrbitIndex::hold(const ReplayOrbitFile &file)
 {
@@ -84,8 +74,7 @@ bool ReplayOrbitFeed::open(const std::string &path, std::string &error,
         file_ = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
         index_ = std::move(index);
     }
-    parser_ = std::make_unique<TelemetryCsvParser>(path);
-    buffer_.resize(TELEMETRY_MAX_LINE + CHUNK);
+    reader_ = std::make_unique<TelemetryCsvReader>(path);
     return true;
 }
 
@@ -100,67 +89,11 @@ void ReplayOrbitFeed::start_before(double t)
     ReplayOrbitMark mark;
     if (index_->find(file_, t, mark) &&
         ::lseek(fd_, static_cast<off_t>(mark.offset), SEEK_SET) >= 0) {
-        *parser_ = mark.parser;
-        line_ = mark.line;
-        buffer_offset_ = mark.offset;
+        reader_->resume(mark.parser, mark.line, mark.offset);
         before_ = mark.state;
         have_before_ = true;
     }
     mark_from_ = index_->wanted_from(file_);
-}
-
-/* The next line without its '\n', taken as TelemetryCsvReader takes them:
- * a line longer than TELEMETRY_MAX_LINE is passed over, a last line
- * without '\n' is taken; a failed read ends the recording. */
-bool ReplayOrbitFeed::next_line(std::string_view &line)
-{
-    for (;;) {
-        const char *data = buffer_.data();
-        const void *newline = std::memchr(data + begin_, '\n', end_ - begin_);
-        if (newline != nullptr) {
-            const auto at = static_cast<std::size_t>(static_cast<const char *>(newline) - data);
-            line = std::string_view(data + begin_, at - begin_);
-            begin_ = at + 1;
-            ++line_;
-            if (skipping_) {
-                skipping_ = false;
-                continue;
-            }
-            if (line.size() > TELEMETRY_MAX_LINE)
-                continue;
-            return true;
-        }
-        if (skipping_ || end_ - begin_ > TELEMETRY_MAX_LINE) {
-            skipping_ = true;
-            buffer_offset_ += end_;
-            begin_ = end_ = 0;
-        }
-        if (input_ended_) {
-            if (skipping_) {
-                skipping_ = false;
-                ++line_;
-            }
-            if (begin_ == end_)
-                return false;
-            line = std::string_view(data + begin_, end_ - begin_);
-            begin_ = end_;
-            ++line_;
-            return true;
-        }
-        if (begin_ > 0) {
-            std::memmove(buffer_.data(), data + begin_, end_ - begin_);
-            buffer_offset_ += begin_;
-            end_ -= begin_;
-            begin_ = 0;
-        }
-        const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
-        if (got > 0) {
-            end_ += static_cast<std::size_t>(got);
-            bytes_read_ += static_cast<std::uint64_t>(got);
-        } else if (got == 0 || errno != EINTR) {
-            input_ended_ = true;
-        }
-    }
 }
 
 /* The next row with a whole state; false at the end (a malformed line,
@@ -169,26 +102,23 @@ bool ReplayOrbitFeed::next_line(std::string_view &line)
 bool ReplayOrbitFeed::read_state(TelemetryRow &row)
 {
     std::string error;
-    std::string_view line;
-    while (!ended_) {
-        if (!next_line(line)) {
-            ended_ = true;
-            break;
-        }
-        if (parser_->take(line, line_, row, error) != TelemetryCsvParser::Line::row ||
+    for (;;) {
+        const TelemetryCsvReader::Next next = read_next_row(fd_, *reader_, row, error);
+        if (next == TelemetryCsvReader::Next::end)
+            return false;
+        if (next != TelemetryCsvReader::Next::row ||
             (row.readable & POSVEL_CHANNELS) != POSVEL_CHANNELS)
             continue;
-        if (index_ != nullptr && buffer_offset_ + begin_ >= mark_from_ && !input_ended_) {
+        if (index_ != nullptr && reader_->taken() >= mark_from_ && !reader_->input_ended()) {
             ReplayOrbitMark mark;
-            mark.offset = buffer_offset_ + begin_;
-            mark.line = line_;
-            mark.parser = *parser_;
+            mark.offset = reader_->taken();
+            mark.line = reader_->lines();
+            mark.parser = reader_->parser();
             mark.state = row;
             mark_from_ = index_->add(file_, mark);
         }
         return true;
     }
-    return false;
 }
 
 const TelemetryRow *ReplayOrbitFeed::advance(double t)

@@ -17,6 +17,7 @@
 
 #include "model/telemetry_csv.h"
 #include "model/telemetry_feed.h"
+#include "telemetry_csv_reader.h"
 
 namespace tavri_run
 {
@@ -106,30 +107,22 @@ class ReplayOrbitFeed : public TelemetryFeed, private TruthSource
     const TelemetryRow *advance(double t) override;
     const TruthSource *truth() const override { return this; }
     /* Bytes of the recording read so far. */
-    std::uint64_t bytes_read() const { return bytes_read_; }
+    std::uint64_t bytes_read() const { return reader_ ? reader_->bytes_added() : 0; }
 
   private:
     bool truth_at(double t, TrueState &state) const override;
     /* Reads on from the index's last mark before t, if any. */
     void start_before(double t);
     bool read_state(TelemetryRow &row);
-    /* The next line, or false at the end of the recording. */
-    bool next_line(std::string_view &line);
 
     int fd_ = -1;
     ReplayOrbitFile file_;
     std::shared_ptr<ReplayOrbitIndex> index_;
     std::uint64_t mark_from_ = 0; /* offset from which a mark is wanted */
     bool started_ = false;
-    std::unique_ptr<TelemetryCsvParser> parser_;
-    std::vector<char> buffer_;
-    std::uint64_t buffer_offset_ = 0; /* of buffer_[0] in the recording */
-    std::size_t begin_ = 0, end_ = 0; /* the bytes not taken */
-    std::int64_t line_ = 0;
-    bool input_ended_ = false, skipping_ = false;
-    std::uint64_t bytes_read_ = 0;
+    std::unique_ptr<TelemetryCsvReader> reader_;
     TelemetryRow before_, after_;
-    bool have_before_ = false, have_after_ = false, ended_ = false;
+    bool have_before_ = false, have_after_ = false;
 };
 
 /* True when a recording's columns hold the whole J2000 position and

@@ -35,11 +35,22 @@ std::span<char> TelemetryCsvReader::room()
 {
     if (begin_ > 0) {
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        dropped_ += begin_;
         end_ -= begin_;
         scanned_ -= begin_;
         begin_ = 0;
     }
     return {buffer_.data() + end_, buffer_.size() - end_};
+}
+
+void TelemetryCsvReader::resume(const TelemetryCsvParser &parser, std::int64_t lines,
+                                std::uint64_t offset)
+{
+    parser_ = parser;
+    line_ = lines;
+    dropped_ = offset;
+    begin_ = scanned_ = end_ = 0;
+    input_ended_ = skipping_ = false;
 }
 
 TelemetryCsvReader::Next TelemetryCsvReader::take_line(std::string_view line, TelemetryRow &row,
@@ -81,9 +92,11 @@ TelemetryCsvReader::Next TelemetryCsvReader::next(TelemetryRow &row, std::string
         }
         scanned_ = end_;
         if (skipping_) {
+            dropped_ += end_;
             begin_ = scanned_ = end_ = 0;
         } else if (end_ - begin_ > TELEMETRY_MAX_LINE) {
             skipping_ = true;
+            dropped_ += end_;
             begin_ = scanned_ = end_ = 0;
             error = parser_.overlong_line_error(line_ + 1);
             return Next::malformed;

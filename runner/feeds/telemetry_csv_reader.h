@@ -38,9 +38,23 @@ class TelemetryCsvReader
     /* Where the next bytes go: put at most room().size() of them at
      * room().data(), then call added(n).  At least 64 kB. */
     std::span<char> room();
-    void added(std::size_t n) { end_ += n; }
+    void added(std::size_t n)
+    {
+        end_ += n;
+        added_ += n;
+    }
     /* No bytes will come any more: a last line without '\n' is taken. */
     void end_input() { input_ended_ = true; }
+    bool input_ended() const { return input_ended_; }
+
+    /* Bytes of the input handed in so far, and the offset in the input of
+     * the first byte not taken (the start of the next line). */
+    std::uint64_t bytes_added() const { return added_; }
+    std::uint64_t taken() const { return dropped_ + begin_; }
+    /* Reads on as if lines lines had been taken, leaving the parser as
+     * parser was then, with the input's bytes from offset (taken() then)
+     * handed in next.  Nothing handed in before is kept. */
+    void resume(const TelemetryCsvParser &parser, std::int64_t lines, std::uint64_t offset);
 
     /* Rows more than lead seconds after host_time are malformed from now
      * on (TelemetryCsvParser::limit_lead). */
@@ -59,9 +73,11 @@ class TelemetryCsvReader
 
     TelemetryCsvParser parser_;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;   /* first byte not taken */
-    std::size_t scanned_ = 0; /* bytes before this hold no '\n' after begin_ */
-    std::size_t end_ = 0;     /* end of the bytes that came */
+    std::size_t begin_ = 0;     /* first byte not taken */
+    std::size_t scanned_ = 0;   /* bytes before this hold no '\n' after begin_ */
+    std::size_t end_ = 0;       /* end of the bytes that came */
+    std::uint64_t dropped_ = 0; /* bytes of the input before buffer_[0] */
+    std::uint64_t added_ = 0;
     std::int64_t line_ = 0;
     bool input_ended_ = false;
     bool skipping_ = false; /* inside a line too long to hold, already reported */
