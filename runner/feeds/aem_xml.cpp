@@ -200,17 +200,8 @@ bool read_segment(const pugi::xml_node &segment, const XmlPlaces &places, AemBui
     if (!build.begin_segment(places.at(segment.offset_debug()), error))
         return false;
     pugi::xml_node metadata, data;
-    for (const pugi::xml_node &n : child_elements(segment)) {
-        const std::string name = local_name(n);
-        if (name == "metadata" && !metadata && !data)
-            metadata = n;
-        else if (name == "data" && metadata && !data)
-            data = n;
-        else
-            return refuse_at(places.of(n), "unexpected element " + name + " in segment", error);
-    }
-    if (!metadata)
-        return refuse_at(places.at(segment.offset_debug()), "a segment without metadata", error);
+    if (!segment_metadata_and_data(segment, places, metadata, data, error))
+        return false;
     for (const pugi::xml_node &n : values_of(metadata)) {
         AemField value;
         if (!leaf(n, places, value, error) ||

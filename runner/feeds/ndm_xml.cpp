@@ -128,4 +128,21 @@ bool message_header_and_body(const pugi::xml_node &message, const XmlPlaces &pla
     return true;
 }
 
+bool segment_metadata_and_data(const pugi::xml_node &segment, const XmlPlaces &places,
+                               pugi::xml_node &metadata, pugi::xml_node &data, std::string &error)
+{
+    for (const pugi::xml_node &n : child_elements(segment)) {
+        const std::string name = local_name(n);
+        if (name == "metadata" && !metadata && !data)
+            metadata = n;
+        else if (name == "data" && metadata && !data)
+            data = n;
+        else
+            return refuse_at(places.of(n), "unexpected element " + name + " in segment", error);
+    }
+    if (!metadata)
+        return refuse_at(places.at(segment.offset_debug()), "a segment without metadata", error);
+    return true;
+}
+
 } // namespace tavri_run

@@ -64,6 +64,12 @@ bool read_ndm_message(std::string_view text, const XmlPlaces &places, const char
 bool message_header_and_body(const pugi::xml_node &message, const XmlPlaces &places,
                              pugi::xml_node &header, pugi::xml_node &body, std::string &error);
 
+/* Given: segment, a segment element.  Returned: its metadata and data
+ * elements, in that order and nothing else; false with error.  A missing
+ * data element is left empty for the caller to refuse. */
+bool segment_metadata_and_data(const pugi::xml_node &segment, const XmlPlaces &places,
+                               pugi::xml_node &metadata, pugi::xml_node &data, std::string &error);
+
 } // namespace tavri_run
 
 #endif

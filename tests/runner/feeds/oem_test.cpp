@@ -6,6 +6,7 @@
  * calls, read back and interpolated at every second against the
  * integration.
  */
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -572,6 +573,44 @@ TEST(OemXml, CdataAndCrLfLinesReadAsWritten)
         ASSERT_FALSE(read_oem_xml(lf, e, lf_error));
         ASSERT_FALSE(read_oem_xml(replaced(lf, "\n", "\r\n"), e, crlf_error));
         EXPECT_EQ(crlf_error, lf_error);
+    }
+}
+
+/* "line L, column C: " of byte offset at of text, counted here. */
+std::string place_of(const std::string &text, std::size_t at)
+{
+    const std::size_t line_start =
+        text.rfind('\n', at - 1) == std::string::npos ? 0 : text.rfind('\n', at - 1) + 1;
+    return "line " + std::to_string(std::count(text.begin(), text.begin() + at, '\n') + 1) +
+           ", column " + std::to_string(at - line_start + 1) + ": ";
+}
+
+/* A segment holds its metadata, then its data, and nothing else. */
+TEST(OemXml, ASegmentsElementsInTheirOrder)
+{
+    OemTextMessage m;
+    m.segments.push_back(segment_of(plain_orbit(), 0, 1200, Written{}));
+    const std::string xml = oem_xml_text(m);
+    const std::string stray = replaced(xml, "<metadata>", "<junk/><metadata>");
+    const std::string no_data =
+        xml.substr(0, xml.find("<data>")) + xml.substr(xml.find("</data>") + 7);
+    const std::string data_first = replaced(no_data, "<metadata>", "<data/><metadata>");
+    const std::string empty =
+        xml.substr(0, xml.find("<segment>") + 9) + xml.substr(xml.find("</segment>"));
+    /* Places are those of the element's name, after its '<'. */
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {stray, place_of(stray, stray.find("junk/>")) + "unexpected element junk in segment"},
+        {data_first,
+         place_of(data_first, data_first.find("data/>")) + "unexpected element data in segment"},
+        {empty, place_of(empty, empty.find("segment>")) + "a segment without metadata"},
+    };
+    for (const Case &c : cases) {
+        OemEphemeris e;
+        std::string error;
+        EXPECT_FALSE(read_oem_xml(c.text, e, error));
+        EXPECT_EQ(error, c.expected);
     }
 }
 
